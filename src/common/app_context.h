@@ -1,0 +1,41 @@
+// What the program's windows share: the run directory, the two install
+// directories, the four account-code prefixes, the shared connection and the
+// account picker's hand-shake. Windows receive it; there are no other globals.
+#pragma once
+
+#include <QString>
+
+#include "jet/connection.h"
+
+namespace ui {
+class UiServices;
+}
+
+namespace common {
+
+struct AppContext {
+  explicit AppContext(ui::UiServices& services) : ui(services) {}
+
+  ui::UiServices& ui;
+  QString runDirectory;  // directory of the executable, with a trailing separator
+
+  QString palvexInstallDir;  // each ends in a separator once read
+  QString durnakInstallDir;
+  // The package's year-database password; a setting whose default is the
+  // package's own value.
+  QString palvexDatabasePassword = QStringLiteral("QWZP");
+
+  QString publicIncomePrefix;
+  QString fundIncomePrefix;
+  QString publicExpensePrefix;
+  QString fundExpensePrefix;
+
+  jet::Connection sharedConnection;
+
+  // Hand-shake to the account picker: the edition whose chart it lists and the
+  // caller whose account controls receive the choice.
+  QString pickerEdition;
+  QString pickerCaller;
+};
+
+}  // namespace common

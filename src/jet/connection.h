@@ -1,0 +1,109 @@
+// The program's interface to Access files: a connection that can be re-pointed
+// at another file, record sets bound to it, and the simpler external-database
+// object. Statements are written in the Access dialect and translated by JetSql.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace jet {
+
+class Database;  // an opened file: its in-memory store and SQL session
+
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens the Access file (the path may lack an extension). Opening an open
+  // connection on another file switches every record set bound to it. The
+  // password is accepted whatever it is: Access passwords do not encrypt.
+  bool open(const QString& path, const QString& password = {});
+  bool isOpen() const;
+  QString path() const;  // the file currently open, "" when none
+  void close();
+
+  bool beginTransaction();
+  bool commitTransaction();
+  bool rollbackTransaction();
+
+  QString lastError() const;
+
+  // For record sets: the database the connection currently points at.
+  std::shared_ptr<Database> database() const;
+
+ private:
+  std::shared_ptr<Database> database_;
+  QString path_;
+  QString error_;
+};
+
+class RecordSet {
+ public:
+  RecordSet();
+  explicit RecordSet(Connection& connection);
+  ~RecordSet();
+  RecordSet(const RecordSet&) = delete;
+  RecordSet& operator=(const RecordSet&) = delete;
+
+  void bind(Connection& connection);
+  // Runs a select, update, insert or delete on the connection's current file.
+  bool open(const QString& sql);
+  void close();
+  bool isOpen() const;
+
+  void first();
+  void next();
+  bool atEnd() const;
+  int recordCount() const;  // rows of the current result; 0 after a failed open
+
+  // Fields by name (any letter case) or position from 0. NULL, an unknown
+  // field, or a read with no current row give "" or 0.
+  QString text(const QString& field) const;
+  QString text(int column) const;
+  double number(const QString& field) const;
+  double number(int column) const;
+  qint64 integer(const QString& field) const;
+  qint64 integer(int column) const;
+  double date(const QString& field) const;  // OLE automation day number
+  double date(int column) const;
+  bool isNull(const QString& field) const;
+  int fieldCount() const;
+  QString fieldName(int column) const;
+
+  QString lastError() const;
+
+ private:
+  struct Result;
+  Connection* connection_ = nullptr;
+  std::unique_ptr<Result> result_;
+  int row_ = 0;
+  QString error_;
+};
+
+// The simpler object some windows use: results addressed by handles.
+class ExternalDatabase {
+ public:
+  ExternalDatabase();
+  ~ExternalDatabase();
+
+  bool open(const QString& path, const QString& password = {});
+  // 0 when the query fails; otherwise a handle until close(handle).
+  int query(const QString& sql);
+  void first(int handle);
+  void next(int handle);
+  bool atEnd(int handle) const;
+  QString read(int handle, const QString& field) const;
+  void close(int handle);
+  bool execute(const QString& sql);
+  QString lastError() const;
+
+ private:
+  Connection connection_;
+  std::vector<std::unique_ptr<RecordSet>> results_;
+};
+
+}  // namespace jet
