@@ -10,11 +10,11 @@
 namespace jet {
 
 enum class ColumnType {
-  Text,  // up to 255 characters; `size` is the length in characters
+  Text,      // up to 255 characters; `size` is the length in characters
   Memo,
   Byte,
-  Integer,  // 16-bit
-  Long,     // 32-bit
+  Integer,   // 16-bit
+  Long,      // 32-bit
   Double,
   Currency,
   DateTime,  // values are OLE automation day numbers (double) or QDate/QDateTime
