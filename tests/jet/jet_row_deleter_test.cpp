@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -128,10 +129,8 @@ std::uint32_t BigEndian(const char* p) {
   return (std::uint32_t(u[0]) << 24) | (u[1] << 16) | (u[2] << 8) | u[3];
 }
 
-// How many entries of the table's indexes point at each row, walking each
-// index from the root its definition names (and along the leaf chain).
-std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
-                                                          std::uint32_t definitionPage) {
+// The root page of each of the table's indexes, from its definition.
+std::vector<std::uint32_t> IndexRoots(const RawFile& raw, std::uint32_t definitionPage) {
   const bool jet4 = raw.pageSize == 4096;
   QByteArray definition(reinterpret_cast<const char*>(raw.page(definitionPage)), raw.pageSize);
   for (std::uint32_t next = Get32(raw.page(definitionPage) + 4); next;
@@ -142,9 +141,19 @@ std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
   const int numReal = Get32(d + (jet4 ? 51 : 31));
   int pos = (jet4 ? 63 : 43) + numReal * (jet4 ? 12 : 8) + numCols * (jet4 ? 25 : 18);
   for (int c = 0; c < numCols; ++c) pos += jet4 ? 2 + Get16(d + pos) : 1 + d[pos];
+  std::vector<std::uint32_t> roots;
+  for (int i = 0; i < numReal; ++i, pos += jet4 ? 52 : 39)
+    roots.push_back(Get32(d + pos + (jet4 ? 4 : 0) + 34));
+  return roots;
+}
+
+// How many leaf entries of the table's indexes point at each row, walking
+// each index down from its root and along the leaf chain.
+std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
+                                                          std::uint32_t definitionPage) {
   std::map<std::pair<std::uint32_t, int>, int> pointers;
-  for (int i = 0; i < numReal; ++i, pos += jet4 ? 52 : 39) {
-    std::vector<std::uint32_t> pending{Get32(d + pos + (jet4 ? 4 : 0) + 34)};
+  for (std::uint32_t root : IndexRoots(raw, definitionPage)) {
+    std::vector<std::uint32_t> pending{root};
     std::set<std::uint32_t> seen;
     while (!pending.empty()) {
       const std::uint32_t n = pending.back();
@@ -152,15 +161,47 @@ std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
       const std::uint8_t* p = raw.page(n);
       if (!seen.insert(n).second || (p[0] != 0x03 && p[0] != 0x04)) continue;
       for (const QByteArray& e : IndexEntries(raw, p)) {
-        const int at = e.size() - (p[0] == 0x04 ? 4 : 8);
-        const std::uint32_t pointer = BigEndian(e.constData() + at);
+        if (p[0] == 0x03) {
+          pending.push_back(BigEndian(e.constData() + e.size() - 4));
+          continue;
+        }
+        const std::uint32_t pointer = BigEndian(e.constData() + e.size() - 4);
         pointers[{pointer >> 8, int(pointer & 0xff)}]++;
-        if (p[0] == 0x03) pending.push_back(BigEndian(e.constData() + e.size() - 4));
       }
       if (p[0] == 0x04 && Get32(p + 12)) pending.push_back(Get32(p + 12));
     }
   }
   return pointers;
+}
+
+// An index page holding `entries` whole (no shared prefix), its header
+// taken from `model`.
+QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::uint8_t type,
+                          const std::vector<QByteArray>& entries, std::uint32_t prev,
+                          std::uint32_t next) {
+  const int maskStart = raw.pageSize == 2048 ? 0x16 : 0x1b;
+  const int entriesStart = raw.pageSize == 2048 ? 0xf8 : 0x1e0;
+  QByteArray page(raw.pageSize, '\0');
+  auto* p = reinterpret_cast<std::uint8_t*>(page.data());
+  std::memcpy(p, model, maskStart);
+  p[0] = type;
+  Put32(p + 8, prev);
+  Put32(p + 12, next);
+  Put32(p + 16, 0);
+  Put16(p + 20, 0);
+  int pos = entriesStart;
+  for (const QByteArray& e : entries) {
+    std::memcpy(p + pos, e.constData(), e.size());
+    pos += e.size();
+    p[maskStart + (pos - entriesStart) / 8] |= std::uint8_t(1 << ((pos - entriesStart) % 8));
+  }
+  Put16(p + 2, raw.pageSize - pos);
+  return page;
+}
+
+QByteArray BigEndianBytes(std::uint32_t v) {
+  const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  return QByteArray(bytes, 4);
 }
 
 int EntriesFor(const std::map<std::pair<std::uint32_t, int>, int>& pointers, RowLocation at) {
@@ -306,6 +347,55 @@ TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
   QString error;
   EXPECT_FALSE(DeleteRowsInPlace(dir_.filePath("missing.mdb"), "Table1", {}, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
+  // The corpus indexes are single leaves; split one into two leaves under a
+  // node, as the engine does for larger tables, and delete through it.
+  const QString file = copyOf("indexTestV2000.mdb");
+  const TableState state = ReadTable(file, "Table1");
+  ASSERT_EQ(state.rows.size(), 4u);
+  std::uint32_t root = 0, leafA = 0, leafB = 0;
+  std::vector<QByteArray> entries;
+  {
+    RawFile raw(file);
+    root = IndexRoots(raw, state.definitionPage).at(1);
+    const std::uint8_t* model = raw.page(root);
+    ASSERT_EQ(model[0], 0x04);
+    entries = IndexEntries(raw, model);
+    ASSERT_EQ(entries.size(), 4u);
+    leafA = raw.pageCount();
+    leafB = leafA + 1;
+    QByteArray bytes = raw.bytes;
+    bytes.replace(
+        root * raw.pageSize, raw.pageSize,
+        IndexPageBytes(raw, model, 0x03,
+                       {entries[1] + BigEndianBytes(leafA), entries[3] + BigEndianBytes(leafB)}, 0,
+                       0));
+    bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
+    bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  }
+  ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
+            state.realIndexes);
+
+  // The first leaf empties and the second loses its last entry.
+  QString error;
+  ASSERT_TRUE(
+      DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
+      << error.toStdString();
+  const RawFile raw(file);
+  const std::vector<QByteArray> node = IndexEntries(raw, raw.page(root));
+  ASSERT_EQ(raw.page(root)[0], 0x03);
+  EXPECT_EQ(node, std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
+  EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
+  EXPECT_EQ(Get32(raw.page(leafB) + 8), 0u);  // no longer follows the emptied leaf
+  const auto pointers = LeafPointers(raw, state.definitionPage);
+  EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
+  for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
+  EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
 }
 
 }  // namespace
