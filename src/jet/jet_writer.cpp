@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "jet/jet_format.h"
@@ -194,7 +195,7 @@ std::optional<double> NumberOf(const QVariant& v) {
 std::optional<double> DateOf(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::QDate:
-      return OleDate(v.toDate().startOfDay());
+      return double(QDate(1899, 12, 30).daysTo(v.toDate()));  // midnight, no time zone
     case QMetaType::QDateTime:
       return OleDate(v.toDateTime());
     case QMetaType::QString: {
@@ -287,18 +288,18 @@ bool EncodeCell(const Column& c, const QVariant& v, Cell* cell, QString* error) 
 
 // ---- the file being built ------------------------------------------------
 
+// Pages are held apart so that a growing file never moves what is built.
 class FileImage {
  public:
   std::uint32_t allocate() {
-    bytes_.resize(bytes_.size() + kPage, 0);
+    pages_.push_back(std::make_unique<std::uint8_t[]>(kPage));  // zeroed
     return pageCount() - 1;
   }
-  std::uint32_t pageCount() const { return std::uint32_t(bytes_.size() / kPage); }
-  std::uint8_t* page(std::uint32_t n) { return bytes_.data() + std::size_t(n) * kPage; }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::uint32_t pageCount() const { return std::uint32_t(pages_.size()); }
+  std::uint8_t* page(std::uint32_t n) { return pages_[n].get(); }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> pages_;
 };
 
 // Fills data pages of one owner (a table, the long values, or the maps) one
@@ -709,11 +710,13 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly))
     return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
-  const auto& bytes = file.bytes();
-  if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-          qint64(bytes.size()) ||
-      !out.commit())
-    return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
+  for (std::uint32_t n = 0; n < file.pageCount(); ++n) {
+    if (out.write(reinterpret_cast<const char*>(file.page(n)), kPage) != kPage) {
+      out.cancelWriting();
+      return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
+    }
+  }
+  if (!out.commit()) return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
   return true;
 }
 
