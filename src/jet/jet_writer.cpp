@@ -547,6 +547,15 @@ struct PlacedTable {
   std::uint32_t rows = 0;
 };
 
+// Object names as the engine accepts them: 1 to 64 characters, no leading
+// blank, none of . ! ` [ ] and no control characters.
+bool ValidName(const QString& name) {
+  if (name.isEmpty() || name.size() > 64 || name.front() == ' ') return false;
+  for (QChar c : name)
+    if (c.unicode() < 0x20 || QStringView(u".!`[]").contains(c)) return false;
+  return true;
+}
+
 bool Fail(QString* error, const QString& message) {
   if (error) *error = message;
   return false;
@@ -559,7 +568,7 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
   QSet<QString> tableNames;
   std::vector<Layout> layouts;
   for (const TableData& t : tables) {
-    if (t.name.trimmed().isEmpty() || t.name.size() > 64)
+    if (!ValidName(t.name) || t.name.startsWith("MSys", Qt::CaseInsensitive))  // system names
       return Fail(error, QString("表名“%1”无效").arg(t.name));
     if (tableNames.contains(t.name.toLower()))
       return Fail(error, QString("表名“%1”重复").arg(t.name));
@@ -569,8 +578,7 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
     QSet<QString> columnNames;
     std::vector<Column> columns;
     for (const ColumnDef& def : t.columns) {
-      if (def.name.trimmed().isEmpty() || def.name.size() > 64 ||
-          columnNames.contains(def.name.toLower()))
+      if (!ValidName(def.name) || columnNames.contains(def.name.toLower()))
         return Fail(error, QString("表 %1 的字段名“%2”无效或重复").arg(t.name, def.name));
       columnNames.insert(def.name.toLower());
       if (def.autoNumber && def.type != ColumnType::Long)

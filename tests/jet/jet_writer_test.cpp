@@ -178,6 +178,8 @@ TEST_F(JetWriterTest, BadInputIsRefusedAndLeavesTheOldFile) {
       {"duplicate table names", {withRow({1, "a"}), withRow({2, "b"})}},
       {"duplicate column names",
        {TableData{"t", {{"a", ColumnType::Long}, {"A", ColumnType::Long}}, {}}}},
+      {"name with a bracket", {TableData{"t[1]", {{"a", ColumnType::Long}}, {}}}},
+      {"system table name", {TableData{"MSysObjects", {{"a", ColumnType::Long}}, {}}}},
       {"text size zero", {TableData{"t", {{"a", ColumnType::Text, 0}}, {}}}},
       {"autonumber on text", {TableData{"t", {{"a", ColumnType::Text, 5, true}}, {}}}},
       {"row longer than a page", {wideRow()}},
