@@ -4,13 +4,11 @@
 #include "jet/jet_writer.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -59,7 +57,7 @@ struct Column {
   int varIndex = 0;
 };
 
-// A table as laid out in the file; `values` are already encoded per column.
+// A table as laid out in the file: where each column sits in a row.
 struct Layout {
   QString name;
   bool system = false;
