@@ -27,8 +27,9 @@ DurnakInstall::Year::Year(QString folderPath, int year)
     : folder_(std::move(folderPath)), year_(year), fileName_(QString("QMERP%1").arg(year)) {}
 
 DurnakInstall::Year::Account& DurnakInstall::Year::accountEntry(const QString& code) {
-  for (auto& a : accounts_)
-    if (a.code == code) return a;
+  auto it = accountIndex_.constFind(code);
+  if (it != accountIndex_.constEnd()) return accounts_[it.value()];
+  accountIndex_.insert(code, accounts_.size());
   accounts_.push_back({code, QString(), QString(), 0});
   return accounts_.back();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -67,6 +68,7 @@ class DurnakInstall {
     int year_;
     QString fileName_;
     std::vector<Account> accounts_;
+    QHash<QString, size_t> accountIndex_;
     std::vector<std::pair<QString, int>> classes_;
     std::vector<VoucherRow> rows_;
     std::vector<std::function<void(std::vector<jet::TableData>&)>> edits_;

@@ -36,8 +36,9 @@ PalvexInstall::Year::Year(QString folderPath, int year)
     : folder_(std::move(folderPath)), year_(year), fileName_(QString("ZW%1.MDB").arg(year)) {}
 
 PalvexInstall::Year::AccountRow& PalvexInstall::Year::accountRow(const QString& code) {
-  for (auto& a : accounts_)
-    if (a.code == code) return a;
+  auto it = accountIndex_.constFind(code);
+  if (it != accountIndex_.constEnd()) return accounts_[it.value()];
+  accountIndex_.insert(code, accounts_.size());
   accounts_.push_back({code, QString(), NormalDirectionOf(code), std::nullopt, true, {}});
   return accounts_.back();
 }
