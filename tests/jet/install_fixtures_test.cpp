@@ -107,8 +107,10 @@ TEST(InstallFixtures, DurnakTreeReadsBackWithOpeningEntries) {
       .standardChart()
       .opening("10101", 900)
       .opening("211", 0, 40)
-      .voucher({.date = QDate(2013, 2, 1), .summary = "拨款", .lines = {{"501", 10}, {"10101", 0, 10}}})
-      .voucher({.date = QDate(2013, 2, 9), .summary = "拨款", .lines = {{"501", 5}, {"10101", 0, 5}}})
+      .voucher(
+          {.date = QDate(2013, 2, 1), .summary = "拨款", .lines = {{"501", 10}, {"10101", 0, 10}}})
+      .voucher(
+          {.date = QDate(2013, 2, 9), .summary = "拨款", .lines = {{"501", 5}, {"10101", 0, 5}}})
       .row({.period = "03", .summary = "期初数", .account = "101"});  // F_hao NULL
   QString error;
   ASSERT_TRUE(install.write(&error)) << qPrintable(error);
@@ -176,8 +178,7 @@ TEST(DemoBooks, VouchersBalanceTotalsAgreeAndBalancesCarryOver) {
 
   // Closing balances of the first year are the openings of the second, and
   // income and expenditure accounts are closed to zero.
-  std::map<QString, double> closing(books.years[0].openings.begin(),
-                                    books.years[0].openings.end());
+  std::map<QString, double> closing(books.years[0].openings.begin(), books.years[0].openings.end());
   for (const Voucher& v : books.years[0].vouchers)
     for (const Line& l : v.lines) closing[l.account] += l.debit - l.credit;
   for (const auto& [code, value] : closing) {
