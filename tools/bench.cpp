@@ -170,7 +170,7 @@ const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       {"general ledger 501", "palvex", {"t_gakm", "T_KMHZ"}},
       {"detail ledger 501", "palvex", {"T_KMHZ", "T_GAPD1", "T_GAPD", "T_PZLB"}},
-      {"voucher search 教育", "palvex", {"T_GAPD1", "t_gakm"}},
+      {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
   };
   return ops;
@@ -277,6 +277,8 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "\nengine = open + statements in a fresh process; warm = the same statements on "
-      "the opened year; slowest = slowest single warm statement\n");
+      "the opened year; slowest = slowest single warm statement.\n"
+      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year.\n",
+      qPrintable(kTopAccount), qPrintable(kKeyword));
   return failures ? 1 : 0;
 }
