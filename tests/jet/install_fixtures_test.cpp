@@ -2,7 +2,10 @@
 // bookkeeping invariants.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
@@ -203,6 +206,38 @@ TEST(DemoBooks, VouchersBalanceTotalsAgreeAndBalancesCarryOver) {
       ASSERT_NEAR(row[2 + m].toDouble(), fromLines[row[0].toString()][m], 0.005)
           << qPrintable(row[0].toString()) << " month " << m;
   }
+}
+
+TEST(MakeDemo, WritesBothInstallsAndGbkSettingsPointingAtThem) {
+  QTemporaryDir run;
+  QProcess p;
+  p.start(QStringLiteral(ORVESSA_BINARY_DIR "/tools/make-demo"), {run.path()});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  const QString palvex = run.path() + "/demo/palvex";
+  const QString durnak = run.path() + "/demo/durnak";
+  for (const QString& set : {"001", "002"}) {
+    for (int year = 2010; year <= 2013; ++year) {
+      EXPECT_TRUE(QFileInfo::exists(QString("%1/TZ%2/ZW%3.MDB").arg(palvex, set).arg(year)));
+      EXPECT_TRUE(
+          QFileInfo::exists(QString("%1/DBServer/Tz%2/QMERP%3").arg(durnak, set).arg(year)));
+    }
+  }
+  EXPECT_EQ(Export(palvex + "/PUBLIC/PUBLIC.mdb", "T_TZ").size(), 3u);
+  EXPECT_EQ(Export(durnak + "/DBServer/QMSYSTEM", "T_Tz").size(), 3u);
+
+  // "安装目录设置" and "安装目录" in GBK; the value has no trailing separator.
+  const QByteArray setting = "\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC\xC9\xE8\xD6\xC3";
+  const QByteArray key = "\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC";
+  auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(read(run.path() + "/palvex.ini"),
+            "[Orvessa" + setting + "]\r\n" + key + "=" + palvex.toUtf8() + "\r\n");
+  EXPECT_EQ(read(run.path() + "/durnak.ini"),
+            "[VantoroDurnak" + setting + "]\r\n" + key + "=" + durnak.toUtf8() + "\r\n");
 }
 
 }  // namespace
