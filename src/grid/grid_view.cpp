@@ -8,28 +8,9 @@
 #include <QSet>
 #include <algorithm>
 
+#include "grid/grid_cell_painter.h"
+
 namespace grid {
-
-namespace {
-
-QColor ToQColor(Colour colour) {
-  return QColor(int(colour & 0xff), int((colour >> 8) & 0xff), int((colour >> 16) & 0xff));
-}
-
-Qt::Alignment ToQtAlignment(int code) {
-  switch (code) {
-    case AlignCentre:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case AlignRight:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    default:  // no alignment set reads like left
-      return Qt::AlignLeft | Qt::AlignVCenter;
-  }
-}
-
-constexpr int kTextPadding = 2;
-
-}  // namespace
 
 GridView::GridView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
@@ -188,10 +169,8 @@ void GridView::paintEvent(QPaintEvent*) {
   const int fixedHeight = int(rowY_[fixedRows]);
   const int width = viewport()->width();
   const int height = viewport()->height();
-  const int lines = model_.gridLines();
-  const QColor lineColour = ToQColor(model_.lineColour());
-  const int lineWidth = model_.lineWidth();
-  const QColor highlight = palette().color(QPalette::Highlight);
+  QColor rowTint = palette().color(QPalette::Highlight);
+  rowTint.setAlpha(60);
   const int cursorRow = model_.cursorRow();
   const int cursorColumn = model_.cursorColumn();
 
@@ -211,24 +190,7 @@ void GridView::paintEvent(QPaintEvent*) {
   const int bodyColumn0 = firstVisible(columnX_, fixedColumns, fixedWidth + scrollX);
   const int bodyColumn1 = lastVisible(columnX_, fixedColumns, width + scrollX);
 
-  QHash<quint64, QFont> fonts;
-  auto fontFor = [&](int r, int c) -> const QFont& {
-    const QString name = model_.cellFontName(r, c);
-    const int size = model_.cellFontSize(r, c);
-    const int bits = model_.cellFontStyle(r, c);
-    const quint64 key = (quint64(qHash(name)) << 32) ^ (quint64(size) << 8) ^ quint64(bits);
-    auto it = fonts.find(key);
-    if (it == fonts.end()) {
-      QFont font(name);
-      font.setPixelSize(size > 0 ? size : 12);
-      font.setBold(bits & Bold);
-      font.setItalic(bits & Italic);
-      font.setUnderline(bits & Underline);
-      font.setStrikeOut(bits & StrikeOut);
-      it = fonts.insert(key, font);
-    }
-    return *it;
-  };
+  GridCellPainter cells(model_);
 
   auto paintCells = [&](int row0, int row1, int column0, int column1, const QRect& clip) {
     if (row0 > row1 || column0 > column1 || clip.isEmpty()) return;
@@ -247,28 +209,9 @@ void GridView::paintEvent(QPaintEvent*) {
         if (content.width() <= 0 || content.height() <= 0) continue;  // hidden column or row
         const QRect rect(toViewport(content, r, c), content.size());
         const int fr = block.firstRow, fc = block.firstColumn;
-        const bool fixed = model_.isFixedCell(fr, fc);
-        painter.fillRect(rect, ToQColor(model_.cellBackground(fr, fc)));
-        if (!fixed && cursorRow >= 0 && cursorRow >= fr && cursorRow <= block.lastRow) {
-          QColor tint = highlight;
-          tint.setAlpha(60);
-          painter.fillRect(rect, tint);
-        }
-        const QString text = model_.cellText(fr, fc);
-        if (!text.isEmpty()) {
-          painter.setFont(fontFor(fr, fc));
-          painter.setPen(ToQColor(model_.cellTextColour(fr, fc)));
-          painter.drawText(rect.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                           int(ToQtAlignment(model_.cellAlignment(fr, fc))) | Qt::TextSingleLine,
-                           text);
-        }
-        if (lineWidth > 0 && (lines != 0 || fixed)) {
-          painter.setPen(QPen(fixed ? lineColour.darker(130) : lineColour, lineWidth));
-          if (lines == 1 || lines == 3 || fixed)
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-          if (lines == 2 || lines == 3 || fixed)
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-        }
+        const bool current =
+            !model_.isFixedCell(fr, fc) && cursorRow >= fr && cursorRow <= block.lastRow;
+        cells.paint(painter, block, rect, current ? rowTint : QColor());
         if (cursorRow >= fr && cursorRow <= block.lastRow && cursorColumn >= fc &&
             cursorColumn <= block.lastColumn && hasFocus()) {
           QPen pen(palette().color(QPalette::Text), 1, Qt::DotLine);
