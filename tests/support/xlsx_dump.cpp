@@ -21,13 +21,14 @@ for ws in wb.worksheets:
          "merges": sorted(str(r) for r in ws.merged_cells.ranges)}
     for row in ws.iter_rows():
         for c in row:
+            b = c.border
             if type(c).__name__ == "MergedCell":
+                s["cells"][c.coordinate] = {"border": [b.left.style, b.right.style, b.top.style, b.bottom.style]}
                 continue
             d = look(c)
             if c.value is not None:
                 d["v"] = c.value if isinstance(c.value, (int, float, str, bool)) else str(c.value)
             d["t"] = c.data_type
-            b = c.border
             d["border"] = [b.left.style, b.right.style, b.top.style, b.bottom.style]
             s["cells"][c.coordinate] = d
     for key, dim in ws.column_dimensions.items():
@@ -40,7 +41,7 @@ for ws in wb.worksheets:
     ps, pm = ws.page_setup, ws.page_margins
     s["page"] = {"orientation": ps.orientation, "paper": ps.paperSize, "scale": ps.scale,
                  "left": pm.left, "right": pm.right, "top": pm.top, "bottom": pm.bottom,
-                 "footer": ws.oddFooter.center.text, "titles": ws.print_title_rows,
+                 "footer": ws.oddFooter.center.text, "titles": (ws.print_title_rows or "").replace("$", ""),
                  "printGrid": bool(ws.print_options.gridLines)}
     out["sheets"].append(s)
 print(json.dumps(out, ensure_ascii=False))

@@ -11,7 +11,8 @@ namespace testsupport {
 // {"sheets": [{"name", "cells": {"A1": {"v", "t", "font": [name, size, bold],
 // "fmt", "h", "vert", "border": [l, r, t, b]}}, "merges": ["A1:I1"],
 // "widths": {"A": 4.71}, "heights": {"1": 33.75}, "colstyle": {"A": {...}},
-// "page": {...}}]}; an object with "error" when the file cannot be read.
+// "page": {...}}]}; cells hidden under a merge carry only "border", print
+// titles read "1:5". An object with "error" when the file cannot be read.
 QJsonObject DumpXlsx(const QString& path);
 
 }  // namespace testsupport

@@ -12,6 +12,8 @@
 
 using workbook::ExcelSession;
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 struct ReadingCase {
@@ -156,12 +158,12 @@ TEST(ExcelSessionFiles, VisibleSavesWhereOpenedAndShowsTheFile) {
   ASSERT_TRUE(excel.visible(true));
   EXPECT_EQ(ui.opened, QStringList{path});
 
-  const QJsonObject cells = testsupport::DumpXlsx(path)["sheets"][0]["cells"].toObject();
-  EXPECT_EQ(cells["A1"]["v"].toString(), QStringLiteral("01"));
-  EXPECT_EQ(cells["A1"]["t"].toString(), QStringLiteral("s"));
-  EXPECT_DOUBLE_EQ(cells["B1"]["v"].toDouble(), 1234.5);
-  EXPECT_EQ(cells["B1"]["fmt"].toString(), QStringLiteral("#,##0.00"));
-  EXPECT_EQ(cells["C1"]["v"].toString(), QStringLiteral("本月合计"));
+  const QJsonObject cells = testsupport::DumpXlsx(path)[u"sheets"_s][0][u"cells"_s].toObject();
+  EXPECT_EQ(cells[u"A1"_s][u"v"_s].toString(), QStringLiteral("01"));
+  EXPECT_EQ(cells[u"A1"_s][u"t"_s].toString(), QStringLiteral("s"));
+  EXPECT_DOUBLE_EQ(cells[u"B1"_s][u"v"_s].toDouble(), 1234.5);
+  EXPECT_EQ(cells[u"B1"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
+  EXPECT_EQ(cells[u"C1"_s][u"v"_s].toString(), QStringLiteral("本月合计"));
 
   EXPECT_FALSE(excel.saveAs(dir.filePath(QStringLiteral("无此目录/a.xlsx"))));
   EXPECT_FALSE(excel.lastError().isEmpty());
