@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "grid/grid_model.h"
-#include "support/recording_ui.h"
+#include "support/scripted_ui.h"
 #include "support/xlsx_dump.h"
 
 using common::ExportOutcome;
@@ -18,7 +18,7 @@ namespace {
 
 TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
   QTemporaryDir dir;
-  testsupport::RecordingUi ui;
+  testsupport::ScriptedUi ui;
   grid::GridModel g;
   g.setColumnCount(28);  // wider than the alphabet
   g.setRowCount(2);
@@ -31,10 +31,10 @@ TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
   g.setColumnWidth(3, 0);  // hidden columns go too
   g.setCellText(1, 3, QStringLiteral("隐藏"));
 
-  ui.saveNames.push_back(dir.filePath(QStringLiteral("凭证.xls")));
+  ui.chooseFile(dir.filePath(QStringLiteral("凭证.xls")));
   ASSERT_EQ(common::ExportGridToExcel(g, ui), ExportOutcome::Done);
   EXPECT_TRUE(ui.messages.isEmpty());
-  EXPECT_TRUE(ui.opened.isEmpty());
+  EXPECT_TRUE(ui.openedDocuments.isEmpty());
   const QJsonObject cells =
       testsupport::DumpXlsx(dir.filePath(QStringLiteral("凭证.xlsx")))[u"sheets"_s][0][u"cells"_s]
           .toObject();
@@ -48,7 +48,7 @@ TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
 
 TEST(ExportGridToExcel, HeaderOnlyGridCancelAndFailedSave) {
   QTemporaryDir dir;
-  testsupport::RecordingUi ui;
+  testsupport::ScriptedUi ui;
   grid::GridModel g;
   g.setColumnCount(2);
   g.setRowCount(1);
@@ -57,7 +57,7 @@ TEST(ExportGridToExcel, HeaderOnlyGridCancelAndFailedSave) {
 
   EXPECT_EQ(common::ExportGridToExcel(g, ui), ExportOutcome::Cancelled);
 
-  ui.saveNames.push_back(dir.filePath(QStringLiteral("日志.xlsx")));
+  ui.chooseFile(dir.filePath(QStringLiteral("日志.xlsx")));
   ASSERT_EQ(common::ExportGridToExcel(g, ui), ExportOutcome::Done);
   const QJsonObject s =
       testsupport::DumpXlsx(dir.filePath(QStringLiteral("日志.xlsx")))[u"sheets"_s][0].toObject();
@@ -65,7 +65,7 @@ TEST(ExportGridToExcel, HeaderOnlyGridCancelAndFailedSave) {
   for (const QString& cell : s[u"cells"_s].toObject().keys())
     EXPECT_TRUE(cell.endsWith(u'1')) << cell.toStdString();
 
-  ui.saveNames.push_back(dir.filePath(QStringLiteral("无此目录/日志")));
+  ui.chooseFile(dir.filePath(QStringLiteral("无此目录/日志")));
   EXPECT_EQ(common::ExportGridToExcel(g, ui), ExportOutcome::Failed);
   EXPECT_EQ(ui.messages.size(), 1);
 }

@@ -132,7 +132,8 @@ TEST(ExportTemplates, EachTemplateHasItsLayoutWhenReadByAnotherReader) {
     const QString path = common::EnsureExportTemplate(dir.path(), c.which, &error);
     ASSERT_EQ(path, dir.filePath(QString::fromLatin1(c.file))) << error.toStdString();
     const QJsonObject dump = testsupport::DumpXlsx(path);
-    ASSERT_FALSE(dump.contains(QStringLiteral("error"))) << dump[u"error"_s].toString().toStdString();
+    ASSERT_FALSE(dump.contains(QStringLiteral("error")))
+        << dump[u"error"_s].toString().toStdString();
 
     QStringList names;
     for (const auto& s : dump[u"sheets"_s].toArray()) names << s[u"name"_s].toString();

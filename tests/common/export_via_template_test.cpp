@@ -9,7 +9,7 @@
 
 #include "common/export_templates.h"
 #include "grid/grid_model.h"
-#include "support/recording_ui.h"
+#include "support/scripted_ui.h"
 #include "support/xlsx_dump.h"
 #include "workbook/xlsx_writer.h"
 
@@ -57,12 +57,13 @@ class TemplateExportTest : public ::testing::Test {
  protected:
   ExportOutcome run(TemplateExporter which, const grid::GridModel& g, const QString& name,
                     const common::ExportHeaderTexts& texts) {
-    if (!name.isEmpty()) ui.saveNames.push_back(dir.filePath(name));
+    if (!name.isEmpty()) ui.chooseFile(dir.filePath(name));
     return common::ExportViaTemplate(ui, dir.path(), nullptr, which, g, texts);
   }
   QJsonObject sheet(const QString& file) {
     const QJsonObject dump = testsupport::DumpXlsx(dir.filePath(file));
-    EXPECT_FALSE(dump.contains(QStringLiteral("error"))) << dump[u"error"_s].toString().toStdString();
+    EXPECT_FALSE(dump.contains(QStringLiteral("error")))
+        << dump[u"error"_s].toString().toStdString();
     return dump[u"sheets"_s][0].toObject();
   }
   static QString text(const QJsonObject& s, const QString& cell) {
@@ -76,7 +77,7 @@ class TemplateExportTest : public ::testing::Test {
   }
 
   QTemporaryDir dir;
-  testsupport::RecordingUi ui;
+  testsupport::ScriptedUi ui;
 };
 
 TEST_F(TemplateExportTest, GeneralLedgerFillsRowsSixToThirtyAndSignsUnderThem) {
@@ -85,7 +86,7 @@ TEST_F(TemplateExportTest, GeneralLedgerFillsRowsSixToThirtyAndSignsUnderThem) {
             ExportOutcome::Done);
   EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("tl_zz.xlsx"))));
   const QString target = dir.filePath(QStringLiteral("总账.xlsx"));
-  EXPECT_EQ(ui.opened, QStringList{target});
+  EXPECT_EQ(ui.openedDocuments, QStringList{target});
   EXPECT_EQ(ui.messages, QStringList{kDone});
 
   const QJsonObject s = sheet(QStringLiteral("总账.xlsx"));
@@ -93,7 +94,8 @@ TEST_F(TemplateExportTest, GeneralLedgerFillsRowsSixToThirtyAndSignsUnderThem) {
   EXPECT_EQ(text(s, QStringLiteral("A4")), QStringLiteral("2013年"));  // the ledger's year
   EXPECT_EQ(text(s, QStringLiteral("E5")), QString());                 // under the merged heading
   EXPECT_EQ(text(s, QStringLiteral("A6")), QStringLiteral("01"));
-  EXPECT_EQ(s[u"cells"_s][u"A6"_s][u"t"_s].toString(), QStringLiteral("s"));  // month code stays text
+  EXPECT_EQ(s[u"cells"_s][u"A6"_s][u"t"_s].toString(),
+            QStringLiteral("s"));  // month code stays text
   EXPECT_EQ(text(s, QStringLiteral("E6")), QStringLiteral("上年结转"));
   EXPECT_DOUBLE_EQ(s[u"cells"_s][u"F6"_s][u"v"_s].toDouble(), 1234.56);
   EXPECT_EQ(s[u"cells"_s][u"F6"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
@@ -142,7 +144,7 @@ TEST_F(TemplateExportTest, BalanceSheetStartsInRowFiveUnderItsPrintTitle) {
   EXPECT_TRUE(boxed(s, QStringLiteral("D9")));
   EXPECT_EQ(s[u"page"_s][u"titles"_s].toString(), QStringLiteral("4:4"));
   EXPECT_TRUE(ui.messages.isEmpty());  // the summaries close without a message
-  EXPECT_EQ(ui.opened.size(), 1);
+  EXPECT_EQ(ui.openedDocuments.size(), 1);
 }
 
 TEST_F(TemplateExportTest, AccountSummariesMapTheirColumnsAndNameTheFileXlsx) {
@@ -150,7 +152,7 @@ TEST_F(TemplateExportTest, AccountSummariesMapTheirColumnsAndNameTheFileXlsx) {
   ASSERT_EQ(run(TemplateExporter::DurnakAccountSummary, g, QStringLiteral("abc"),
                 {{}, QStringLiteral("2014"), QStringLiteral("6")}),
             ExportOutcome::Done);
-  EXPECT_EQ(ui.opened, QStringList{dir.filePath(QStringLiteral("abc.xlsx"))});
+  EXPECT_EQ(ui.openedDocuments, QStringList{dir.filePath(QStringLiteral("abc.xlsx"))});
   QJsonObject s = sheet(QStringLiteral("abc.xlsx"));
   EXPECT_EQ(text(s, QStringLiteral("D2")), QStringLiteral("2014年6月止"));
   EXPECT_EQ(text(s, QStringLiteral("F4")), QStringLiteral("r1c5"));
@@ -219,11 +221,11 @@ TEST_F(TemplateExportTest, CancelAndFailuresEndTheExportWithoutItsClosingMessage
             ExportOutcome::Failed);
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_NE(ui.messages[0], kDone);
-  EXPECT_TRUE(ui.opened.isEmpty());
+  EXPECT_TRUE(ui.openedDocuments.isEmpty());
 
   // The program's folder cannot take the template.
   ui.messages.clear();
-  ui.saveNames.push_back(dir.filePath(QStringLiteral("总账")));
+  ui.chooseFile(dir.filePath(QStringLiteral("总账")));
   EXPECT_EQ(common::ExportViaTemplate(ui, dir.filePath(QStringLiteral("无此目录")), nullptr,
                                       TemplateExporter::GeneralLedger, LedgerGrid(27), {}),
             ExportOutcome::Failed);

@@ -7,7 +7,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
-#include "support/recording_ui.h"
+#include "support/scripted_ui.h"
 #include "support/xlsx_dump.h"
 
 using workbook::ExcelSession;
@@ -139,7 +139,7 @@ TEST(ExcelSessionOperations, RangeOperationsReachEveryCellAndMergedValuesTheFirs
 
 TEST(ExcelSessionFiles, VisibleSavesWhereOpenedAndShowsTheFile) {
   QTemporaryDir dir;
-  testsupport::RecordingUi ui;
+  testsupport::ScriptedUi ui;
   const QString path = dir.filePath(QStringLiteral("月报.xlsx"));
   {
     ExcelSession excel;
@@ -156,7 +156,7 @@ TEST(ExcelSessionFiles, VisibleSavesWhereOpenedAndShowsTheFile) {
   excel.range(QStringLiteral("C1"), QStringLiteral("C1"));
   excel.value(QStringLiteral("本月合计"));
   ASSERT_TRUE(excel.visible(true));
-  EXPECT_EQ(ui.opened, QStringList{path});
+  EXPECT_EQ(ui.openedDocuments, QStringList{path});
 
   const QJsonObject cells = testsupport::DumpXlsx(path)[u"sheets"_s][0][u"cells"_s].toObject();
   EXPECT_EQ(cells[u"A1"_s][u"v"_s].toString(), QStringLiteral("01"));
