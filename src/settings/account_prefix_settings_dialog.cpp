@@ -43,12 +43,12 @@ AccountPrefixSettingsDialog::AccountPrefixSettingsDialog(common::AppContext& con
   int y = 26;
   for (const Row& row : rows) {
     auto* label = new QLabel(row.label, group);
-    label->setGeometry(10, y, 140, 24);
+    label->setGeometry(8, y, 138, 24);
     auto* edit = new QLineEdit(row.initial, group);
     edit->setObjectName(row.box);
-    edit->setGeometry(150, y, 60, 24);
+    edit->setGeometry(146, y, 50, 24);
     auto* example = new QLabel(row.example, group);
-    example->setGeometry(218, y, 135, 24);
+    example->setGeometry(200, y, 156, 24);
     *row.edit = edit;
     y += 36;
   }
