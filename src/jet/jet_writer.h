@@ -10,8 +10,8 @@
 namespace jet {
 
 // Writes a complete new Jet 4 database holding `tables` (in that order) to
-// `path`. The file is written whole beside the target ("<path>.tmp") and
-// renamed into place, so a failure leaves any earlier file untouched.
+// `path`. The file is written whole to a temporary file beside the target
+// and renamed into place, so a failure leaves any earlier file untouched.
 // Values are converted to the column's type; an invalid QVariant is NULL.
 // Autonumber columns take the given value, or the next number when NULL.
 // Table and column names may be any text Access accepts (Chinese included).
@@ -28,8 +28,8 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables,
 // earlier copy is never overwritten. `backupPath` receives the copy's name.
 // Nothing is written when any location is not a live row of `table`.
 bool DeleteRowsInPlace(const QString& path, const QString& table,
-                       const std::vector<RowLocation>& rows,
-                       QString* error = nullptr, QString* backupPath = nullptr);
+                       const std::vector<RowLocation>& rows, QString* error = nullptr,
+                       QString* backupPath = nullptr);
 
 // The name DeleteRowsInPlace would give the copy of `path` now.
 QString NextBackupPath(const QString& path);
