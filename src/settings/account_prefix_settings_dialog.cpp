@@ -106,10 +106,8 @@ bool AccountPrefixSettingsDialog::SavePrefixSettings() {
                     ",会计账基金支出科目前缀=" + text::sqlQuote(fundExpense) +
                     ",会计账公共收入科目前缀=" + text::sqlQuote(publicIncome) +
                     ",会计账基金收入科目前缀=" + text::sqlQuote(fundIncome);
-    if (connection_.beginTransaction()) {
-      stored = records_.open(statement) && connection_.commitTransaction();
-      if (!stored) connection_.rollbackTransaction();
-    }
+    // The engine writes the file whole and renames it into place.
+    stored = records_.open(statement);
     records_.close();
   }
   if (!stored) {

@@ -18,6 +18,7 @@
 #include "app/instructions_window.h"
 #include "common/app_context.h"
 #include "platform/gbk.h"
+#include "support/fixtures.h"
 #include "support/scripted_ui.h"
 
 using testsupport::ScriptedUi;
@@ -213,6 +214,39 @@ TEST(StartWindow, HelpWindows) {
   EXPECT_EQ(instructionsSize, QSize(458, 457));
   EXPECT_EQ(instructions, QString(app::kInstructionsText).replace("\r\n", "\n"));
   EXPECT_TRUE(instructions.contains("\n\u3000问题解决方法"));
+}
+
+TEST(StartWindow, OpensToolDatabaseAndReadsPrefixes) {
+  Env env;
+  env.writePalvexIni();
+  QDir(env.dir.path()).mkpath("Template");
+  const QString path = env.dir.filePath("Template/data.mdb");
+  ASSERT_TRUE(fixtures::ToolDatabase().write(path));
+  app::StartWindow window(env.context);
+  EXPECT_TRUE(env.ui.messages.isEmpty());
+  EXPECT_TRUE(env.context.sharedConnection.isOpen());
+  EXPECT_EQ(env.context.publicIncomePrefix, "401");
+  EXPECT_EQ(env.context.fundIncomePrefix, "405");
+  EXPECT_EQ(env.context.publicExpensePrefix, "501");
+  EXPECT_EQ(env.context.fundExpensePrefix, "505");
+
+  // A window re-points the shared connection; a second run opens the tool
+  // database again and re-reads the prefixes.
+  ASSERT_TRUE(fixtures::ToolDatabase()
+                  .prefixes(jet::AccountPrefixes{"4011", "4051", "5011", "5051"})
+                  .write(env.dir.filePath("other.mdb")));
+  ASSERT_TRUE(env.context.sharedConnection.open(env.dir.filePath("other.mdb")));
+  env.context.publicIncomePrefix = "changed";
+  window.InitStartWindow();
+  EXPECT_EQ(QFileInfo(env.context.sharedConnection.path()).fileName(), "data.mdb");
+  EXPECT_EQ(env.context.publicIncomePrefix, "401");
+
+  // Without the file the prefixes keep their values.
+  QFile::remove(path);
+  env.context.publicIncomePrefix = "kept";
+  window.InitStartWindow();
+  EXPECT_EQ(env.ui.messages, QStringList({kNoDatabase}));
+  EXPECT_EQ(env.context.publicIncomePrefix, "kept");
 }
 
 TEST(HintScroller, CycleOf151Ticks) {
