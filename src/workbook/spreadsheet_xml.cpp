@@ -1,6 +1,6 @@
 // Builds the XML workbook text of a grid. The file layout, the style ids and the
-// style bodies are fixed byte for byte, since users keep comparing exports of
-// the same ledger; all working state lives in one SpreadsheetXmlBuilder per export.
+// style bodies are fixed byte for byte; all working state (style lists, covered
+// cells) lives in one SpreadsheetXmlBuilder per export.
 #include "workbook/spreadsheet_xml.h"
 
 #include <QHash>
@@ -134,6 +134,7 @@ class SpreadsheetXmlBuilder {
     QString body;
   };
 
+  // The document's header and trailer: the frame around styles and table.
   static QString Header() {
     const char* lines[] = {
         "<?xml version=\"1.0\"?>",
@@ -220,7 +221,8 @@ class SpreadsheetXmlBuilder {
       if (columnSpan > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(columnSpan - 1);
       if (rowSpan > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(rowSpan - 1);
     }
-    element += QStringLiteral(" ss:StyleID=") + styleId(r, c, merged);
+    element += QStringLiteral(" ss:StyleID=") +
+               (merged ? MergedCellStyleId(r, c) : PlainCellStyleId(r, c));
     if (!text.isEmpty())
       element += QStringLiteral("><Data ss:Type=\"") + CellDataXml(text) +
                  QStringLiteral("</Data></Cell>");
@@ -228,6 +230,10 @@ class SpreadsheetXmlBuilder {
       element += merged ? QStringLiteral("/>") : QStringLiteral("/> ");
     return element + kEol;
   }
+
+  QString PlainCellStyleId(int r, int c) { return styleId(r, c, false); }
+  // The block's first cell given.
+  QString MergedCellStyleId(int r, int c) { return styleId(r, c, true); }
 
   QString styleId(int r, int c, bool merged) {
     // Cells of one look share a style, so most cells are settled by a short
@@ -240,7 +246,7 @@ class SpreadsheetXmlBuilder {
     const Colour textColour = grid_.cellTextColour(r, c);
     const Colour interior =
         grid_.isFixedCell(r, c) ? grid_.fixedBackground() : grid_.cellBackground(r, c);
-    const QString numberFormat = numberFormatXml(c, grid_.cellText(r, c));
+    const QString numberFormat = NumberFormatXml(c, grid_.cellText(r, c));
     const QString key = QString::number(align) + QLatin1Char('|') + QString::number(borders) +
                         QLatin1Char('|') + QString::number(fontSize) + QLatin1Char('|') +
                         QString::number(fontStyle) + QLatin1Char('|') +
@@ -249,9 +255,9 @@ class SpreadsheetXmlBuilder {
     QHash<QString, QString>& known = merged ? mergedByKey_ : plainByKey_;
     if (auto hit = known.constFind(key); hit != known.cend()) return *hit;
 
-    const QString body = alignmentXml(align) + bordersXml(borders) +
-                         fontXml(fontName, fontSize, fontStyle, textColour) +
-                         interiorXml(interior) + numberFormat;
+    const QString body = AlignmentXml(align) + BordersXml(borders) +
+                         FontXml(fontName, fontSize, fontStyle, textColour) +
+                         InteriorXml(interior) + numberFormat;
     std::vector<Style>& list = merged ? merged_ : plain_;
     QHash<QString, int>& index = merged ? mergedIndex_ : plainIndex_;
     auto hit = index.constFind(body);
@@ -266,7 +272,7 @@ class SpreadsheetXmlBuilder {
     return list[*hit].id;
   }
 
-  static QString alignmentXml(int code) {
+  static QString AlignmentXml(int code) {
     // Codes above 3 are never set by the program; they are written as no alignment.
     static const char* names[] = {nullptr, "Left", "Center", "Right"};
     if (code <= 0 || code > 3) return {};
@@ -296,7 +302,7 @@ class SpreadsheetXmlBuilder {
     return t == 3 ? kAllFour : 0;
   }
 
-  QString bordersXml(int set) const {
+  QString BordersXml(int set) const {
     if (set == 0) return QStringLiteral("  <Borders/>") + kEol;
     static const std::pair<Position, const char*> names[] = {
         {Bottom, "Bottom"}, {Left, "Left"}, {Right, "Right"}, {Top, "Top"}};
@@ -312,7 +318,7 @@ class SpreadsheetXmlBuilder {
     return text + QStringLiteral("   </Borders>") + kEol;
   }
 
-  static QString fontXml(const QString& name, int size, int bits, Colour colour) {
+  static QString FontXml(const QString& name, int size, int bits, Colour colour) {
     QString text = QStringLiteral("   <Font ss:FontName=\"") + EscapeAttribute(name) +
                    QStringLiteral("\" x:CharSet=\"134\" ss:Size=") + FontPointsText(size) +
                    QStringLiteral(" ss:Color=") + WebColorText(colour);
@@ -326,12 +332,12 @@ class SpreadsheetXmlBuilder {
     return text + QStringLiteral("/>") + kEol;
   }
 
-  static QString interiorXml(Colour colour) {
+  static QString InteriorXml(Colour colour) {
     return QStringLiteral("   <Interior ss:Color=") + WebColorText(colour) +
            QStringLiteral(" ss:Pattern=\"Solid\"/>") + kEol;
   }
 
-  QString numberFormatXml(int c, const QString& text) const {
+  QString NumberFormatXml(int c, const QString& text) const {
     if (!IsPlainNumber(text)) return {};
     if (grid_.columnType(c) == GridModel::CurrencyType)
       return QStringLiteral(
