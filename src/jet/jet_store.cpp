@@ -94,7 +94,7 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
   store->path_ = canonical;
   store->size_ = info.size();
   store->modified_ = info.lastModified();
-  if (sqlite3_open(":memory:", &store->db_) != SQLITE_OK || !store->openFile(error))
+  if (!(store->db_ = newDatabase()) || !store->openFile(error))
     return nullptr;
   entries.push_front({canonical, store});
   if (entries.size() > kCacheSize) entries.pop_back();
@@ -106,7 +106,7 @@ void JetStore::clearCache() { cache().clear(); }
 std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tables,
                                                QString* error) {
   std::shared_ptr<JetStore> store(new JetStore);
-  if (sqlite3_open(":memory:", &store->db_) != SQLITE_OK) return nullptr;
+  if (!(store->db_ = newDatabase())) return nullptr;
   store->exec("BEGIN");
   for (const TableData& data : tables) {
     auto table = std::make_unique<StoredTable>();
@@ -177,6 +177,18 @@ void JetStore::initAutoNumber(StoredTable& table) {
       table.nextAutoNumber = sqlite3_column_int64(stmt, 0) + 1;
     sqlite3_finalize(stmt);
   }
+}
+
+sqlite3* JetStore::newDatabase() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  // A misspelt column must be an error, never a string that silently matches nothing.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  return db;
 }
 
 bool JetStore::exec(const char* sql, QString* error) {
@@ -431,9 +443,31 @@ void JetStore::ensureIndex(StoredTable& table, const QString& column) {
     return;
   const StoredColumn* c = table.column(column);
   if (!c) return;
-  const QString sql = QStringLiteral("CREATE INDEX ix_%1 ON ").arg(++indexCounter_) +
+  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
+  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
                       quoted(table.name) + QLatin1Char('(') + quoted(c->name) + QLatin1Char(')');
   if (exec(sql.toUtf8().constData())) {
+    // Without statistics SQLite takes any equality index as selective and
+    // walks a month's or a flag's rows instead of an account's prefix range.
+    exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
+    // An index whose values each stand for many rows (a month, a flag) only
+    // misleads the planner away from a selective one: drop it, once.
+    sqlite3_stmt* stmt = nullptr;
+    const QString stat = QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx='%1'").arg(index);
+    if (sqlite3_prepare_v2(db_, stat.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const QStringList parts =
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+              .split(QLatin1Char(' '));
+      const double rows = parts.value(0).toDouble(), perKey = parts.value(1).toDouble();
+      if (perKey > 100 && perKey > rows / 50) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        exec((QStringLiteral("DROP INDEX ") + index).toUtf8().constData());
+        exec((QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx='") + index + QLatin1Char('\'')).toUtf8().constData());
+      }
+    }
+    sqlite3_finalize(stmt);
     table.indexedColumns.push_back(key);
     if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
   }

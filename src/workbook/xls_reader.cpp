@@ -281,8 +281,7 @@ class XlsReader {
     QString name;
   };
   std::vector<BoundSheet> sheets_;
-  std::vector<std::pair<int, int>> externSheets_;  // first and last sheet of each entry
-  std::vector<QString> names_;
+  std::vector<std::pair<int, int>> externSheets_;        // first and last sheet of each entry
   std::vector<std::pair<int, QByteArray>> printTitles_;  // sheet index, tokens
   int activeSheet_ = 0;
   Workbook book_;
@@ -374,7 +373,10 @@ bool XlsReader::readGlobals(QString& error) {
       }
       case kFormat: {
         const int id = c.u16();
-        formats_[id] = text(c, biff8_ ? 2 : 1);
+        QString code = text(c, biff8_ ? 2 : 1);
+        // "GENERAL" and "general" are the same format as the built-in one.
+        if (code.compare(u"General", Qt::CaseInsensitive) == 0) code = QStringLiteral("General");
+        formats_[id] = code;
         break;
       }
       case kXf: {
@@ -469,10 +471,7 @@ bool XlsReader::readGlobals(QString& error) {
         break;
       }
       case kName: {
-        if (!biff8_) {
-          names_.emplace_back();
-          break;
-        }
+        if (!biff8_) break;
         Cursor all = cursor(i, true);
         const quint16 options = all.u16();
         all.u8();
@@ -486,7 +485,6 @@ bool XlsReader::readGlobals(QString& error) {
         const bool builtIn = options & 0x20;
         if (builtIn && name.size() == 1 && name[0].unicode() == 0x07 && sheet > 0)
           printTitles_.emplace_back(sheet - 1, tokens);
-        names_.push_back(builtIn ? QString() : name);
         break;
       }
       default:
@@ -592,9 +590,8 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
     ctx.column = column;
     ctx.row = row;
     ctx.sheetName = [this](int ixti) { return sheetOfExtern(ixti); };
-    ctx.definedName = [this](int index) {
-      return index >= 1 && index <= int(names_.size()) ? names_[std::size_t(index - 1)] : QString();
-    };
+    // Defined names are not part of the model: a formula using one keeps its
+    // value only, rather than turn into #NAME? once saved.
     return ctx;
   };
 
@@ -716,6 +713,9 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
             case 2:
               value.type = ValueType::Error;
               value.text = ErrorText(res[2]);
+              break;
+            case 3:  // an empty text
+              value.type = ValueType::Text;
               break;
             default:
               value.type = ValueType::Empty;
@@ -889,6 +889,12 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
     if (auto text = DecompileBiffFormula(it->second.tokens, formulaContext(p.column, p.row)))
       sheet.cellAt(p.column, p.row).formula = *text;
   }
+  // A formula kept as its value only: an empty text result is no value.
+  for (int row = 0; row < sheet.rowCount(); ++row)
+    for (int column = 0; column < int(sheet.rowCells(row).size()); ++column)
+      if (const Cell* c = sheet.cell(column, row);
+          !c->isFormula() && c->type == ValueType::Text && c->text.isEmpty())
+        sheet.clearValue(column, row);
 }
 
 ReadResult XlsReader::read() {

@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <set>
 
+#include "printers.h"
 #include "python_reader.h"
 #include "workbook/excel_tables.h"
 #include "workbook/read_workbook.h"
+#include "workbook/xlsx_writer.h"
 
 namespace workbook {
 namespace {
@@ -26,6 +29,30 @@ std::vector<std::string> CorpusFiles() {
 QByteArray CorpusBytes(const QString& name) {
   QFile f(CorpusDir() + u'/' + name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The .xlsx writer stores black text and lines as automatic, which is black.
+Style BlackAsAutomatic(Style s) {
+  for (Rgb* c : {&s.font.colour, &s.left.colour, &s.right.colour, &s.top.colour, &s.bottom.colour})
+    if (*c == 0) *c = AutoColour;
+  return s;
+}
+
+// Margins go through 16 significant digits; the fit counts matter only when fitting.
+void ExpectSamePage(PageSetup saved, PageSetup original) {
+  const double* a[] = {&saved.leftMargin,   &saved.rightMargin,  &saved.topMargin,
+                       &saved.bottomMargin, &saved.headerMargin, &saved.footerMargin};
+  double* b[] = {&original.leftMargin,   &original.rightMargin,  &original.topMargin,
+                 &original.bottomMargin, &original.headerMargin, &original.footerMargin};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(*a[i], *b[i], 1e-12) << "margin " << i;
+    *b[i] = *a[i];
+  }
+  if (!original.fitToPage) {
+    original.fitToWidth = saved.fitToWidth;
+    original.fitToHeight = saved.fitToHeight;
+  }
+  EXPECT_EQ(saved, original);
 }
 
 class XlsCorpusTest : public ::testing::TestWithParam<std::string> {};
@@ -57,7 +84,7 @@ TEST_P(XlsCorpusTest, AgreesWithXlrd) {
       const Cell* c = sheet.cell(column, row);
       const QString kind = e["kind"].toString();
       if (kind == u"empty") {
-        EXPECT_TRUE(!c || c->type == ValueType::Empty);
+        EXPECT_TRUE(!c || c->valueText().isEmpty());
       } else {
         withValues.insert({row, column});
         ASSERT_TRUE(c);
@@ -81,7 +108,9 @@ TEST_P(XlsCorpusTest, AgreesWithXlrd) {
       EXPECT_EQ(s.font.size, font[1].toDouble());
       EXPECT_EQ(s.font.bold, font[2].toBool());
       EXPECT_EQ(s.font.italic, font[3].toBool());
-      EXPECT_EQ(s.numberFormat, e["format"].toString());
+      QString format = e["format"].toString();
+      if (format.compare(u"General", Qt::CaseInsensitive) == 0) format = QStringLiteral("General");
+      EXPECT_EQ(s.numberFormat, format);
       EXPECT_EQ(int(s.horizontal), e["h"].toInt());
       EXPECT_EQ(s.wrap, e["wrap"].toBool());
       const QJsonArray border = e["border"].toArray();
@@ -122,6 +151,57 @@ TEST_P(XlsCorpusTest, AgreesWithXlrd) {
     for (auto it = heights.begin(); it != heights.end(); ++it)
       EXPECT_EQ(sheet.rowHeight(it.key().toInt()), it.value().toDouble())
           << "row " << it.key().toStdString();
+  }
+}
+
+// What a template goes through: read from .xls, saved by our writer, read again.
+TEST_P(XlsCorpusTest, SurvivesSavingAsXlsx) {
+  const ReadResult original = ReadWorkbookBytes(CorpusBytes(QString::fromStdString(GetParam())));
+  ASSERT_TRUE(original.ok()) << original.error.toStdString();
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("saved.xlsx"));
+  QString error;
+  ASSERT_TRUE(WriteXlsx(original.workbook, file, &error)) << error.toStdString();
+  const ReadResult saved = ReadWorkbook(file);
+  ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+
+  ASSERT_EQ(saved.workbook.sheetCount(), original.workbook.sheetCount());
+  EXPECT_EQ(saved.workbook.activeSheet, original.workbook.activeSheet);
+  for (int i = 0; i < original.workbook.sheetCount(); ++i) {
+    const Sheet& a = original.workbook.sheet(i);
+    const Sheet& b = saved.workbook.sheet(i);
+    SCOPED_TRACE(a.name().toStdString());
+    EXPECT_EQ(b.name(), a.name());
+    for (int row = 0; row < std::max(a.rowCount(), b.rowCount()); ++row) {
+      for (int column = 0; column < std::max(a.columnCount(), b.columnCount()); ++column) {
+        SCOPED_TRACE(CellName(column, row).toStdString());
+        const Cell* x = a.cell(column, row);
+        const Cell* y = b.cell(column, row);
+        const Cell none;
+        const Cell& p = x ? *x : none;
+        const Cell& q = y ? *y : none;
+        if (p.isFormula() && p.type != ValueType::Number) {
+          // Formula results other than numbers come back as their text.
+          EXPECT_EQ(q.valueText(), p.valueText());
+        } else {
+          EXPECT_EQ(q.type, p.type);
+          EXPECT_EQ(q.text, p.text);
+        }
+        // The writer keeps 16 significant digits, more than Excel shows.
+        if (p.type == ValueType::Number)
+          EXPECT_NEAR(q.number, p.number, std::abs(p.number) * 1e-15);
+        EXPECT_EQ(q.formula, p.formula);
+        EXPECT_EQ(BlackAsAutomatic(saved.workbook.style(b.cellStyle(column, row))),
+                  BlackAsAutomatic(original.workbook.style(a.cellStyle(column, row))));
+      }
+    }
+    EXPECT_EQ(b.merges(), a.merges());
+    for (int column = 0; column < 30; ++column)
+      EXPECT_NEAR(b.columnWidth(column), a.columnWidth(column), 0.01) << column;
+    for (int row = 0; row < a.rowCount(); ++row)
+      EXPECT_EQ(b.rowHeight(row), a.rowHeight(row)) << row;
+    ExpectSamePage(b.page, a.page);
+    EXPECT_EQ(b.showGridLines, a.showGridLines);
   }
 }
 
