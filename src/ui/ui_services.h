@@ -29,7 +29,8 @@ class UiServices {
   // Asks the desktop to show a document (a saved workbook) or a web address.
   virtual bool openDocument(const QString& path) = 0;
   virtual bool openUrl(const QString& url) = 0;
-  // Runs a dialog modally and returns its result code.
+  // Runs a dialog modally and returns its result code. A dialog that already
+  // accepted itself while being created is not shown again.
   virtual int runModal(QDialog& dialog) = 0;
 };
 
