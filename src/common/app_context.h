@@ -36,6 +36,8 @@ struct AppContext {
   // caller whose account controls receive the choice.
   QString pickerEdition;
   QString pickerCaller;
+  // Grid row of the picker's last search hit, kept between its openings.
+  int pickerLastHit = 0;
 };
 
 }  // namespace common
