@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "jet/connection.h"
 
@@ -38,6 +39,10 @@ struct AppContext {
   QString pickerCaller;
   // Grid row of the picker's last search hit, kept between its openings.
   int pickerLastHit = 0;
+
+  // Runs the start window's initialisation again; the install-directory
+  // dialogs call it after a successful save. Empty when there is no start window.
+  std::function<void()> initStartWindow;
 };
 
 }  // namespace common

@@ -17,6 +17,13 @@ class UiServices {
   // A message box with the text and an OK button; no title unless one is given.
   virtual void message(const QString& text, QWidget* parent = nullptr,
                        const QString& title = {}) = 0;
+  enum class Icon { None, Information, Error };
+  // A message box with an icon; a services object that shows no icons falls
+  // back to the plain message box.
+  virtual void messageWithIcon(const QString& text, Icon icon, QWidget* parent = nullptr) {
+    (void)icon;
+    message(text, parent);
+  }
   // A yes/no question; true for yes.
   virtual bool question(const QString& text, QWidget* parent = nullptr,
                         const QString& title = {}) = 0;
