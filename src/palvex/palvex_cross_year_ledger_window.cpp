@@ -1,6 +1,5 @@
 #include "palvex/palvex_cross_year_ledger_window.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,14 +201,11 @@ void PalvexCrossYearLedgerWindow::RunTemplateExport() {
 }
 
 void PalvexCrossYearLedgerWindow::QuickExportGrid() {
-  const QString name = context_.ui.saveFileName(this, QString(), QString(),
-                                                QStringLiteral("Excel 文件 (*.xls)"));
-  // A cancelled dialog exports nothing.
-  if (name.isEmpty()) return;
+  // The exporter asks for the name and reports the outcome; a cancelled
+  // dialog or a failed write opens nothing.
   const QString path =
-      name.endsWith(QStringLiteral(".xls"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".xls");
-  common::ExportGridAsSpreadsheetXml(context_, this, grid_, path, QStringLiteral("Sheet1"));
-  if (QFileInfo::exists(path)) context_.ui.openDocument(path);
+      common::ExportGridAsSpreadsheetXml(context_.ui, grid_, QStringLiteral("Sheet1"), this);
+  if (!path.isEmpty()) context_.ui.openDocument(path);
 }
 
 void PalvexCrossYearLedgerWindow::LayOutFullScreen() {

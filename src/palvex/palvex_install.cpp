@@ -5,40 +5,13 @@
 
 #include "jet/connection.h"
 #include "palvex/sql_values.h"
+#include "platform/paths.h"
 
 namespace palvex {
 
 namespace {
 
-// Windows-style path text to an existing path where one matches without
-// regard to case; otherwise the text with forward separators.
-QString resolvePath(const QString& windowsPath) {
-  QString path = windowsPath;
-  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  if (path.isEmpty() || QFileInfo::exists(path)) return path;
-  const bool absolute = path.startsWith(QLatin1Char('/'));
-  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-  QString current = absolute ? QStringLiteral("/") : QString();
-  for (const QString& part : parts) {
-    QString next = current.isEmpty() || current.endsWith(QLatin1Char('/'))
-                       ? current + part
-                       : current + QLatin1Char('/') + part;
-    if (!QFileInfo::exists(next)) {
-      const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
-      const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-      for (const QString& entry : entries) {
-        if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-          next = current.isEmpty() || current.endsWith(QLatin1Char('/'))
-                     ? current + entry
-                     : current + QLatin1Char('/') + entry;
-          break;
-        }
-      }
-    }
-    current = next;
-  }
-  return current;
-}
+QString resolvePath(const QString& windowsPath) { return platform::resolve(windowsPath); }
 
 QStringList entriesBeginning(const QString& dirText, QDir::Filters kind, const QString& start) {
   const QString dirPath = resolvePath(dirText);

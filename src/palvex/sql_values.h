@@ -4,33 +4,18 @@
 
 #include <QString>
 
+#include "text/sql_text.h"
+
 namespace palvex {
 
-// 'value' with embedded quotes doubled.
-inline QString Quoted(const QString& value) {
-  QString doubled = value;
-  doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-  return QLatin1Char('\'') + doubled + QLatin1Char('\'');
-}
-
-// Text matched literally inside a like pattern.
-inline QString LikeText(const QString& value) {
-  QString out;
-  for (QChar c : value) {
-    if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('[') ||
-        c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#'))
-      out += QLatin1Char('[') + c + QLatin1Char(']');
-    else
-      out += c;
-  }
-  return out;
-}
-
+inline QString Quoted(const QString& value) { return text::sqlQuote(value); }
 // 'value%': the account and its sub-accounts.
-inline QString PrefixPattern(const QString& value) { return Quoted(LikeText(value) + "%"); }
+inline QString PrefixPattern(const QString& value) {
+  return QLatin1Char('\'') + text::likeLiteral(value) + QStringLiteral("%'");
+}
 // '%value%'.
 inline QString ContainsPattern(const QString& value) {
-  return Quoted(QLatin1Char('%') + LikeText(value) + QLatin1Char('%'));
+  return QStringLiteral("'%") + text::likeLiteral(value) + QStringLiteral("%'");
 }
 
 }  // namespace palvex
