@@ -94,7 +94,7 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
   store->path_ = canonical;
   store->size_ = info.size();
   store->modified_ = info.lastModified();
-  if (sqlite3_open(":memory:", &store->db_) != SQLITE_OK || !store->openFile(error))
+  if (!(store->db_ = newDatabase()) || !store->openFile(error))
     return nullptr;
   entries.push_front({canonical, store});
   if (entries.size() > kCacheSize) entries.pop_back();
@@ -106,7 +106,7 @@ void JetStore::clearCache() { cache().clear(); }
 std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tables,
                                                QString* error) {
   std::shared_ptr<JetStore> store(new JetStore);
-  if (sqlite3_open(":memory:", &store->db_) != SQLITE_OK) return nullptr;
+  if (!(store->db_ = newDatabase())) return nullptr;
   store->exec("BEGIN");
   for (const TableData& data : tables) {
     auto table = std::make_unique<StoredTable>();
@@ -177,6 +177,18 @@ void JetStore::initAutoNumber(StoredTable& table) {
       table.nextAutoNumber = sqlite3_column_int64(stmt, 0) + 1;
     sqlite3_finalize(stmt);
   }
+}
+
+sqlite3* JetStore::newDatabase() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  // A misspelt column must be an error, never a string that silently matches nothing.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  return db;
 }
 
 bool JetStore::exec(const char* sql, QString* error) {

@@ -80,6 +80,7 @@ class JetStore {
 
  private:
   JetStore() = default;
+  static sqlite3* newDatabase();
   bool openFile(QString* error);
   bool readCatalog(QString* error);
   bool load(StoredTable& table, QString* error);

@@ -591,7 +591,8 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
   std::vector<PlacedTable> placed;
   for (std::size_t ti = 0; ti < tables.size(); ++ti) {
     const TableData& t = tables[ti];
-    PlacedTable out{layouts[ti]};
+    PlacedTable out;
+    out.layout = layouts[ti];
     const int defBytes = DefinitionBytes(out.layout, 0).size();
     for (int i = 0; i < DefinitionPageCount(defBytes); ++i)
       out.definitionPages.push_back(file.allocate());
@@ -638,7 +639,9 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
 
   // The catalog: containers, itself, then the user tables.
   const double now = OleDate(QDateTime::currentDateTime());
-  PlacedTable catalog{CatalogLayout(), {catalogPage}};
+  PlacedTable catalog;
+  catalog.layout = CatalogLayout();
+  catalog.definitionPages = {catalogPage};
   {
     PageFiller filler(file, catalogPage);
     std::vector<Cell> cells(catalog.layout.columns.size());
