@@ -27,7 +27,7 @@ ExportOutcome ExportGridToExcel(const grid::GridModel& grid, ui::UiServices& ui,
   excel.close();
   excel.quit();
   if (!saved) {
-    ui.message(QStringLiteral("无法保存：") + path + QStringLiteral("\r\n") + why, parent);
+    ui.message(why, parent);
     return ExportOutcome::Failed;
   }
   return ExportOutcome::Done;

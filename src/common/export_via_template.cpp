@@ -3,12 +3,12 @@
 // procedure itself is written once.
 #include "common/export_via_template.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <array>
 #include <vector>
 
-#include "common/app_context.h"
 #include "common/export_templates.h"
 #include "grid/grid_model.h"
 #include "ui/ui_services.h"
@@ -135,31 +135,32 @@ bool CopyWhole(const QString& from, const QString& target, QString* error) {
 
 }  // namespace
 
-ExportOutcome ExportViaTemplate(const AppContext& context, QWidget* parent,
-                                TemplateExporter exporter, const grid::GridModel& grid,
-                                const ExportHeaderTexts& texts) {
+ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirectory,
+                                QWidget* parent, TemplateExporter exporter,
+                                const grid::GridModel& grid, const ExportHeaderTexts& texts) {
   const ExportRule& rule = RuleFor(exporter);
-  ui::UiServices& ui = context.ui;
 
   const QString chosen = ui.saveFileName(parent, QStringLiteral("另存为"), QString(),
                                          QStringLiteral("EXCEL文件 (*.xlsx)"));
   if (chosen.isEmpty()) return ExportOutcome::Cancelled;
   const QString target = WorkbookFileName(chosen);
 
-  auto fail = [&](const QString& what, const QString& why) {
-    ui.message(what + (why.isEmpty() ? QString() : QStringLiteral("\r\n") + why), parent);
+  // The reasons come worded for the user; no closing message follows them.
+  auto fail = [&](const QString& text) {
+    ui.message(text, parent);
     return ExportOutcome::Failed;
   };
 
   QString error;
-  const QString templatePath = EnsureExportTemplate(context.runDirectory, rule.file, &error);
-  if (templatePath.isEmpty())
-    return fail(QStringLiteral("无法写入模板文件：") + ExportTemplateFileName(rule.file), error);
+  const QString templatePath = EnsureExportTemplate(programDirectory, rule.file, &error);
+  if (templatePath.isEmpty()) return fail(error);
   if (!CopyWhole(templatePath, target, &error))
-    return fail(QStringLiteral("无法复制模板到：") + target, error);
+    return fail(
+        QStringLiteral("无法复制模板“%1”到“%2”：%3")
+            .arg(QDir::toNativeSeparators(templatePath), QDir::toNativeSeparators(target), error));
 
   workbook::ExcelSession excel(&ui);
-  if (!excel.open(target)) return fail(QStringLiteral("无法打开：") + target, excel.lastError());
+  if (!excel.open(target)) return fail(excel.lastError());
   excel.setCurrentSheet(1);
 
   excel.range(QString::fromLatin1(rule.headerFirst), QString::fromLatin1(rule.headerLast));
@@ -198,7 +199,7 @@ ExportOutcome ExportViaTemplate(const AppContext& context, QWidget* parent,
   }
 
   // Showing the workbook saves it; the user sees it only once it is complete.
-  if (!excel.visible(true)) return fail(QStringLiteral("无法保存：") + target, excel.lastError());
+  if (!excel.visible(true)) return fail(excel.lastError());
   if (rule.ledger) ui.message(QStringLiteral("排版导出完成,请按保存!"), parent);
   return ExportOutcome::Done;
 }

@@ -13,10 +13,11 @@ class QWidget;
 namespace grid {
 class GridModel;
 }
+namespace ui {
+class UiServices;
+}
 
 namespace common {
-
-struct AppContext;
 
 enum class TemplateExporter {
   GeneralLedger,
@@ -36,33 +37,35 @@ struct ExportHeaderTexts {
   QString month;
 };
 
-// Failures (a template that cannot be written, a copy or save that fails) are
-// told to the user and end the export without its closing message.
-ExportOutcome ExportViaTemplate(const AppContext& context, QWidget* parent,
-                                TemplateExporter exporter, const grid::GridModel& grid,
-                                const ExportHeaderTexts& texts);
+// The templates live in programDirectory. Failures (a template that cannot be written, a copy or
+// save that fails) are told to the user and end the export without its closing message.
+ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirectory,
+                                QWidget* parent, TemplateExporter exporter,
+                                const grid::GridModel& grid, const ExportHeaderTexts& texts);
 
-inline ExportOutcome ExportLedgerToExcel(const AppContext& context, QWidget* parent,
-                                         TemplateExporter ledger, const grid::GridModel& grid,
-                                         const QString& account) {
-  return ExportViaTemplate(context, parent, ledger, grid, {account, {}, {}});
+inline ExportOutcome ExportLedgerToExcel(ui::UiServices& ui, const QString& programDirectory,
+                                         QWidget* parent, TemplateExporter ledger,
+                                         const grid::GridModel& grid, const QString& account) {
+  return ExportViaTemplate(ui, programDirectory, parent, ledger, grid, {account, {}, {}});
 }
-inline ExportOutcome ExportCrossYearLedgerToExcel(const AppContext& context, QWidget* parent,
+inline ExportOutcome ExportCrossYearLedgerToExcel(ui::UiServices& ui,
+                                                  const QString& programDirectory, QWidget* parent,
                                                   TemplateExporter ledger,
                                                   const grid::GridModel& grid,
                                                   const QString& account) {
-  return ExportViaTemplate(context, parent, ledger, grid, {account, {}, {}});
+  return ExportViaTemplate(ui, programDirectory, parent, ledger, grid, {account, {}, {}});
 }
-inline ExportOutcome ExportAccountSummaryToExcel(const AppContext& context, QWidget* parent,
+inline ExportOutcome ExportAccountSummaryToExcel(ui::UiServices& ui,
+                                                 const QString& programDirectory, QWidget* parent,
                                                  TemplateExporter summary,
                                                  const grid::GridModel& grid, const QString& year,
                                                  const QString& month) {
-  return ExportViaTemplate(context, parent, summary, grid, {{}, year, month});
+  return ExportViaTemplate(ui, programDirectory, parent, summary, grid, {{}, year, month});
 }
-inline ExportOutcome ExportBalanceSheetToExcel(const AppContext& context, QWidget* parent,
-                                               const grid::GridModel& grid, const QString& year,
-                                               const QString& month) {
-  return ExportViaTemplate(context, parent, TemplateExporter::BalanceSheet, grid,
+inline ExportOutcome ExportBalanceSheetToExcel(ui::UiServices& ui, const QString& programDirectory,
+                                               QWidget* parent, const grid::GridModel& grid,
+                                               const QString& year, const QString& month) {
+  return ExportViaTemplate(ui, programDirectory, parent, TemplateExporter::BalanceSheet, grid,
                            {{}, year, month});
 }
 

@@ -209,6 +209,7 @@ class Workbook {
   // The index of an equal style, added when new.
   int addStyle(const Style& style);
   Style& defaultStyle() { return styles_[0]; }
+  const Style& defaultStyle() const { return styles_[0]; }
 
  private:
   std::deque<Sheet> sheets_;

@@ -49,6 +49,11 @@ uint8_t VerticalCode(VAlign a) {
   return LXW_ALIGN_VERTICAL_BOTTOM;
 }
 
+// The library takes 0 for "no colour" and has its own code for black.
+lxw_color_t LxwColour(Rgb rgb) {
+  return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(rgb);
+}
+
 // One libxlsxwriter format per model style, made when a cell first uses it.
 class Formats {
  public:
@@ -71,7 +76,7 @@ class Formats {
     if (s.font.italic) format_set_italic(f);
     if (s.font.underline != Underline::None) format_set_underline(f, uint8_t(s.font.underline));
     if (s.font.strikeOut) format_set_font_strikeout(f);
-    if (s.font.colour != AutoColour) format_set_font_color(f, s.font.colour);
+    if (s.font.colour != AutoColour) format_set_font_color(f, LxwColour(s.font.colour));
     if (s.horizontal != HAlign::General) format_set_align(f, HorizontalCode(s.horizontal));
     if (s.vertical != VAlign::Bottom) format_set_align(f, VerticalCode(s.vertical));
     if (s.wrap) format_set_text_wrap(f);
@@ -79,7 +84,7 @@ class Formats {
                     void (*setColour)(lxw_format*, lxw_color_t)) {
       if (b.line == LineStyle::None) return;
       setLine(f, uint8_t(b.line));
-      if (b.colour != AutoColour) setColour(f, b.colour);
+      if (b.colour != AutoColour) setColour(f, LxwColour(b.colour));
     };
     side(s.left, format_set_left, format_set_left_color);
     side(s.right, format_set_right, format_set_right_color);
@@ -89,7 +94,7 @@ class Formats {
       format_set_num_format(f, s.numberFormat.toUtf8().constData());
     if (s.fill != AutoColour) {
       format_set_pattern(f, LXW_PATTERN_SOLID);
-      format_set_bg_color(f, s.fill);
+      format_set_bg_color(f, LxwColour(s.fill));
     }
     return f;
   }

@@ -9,6 +9,8 @@
 
 #include "support/fixtures.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString(); }
+
 namespace fixtures {
 namespace {
 

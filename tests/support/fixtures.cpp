@@ -52,7 +52,7 @@ std::vector<QStringList> ParseCsv(const QString& text) {
 
 std::optional<std::vector<QStringList>> ExportTable(const QString& path, const QString& table) {
   QProcess p;
-  p.start("mdb-export", {"-D", "%Y-%m-%d %H:%M:%S", path, table});
+  p.start("mdb-export", {"-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S", path, table});
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
     return std::nullopt;
   return ParseCsv(QString::fromUtf8(p.readAllStandardOutput()));

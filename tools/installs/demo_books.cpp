@@ -254,17 +254,16 @@ class YearGenerator {
     } else if (kind < 78) {
       const auto accounts = some(roles_.expense, 3);
       const QString bank = random_.chance(70) ? roles_.generalBank : roles_.zeroBank;
-      Cents total = amount(5000, 600000);
+      Cents total = amount(50000, 1500000);
+      if (bank == roles_.zeroBank && balances_.value(bank) < total) fund(date, bank, total);
       const Cents available = balances_.value(bank);
-      if (available < total) {
-        if (available < 100000) return fund(date, bank);
-        total = available / 2;
-      }
+      if (available < total) total = available / 2;
+      if (total < 100) return;
       const QString summary = "拨付" + unit + NameOf(books_.chart, accounts.front()) + "经费";
       post(date, "付", summary, spread(accounts, total), {{bank, total}});
       appropriate(date, bank, unit, summary, total);
     } else if (kind < 83) {
-      Cents total = amount(50000, 2000000);
+      Cents total = amount(100000, 2800000);
       const Cents available = balances_.value(roles_.fundBank);
       if (available < total) total = available / 2;
       if (total < 100) return;
@@ -307,9 +306,9 @@ class YearGenerator {
   }
 
   // Moves money to a bank that ran low, as the treasury does before paying.
-  void fund(const QDate& date, const QString& bank) {
-    if (bank == roles_.generalBank) return;
-    const Cents total = std::min(amount(500000, 3000000), balances_.value(roles_.generalBank) / 2);
+  void fund(const QDate& date, const QString& bank, Cents needed) {
+    const Cents total =
+        std::min(needed + amount(500000, 3000000), balances_.value(roles_.generalBank) / 2);
     if (total < 100) return;
     post(date, "转", "划拨零余额账户用款额度", {{bank, total}}, {{roles_.generalBank, total}});
   }
