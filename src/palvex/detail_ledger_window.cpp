@@ -159,7 +159,7 @@ void DetailLedgerWindow::OpenCrossYearLedger() {
 }
 
 void DetailLedgerWindow::RunTemplateExport() {
-  common::ExportLedgerToExcel(context_, this, common::TemplateExporter::DetailLedger, grid_,
+  common::ExportLedgerToExcel(context_.ui, context_.runDirectory, this, common::TemplateExporter::DetailLedger, grid_,
                               accountBox_->currentText());
 }
 

@@ -134,7 +134,7 @@ void GeneralLedgerWindow::OpenDetailLedger() {
 }
 
 void GeneralLedgerWindow::RunTemplateExport() {
-  common::ExportLedgerToExcel(context_, this, common::TemplateExporter::GeneralLedger, grid_,
+  common::ExportLedgerToExcel(context_.ui, context_.runDirectory, this, common::TemplateExporter::GeneralLedger, grid_,
                               accountBox_->currentText());
 }
 

@@ -195,7 +195,7 @@ void PalvexCrossYearLedgerWindow::OpenAccountPicker() {
 }
 
 void PalvexCrossYearLedgerWindow::RunTemplateExport() {
-  common::ExportCrossYearLedgerToExcel(context_, this,
+  common::ExportCrossYearLedgerToExcel(context_.ui, context_.runDirectory, this,
                                        common::TemplateExporter::PalvexCrossYearLedger, grid_,
                                        accountBox_->currentText());
 }

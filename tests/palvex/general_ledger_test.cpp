@@ -74,7 +74,7 @@ TEST_F(GeneralLedgerTest, HeaderRowsAndWidths) {
 TEST_F(GeneralLedgerTest, OpeningAndTwelveMonthsOfTotals) {
   GeneralLedger(connection).BuildGeneralLedger("101", grid);
   ASSERT_EQ(grid.rowCount(), 27);
-  ExpectRow(grid, 2, {"01", "上年结转", "", "", "借", "1000.00"});
+  ExpectRow(grid, 2, {"01", "上年结转", "", "", "借", "1,000.00"});
   // Months without movement still get both rows with the unchanged balance.
   ExpectRow(grid, 3, {"01", "本月合计", "", "", "借", "1,000.00"});
   ExpectRow(grid, 4, {"01", "本月止累计", "", "", "借", "1,000.00"});
