@@ -10,7 +10,7 @@
 
 #include "common/account_picker.h"
 #include "common/app_context.h"
-#include "common/grid_widget.h"
+#include "grid/grid_view.h"
 #include "text/ledger_text.h"
 
 namespace common {
@@ -36,7 +36,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 QString receiverName(const QString& edition, const QString& caller) {
   if (edition == QStringLiteral("Durnak")) return QStringLiteral("DurnakCrossYearLedgerWindow");
   if (edition != QStringLiteral("Palvex")) return {};
-  if (caller == QStringLiteral("跨年度明细账")) return QStringLiteral("PalvexCrossYearLedgerWindow");
+  if (caller == QStringLiteral("跨年度明细账"))
+    return QStringLiteral("PalvexCrossYearLedgerWindow");
   if (caller == QStringLiteral("明细账")) return QStringLiteral("DetailLedgerWindow");
   if (caller == QStringLiteral("总账")) return QStringLiteral("GeneralLedgerWindow");
   return {};
@@ -51,7 +52,8 @@ AccountPickerDialog::AccountPickerDialog(AppContext& context, QWidget* parent)
   resize(552, 658);
 
   AccountPicker::SetUpPickerGrid(grid_);
-  gridView_ = CreateGridWidget(grid_, this);
+  gridView_ = new grid::GridView(this);
+  gridView_->setModel(grid_);
   gridView_->setObjectName(QStringLiteral("表格1"));
   gridView_->setGeometry(10, 45, 351, 574);
 
@@ -131,7 +133,8 @@ void AccountPickerDialog::FindAccount() {
 }
 
 void AccountPickerDialog::FindNextAccount() {
-  const int row = AccountPicker::FindAccount(grid_, searchText_->text(), context_.pickerLastHit + 1);
+  const int row =
+      AccountPicker::FindAccount(grid_, searchText_->text(), context_.pickerLastHit + 1);
   if (row < 0) return;
   grid_.setCursor(row, 1);
   context_.pickerLastHit = row;

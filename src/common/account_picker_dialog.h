@@ -13,6 +13,10 @@ class QLineEdit;
 class QProgressBar;
 class QTimer;
 
+namespace grid {
+class GridView;
+}
+
 namespace common {
 
 struct AppContext;
@@ -39,7 +43,7 @@ class AccountPickerDialog : public QDialog {
   QLineEdit* searchText_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QTimer* timer_ = nullptr;
-  QWidget* gridView_ = nullptr;
+  grid::GridView* gridView_ = nullptr;
 };
 
 }  // namespace common

@@ -50,8 +50,11 @@ void DetailLedger::SetUpLedgerGridHeader(grid::GridModel& grid, const QString& y
   const struct {
     int column;
     const char* text;
-  } merged[] = {{Summary, "摘  要"}, {Debit, "借  方"}, {Credit, "贷  方"},
-                {Side, "方向"},      {Balance, "余  额"}};
+  } merged[] = {{Summary, "摘  要"},
+                {Debit, "借  方"},
+                {Credit, "贷  方"},
+                {Side, "方向"},
+                {Balance, "余  额"}};
   for (const auto& m : merged) {
     grid.mergeBlock(0, m.column, 1, m.column);
     grid.setCellText(0, m.column, QString::fromUtf8(m.text));

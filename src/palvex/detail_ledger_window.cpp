@@ -9,9 +9,9 @@
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "grid/grid_view.h"
 #include "palvex/account_combo.h"
 #include "palvex/detail_ledger.h"
-#include "common/grid_widget.h"
 #include "palvex/ledger_queries.h"
 #include "palvex/ledger_window_parts.h"
 #include "palvex/palvex_chooser.h"
@@ -28,10 +28,10 @@ DetailLedgerWindow::DetailLedgerWindow(common::AppContext& context, QWidget* par
   setWindowTitle(QStringLiteral("明细账【Palvex】"));
 
   toolbar_ = AddToolbar(this);
-  auto* exportButton = AddButton(toolbar_, QStringLiteral("删除2"), QStringLiteral("导 出"),
-                                 QRect(10, 5, 80, 30));
-  auto* crossYearButton = AddButton(toolbar_, QStringLiteral("删除1"),
-                                    QStringLiteral("跨年度查询"), QRect(95, 5, 90, 30));
+  auto* exportButton =
+      AddButton(toolbar_, QStringLiteral("删除2"), QStringLiteral("导 出"), QRect(10, 5, 80, 30));
+  auto* crossYearButton = AddButton(toolbar_, QStringLiteral("删除1"), QStringLiteral("跨年度查询"),
+                                    QRect(95, 5, 90, 30));
   AddSeparator(toolbar_, QStringLiteral("分1"), 190);
   auto* exitButton = AddButton(toolbar_, QStringLiteral("退出按钮"), QStringLiteral("退 出"),
                                QRect(200, 5, 80, 30));
@@ -53,14 +53,15 @@ DetailLedgerWindow::DetailLedgerWindow(common::AppContext& context, QWidget* par
   yearBox_->setObjectName(QStringLiteral("组合框2"));
   yearBox_->setGeometry(635, 80, 90, 24);
 
-  AddLabel(this, QStringLiteral("透明标签1"), QStringLiteral("科目名称："), QRect(235, 112, 70, 22));
+  AddLabel(this, QStringLiteral("透明标签1"), QStringLiteral("科目名称："),
+           QRect(235, 112, 70, 22));
   accountBox_ = new AccountCombo(this);
   accountBox_->setObjectName(QStringLiteral("组合框1"));
   accountBox_->setGeometry(305, 110, 300, 24);
-  auto* pickButton = AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"),
-                               QRect(615, 109, 70, 26));
-  auto* queryButton = AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"),
-                                QRect(690, 109, 70, 26));
+  auto* pickButton =
+      AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"), QRect(615, 109, 70, 26));
+  auto* queryButton =
+      AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"), QRect(690, 109, 70, 26));
   AddLabel(this, QStringLiteral("透明标签2"), QStringLiteral("科目编码"), QRect(770, 112, 60, 22))
       ->hide();
   codeBox_ = AddEdit(this, QStringLiteral("科目编码框"), QRect(830, 110, 120, 24));
@@ -69,13 +70,16 @@ DetailLedgerWindow::DetailLedgerWindow(common::AppContext& context, QWidget* par
   // The detail ledger's header is set up before the tree so that opening the
   // first set's year writes its year into the header.
   DetailLedger::SetUpLedgerGridHeader(grid_, yearBox_->currentText());
-  gridView_ = common::CreateGridWidget(grid_, this);
+  gridView_ = new grid::GridView(this);
+  gridView_->setModel(grid_);
   gridView_->setObjectName(QStringLiteral("表格1"));
   gridView_->setGeometry(235, 142, 700, 400);
 
   chooser_ = new PalvexChooser(
       context_, {tree_, yearBox_, nullptr, nullptr, nullptr, setLabel},
-      {{}, [this](const QString& year) { grid_.setCellText(0, 0, year + QStringLiteral("年")); }, {}},
+      {{},
+       [this](const QString& year) { grid_.setCellText(0, 0, year + QStringLiteral("年")); },
+       {}},
       this);
 
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
@@ -94,7 +98,8 @@ DetailLedgerWindow::DetailLedgerWindow(common::AppContext& context, QWidget* par
 void DetailLedgerWindow::takeHandOver(const DetailLedgerHandOver& handOver) {
   // The general ledger's set and year, not whatever this chooser opened first.
   const auto found = tree_->findItems(handOver.setItemText, Qt::MatchExactly | Qt::MatchRecursive);
-  if (!found.isEmpty() && tree_->currentItem() != found.first()) tree_->setCurrentItem(found.first());
+  if (!found.isEmpty() && tree_->currentItem() != found.first())
+    tree_->setCurrentItem(found.first());
   const int year = yearBox_->findText(handOver.year);
   if (year >= 0 && year != yearBox_->currentIndex()) {
     yearBox_->setCurrentIndex(year);
@@ -123,7 +128,8 @@ void DetailLedgerWindow::lookUpAndBuild() {
   accountBox_->clear();
   accountBox_->setEditText(QString());
   if (chooser_->EnsureOwnDatabase()) {
-    if (const auto account = DetailLedger(context_.sharedConnection).LookupAccount(codeBox_->text())) {
+    if (const auto account =
+            DetailLedger(context_.sharedConnection).LookupAccount(codeBox_->text())) {
       accountBox_->addItem(text::AccountText(account->code, account->name));
       accountBox_->setCurrentIndex(0);
     }
@@ -159,7 +165,8 @@ void DetailLedgerWindow::OpenCrossYearLedger() {
 }
 
 void DetailLedgerWindow::RunTemplateExport() {
-  common::ExportLedgerToExcel(context_.ui, context_.runDirectory, this, common::TemplateExporter::DetailLedger, grid_,
+  common::ExportLedgerToExcel(context_.ui, context_.runDirectory, this,
+                              common::TemplateExporter::DetailLedger, grid_,
                               accountBox_->currentText());
 }
 

@@ -13,6 +13,9 @@ class QLineEdit;
 class QTreeWidget;
 class QFrame;
 
+namespace grid {
+class GridView;
+}
 namespace common {
 struct AppContext;
 }
@@ -62,7 +65,7 @@ class DetailLedgerWindow : public QDialog {
   QComboBox* yearBox_ = nullptr;
   QLineEdit* codeBox_ = nullptr;
   AccountCombo* accountBox_ = nullptr;
-  QWidget* gridView_ = nullptr;
+  grid::GridView* gridView_ = nullptr;
   QFrame* toolbar_ = nullptr;
 };
 

@@ -34,8 +34,11 @@ void GeneralLedger::SetUpLedgerGridHeader(grid::GridModel& grid) {
     int column;
     const char* text;
     int width;
-  } merged[] = {{Summary, "摘  要", 250}, {Debit, "借  方", 100}, {Credit, "贷  方", 100},
-                {Side, "方向", 40},       {Balance, "余  额", 100}};
+  } merged[] = {{Summary, "摘  要", 250},
+                {Debit, "借  方", 100},
+                {Credit, "贷  方", 100},
+                {Side, "方向", 40},
+                {Balance, "余  额", 100}};
   for (const auto& m : merged) {
     grid.mergeBlock(0, m.column, 1, m.column);
     grid.setCellText(0, m.column, QString::fromUtf8(m.text));

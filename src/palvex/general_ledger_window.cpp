@@ -9,10 +9,10 @@
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "grid/grid_view.h"
 #include "palvex/account_combo.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger.h"
-#include "common/grid_widget.h"
 #include "palvex/ledger_queries.h"
 #include "palvex/ledger_window_parts.h"
 #include "palvex/palvex_chooser.h"
@@ -27,8 +27,8 @@ GeneralLedgerWindow::GeneralLedgerWindow(common::AppContext& context, QWidget* p
   setWindowTitle(QStringLiteral("总账【Palvex】"));
 
   toolbar_ = AddToolbar(this);
-  auto* exportButton = AddButton(toolbar_, QStringLiteral("删除2"), QStringLiteral("导 出"),
-                                 QRect(10, 5, 80, 30));
+  auto* exportButton =
+      AddButton(toolbar_, QStringLiteral("删除2"), QStringLiteral("导 出"), QRect(10, 5, 80, 30));
   AddSeparator(toolbar_, QStringLiteral("分1"), 95);
   auto* exitButton = AddButton(toolbar_, QStringLiteral("退出按钮"), QStringLiteral("退 出"),
                                QRect(105, 5, 80, 30));
@@ -37,7 +37,8 @@ GeneralLedgerWindow::GeneralLedgerWindow(common::AppContext& context, QWidget* p
     AddButton(toolbar_, QString::fromUtf8(name), QStringLiteral("打 印"), QRect(200, 5, 80, 30))
         ->hide();
 
-  title_ = AddTitle(this, QStringLiteral("标签5"), QStringLiteral("总   账"), QRect(0, 42, 800, 36));
+  title_ =
+      AddTitle(this, QStringLiteral("标签5"), QStringLiteral("总   账"), QRect(0, 42, 800, 36));
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("树型框"));
   tree_->setHeaderHidden(true);
@@ -56,19 +57,23 @@ GeneralLedgerWindow::GeneralLedgerWindow(common::AppContext& context, QWidget* p
   accountBox_ = new AccountCombo(this);
   accountBox_->setObjectName(QStringLiteral("组合框1"));
   accountBox_->setGeometry(495, 110, 300, 24);
-  auto* pickButton = AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"),
-                               QRect(805, 109, 70, 26));
-  auto* queryButton = AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"),
-                                QRect(880, 109, 70, 26));
+  auto* pickButton =
+      AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"), QRect(805, 109, 70, 26));
+  auto* queryButton =
+      AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"), QRect(880, 109, 70, 26));
 
   GeneralLedger::SetUpLedgerGridHeader(grid_);
-  gridView_ = common::CreateGridWidget(grid_, this, [this] { OpenDetailLedger(); });
+  gridView_ = new grid::GridView(this);
+  gridView_->setModel(grid_);
+  connect(gridView_, &grid::GridView::cellDoubleClicked, this, [this] { OpenDetailLedger(); });
   gridView_->setObjectName(QStringLiteral("表格1"));
   gridView_->setGeometry(235, 142, 700, 400);
 
   chooser_ = new PalvexChooser(
       context_, {tree_, yearBox_, nullptr, nullptr, nullptr, setLabel},
-      {{}, [this](const QString& year) { grid_.setCellText(0, 0, year + QStringLiteral("年")); }, {}},
+      {{},
+       [this](const QString& year) { grid_.setCellText(0, 0, year + QStringLiteral("年")); },
+       {}},
       this);
 
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
@@ -134,7 +139,8 @@ void GeneralLedgerWindow::OpenDetailLedger() {
 }
 
 void GeneralLedgerWindow::RunTemplateExport() {
-  common::ExportLedgerToExcel(context_.ui, context_.runDirectory, this, common::TemplateExporter::GeneralLedger, grid_,
+  common::ExportLedgerToExcel(context_.ui, context_.runDirectory, this,
+                              common::TemplateExporter::GeneralLedger, grid_,
                               accountBox_->currentText());
 }
 

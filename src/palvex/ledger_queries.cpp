@@ -55,8 +55,8 @@ std::optional<PalvexAccount> FindPalvexAccountByPrefix(jet::Connection& connecti
 }
 
 std::optional<PalvexAccount> FindPalvexAccount(jet::Connection& connection, const QString& code) {
-  return firstAccount(connection, "select F_KMH,F_KMM from t_gakm where F_KMH=" + Quoted(code) +
-                                      " order by F_KMH");
+  return firstAccount(
+      connection, "select F_KMH,F_KMM from t_gakm where F_KMH=" + Quoted(code) + " order by F_KMH");
 }
 
 std::vector<PalvexAccount> SearchPalvexAccounts(jet::Connection& connection, const QString& text) {
@@ -144,8 +144,8 @@ QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
       category = records.text(QStringLiteral("F_ZI"));
     }
     records.close();
-    if (found && records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
-                     Quoted(category))) {
+    if (found &&
+        records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
       if (records.recordCount() > 0) {
         records.first();
         word = records.text(QStringLiteral("F_PZLB"));

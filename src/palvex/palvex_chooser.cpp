@@ -33,7 +33,8 @@ void PalvexChooser::BuildPalvexAccountSetTree() {
   tree->clear();
   auto* root = new QTreeWidgetItem(tree, QStringList(QStringLiteral("所有账套")));
   for (const QString& folder : ListPalvexAccountSetFolders(installDir)) {
-    const QString name = named ? LookupPalvexSetName(connection, PalvexSetNumber(folder)) : QString();
+    const QString name =
+        named ? LookupPalvexSetName(connection, PalvexSetNumber(folder)) : QString();
     new QTreeWidgetItem(root, QStringList(PalvexSetItemText(folder, name)));
   }
   root->setExpanded(true);

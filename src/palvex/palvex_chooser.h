@@ -28,9 +28,9 @@ class PalvexChooser : public QObject {
     QLabel* setLabel = nullptr;
   };
   struct Variant {
-    std::function<void()> beforeListing;                   // e.g. cut the grid to its header
-    std::function<void(const QString& year)> yearOpened;   // the window's extra step
-    std::function<void()> afterListing;                    // follow-up after the year opened
+    std::function<void()> beforeListing;                  // e.g. cut the grid to its header
+    std::function<void(const QString& year)> yearOpened;  // the window's extra step
+    std::function<void()> afterListing;                   // follow-up after the year opened
   };
 
   PalvexChooser(common::AppContext& context, Controls controls, Variant variant,

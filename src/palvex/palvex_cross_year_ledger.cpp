@@ -32,9 +32,9 @@ void PalvexCrossYearLedger::SetUpLedgerGrid(grid::GridModel& grid) {
   const struct {
     const char* text;
     int width;
-  } headers[] = {{"年", 40},       {"月", 25},      {"日", 25},      {"凭证字", 40},
-                 {"凭证号", 40},   {"摘  要", 250}, {"借  方", 100}, {"贷  方", 100},
-                 {"方向", 50},     {"余  额", 100}};
+  } headers[] = {{"年", 40},     {"月", 25},      {"日", 25},      {"凭证字", 40},
+                 {"凭证号", 40}, {"摘  要", 250}, {"借  方", 100}, {"贷  方", 100},
+                 {"方向", 50},   {"余  额", 100}};
   for (int c = 0; c < 10; ++c) {
     grid.setCellText(0, c, QString::fromUtf8(headers[c].text));
     grid.setColumnWidth(c, headers[c].width);
@@ -101,8 +101,8 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
   for (int m = 1; m <= 12; ++m) {
     for (const VoucherLine& line : ReadPalvexVoucherLines(connection_, code, yearText, m)) {
       // Lines continue from the balance the row above shows.
-      double lineBalance = text::SignedBalance(grid.cellText(row, Side),
-                                               grid.cellText(row, Balance), word);
+      double lineBalance =
+          text::SignedBalance(grid.cellText(row, Side), grid.cellText(row, Balance), word);
       if (word == debitWord) lineBalance += line.debit - line.credit;
       if (word == creditWord) lineBalance += line.credit - line.debit;
       row = appendRow(grid);

@@ -22,7 +22,8 @@ class PalvexCrossYearLedger {
   using Progress = std::function<void(int position, int maximum, const QString& status)>;
 
   PalvexCrossYearLedger(jet::Connection& connection, QString installDir, QString password)
-      : connection_(connection), installDir_(std::move(installDir)),
+      : connection_(connection),
+        installDir_(std::move(installDir)),
         password_(std::move(password)) {}
 
   // One teal header row and ten columns.

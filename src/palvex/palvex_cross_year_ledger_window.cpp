@@ -11,8 +11,8 @@
 #include "common/app_context.h"
 #include "common/export_grid_xml.h"
 #include "common/export_via_template.h"
+#include "grid/grid_view.h"
 #include "palvex/account_combo.h"
-#include "common/grid_widget.h"
 #include "palvex/ledger_queries.h"
 #include "palvex/ledger_window_parts.h"
 #include "palvex/palvex_chooser.h"
@@ -74,27 +74,32 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
     monthBoxes[i]->hide();
   }
 
-  AddLabel(this, QStringLiteral("透明标签1"), QStringLiteral("科目名称："), QRect(235, 112, 70, 22));
+  AddLabel(this, QStringLiteral("透明标签1"), QStringLiteral("科目名称："),
+           QRect(235, 112, 70, 22));
   accountBox_ = new AccountCombo(this);
   accountBox_->setObjectName(QStringLiteral("组合框1"));
   accountBox_->setGeometry(305, 110, 300, 24);
-  auto* pickButton = AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"),
-                               QRect(615, 109, 70, 26));
-  auto* queryButton = AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"),
-                                QRect(690, 109, 70, 26));
-  hint_ = AddLabel(this, QStringLiteral("标签8"),
-                   QStringLiteral("提示：跨年度查询时，上下年度的科目号必须保持一致（即科目号不变）"),
-                   QRect(770, 112, 470, 22));
+  auto* pickButton =
+      AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"), QRect(615, 109, 70, 26));
+  auto* queryButton =
+      AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"), QRect(690, 109, 70, 26));
+  hint_ =
+      AddLabel(this, QStringLiteral("标签8"),
+               QStringLiteral("提示：跨年度查询时，上下年度的科目号必须保持一致（即科目号不变）"),
+               QRect(770, 112, 470, 22));
   hint_->adjustSize();
   codeBox_ = AddEdit(this, QStringLiteral("科目编码框"), QRect(860, 80, 120, 24));
   codeBox_->hide();
 
   PalvexCrossYearLedger::SetUpLedgerGrid(grid_);
-  gridView_ = common::CreateGridWidget(grid_, this);
+  gridView_ = new grid::GridView(this);
+  gridView_->setModel(grid_);
   gridView_->setObjectName(QStringLiteral("表格1"));
   gridView_->setGeometry(235, 142, 700, 400);
   PalvexCrossYearLedger::SetUpSearchGrid(searchGrid_);
-  searchView_ = common::CreateGridWidget(searchGrid_, this, [this] { PickSearchHit(); });
+  searchView_ = new grid::GridView(this);
+  searchView_->setModel(searchGrid_);
+  connect(searchView_, &grid::GridView::cellDoubleClicked, this, [this] { PickSearchHit(); });
   searchView_->setObjectName(QStringLiteral("表格2"));
   searchView_->setGeometry(305, 136, 330, 300);
   searchView_->hide();
@@ -160,7 +165,8 @@ void PalvexCrossYearLedgerWindow::SearchPalvexAccounts() {
   searchView_->raise();
   codeBox_->setText(text::LeadingNumberText(typed));
   std::vector<PalvexAccount> hits;
-  if (chooser_->EnsureOwnDatabase()) hits = palvex::SearchPalvexAccounts(context_.sharedConnection, typed);
+  if (chooser_->EnsureOwnDatabase())
+    hits = palvex::SearchPalvexAccounts(context_.sharedConnection, typed);
   if (hits.empty()) {
     context_.ui.message(QStringLiteral("未找到!"), this);
     return;
@@ -180,7 +186,8 @@ void PalvexCrossYearLedgerWindow::PickSearchHit() {
     context_.ui.message(QStringLiteral("未选择要查询的科目！"), this);
     return;
   }
-  const QString pick = text::AccountText(searchGrid_.cellText(row, 0), searchGrid_.cellText(row, 1));
+  const QString pick =
+      text::AccountText(searchGrid_.cellText(row, 0), searchGrid_.cellText(row, 1));
   accountBox_->setEditText(pick);
   codeBox_->setText(text::LeadingNumberText(pick));
   searchView_->hide();

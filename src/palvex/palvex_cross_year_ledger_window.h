@@ -14,6 +14,9 @@ class QProgressBar;
 class QTreeWidget;
 class QFrame;
 
+namespace grid {
+class GridView;
+}
 namespace common {
 struct AppContext;
 }
@@ -60,8 +63,8 @@ class PalvexCrossYearLedgerWindow : public QDialog {
   QComboBox* endYearBox_ = nullptr;
   QLineEdit* codeBox_ = nullptr;
   AccountCombo* accountBox_ = nullptr;
-  QWidget* gridView_ = nullptr;
-  QWidget* searchView_ = nullptr;
+  grid::GridView* gridView_ = nullptr;
+  grid::GridView* searchView_ = nullptr;
   QFrame* toolbar_ = nullptr;
 };
 

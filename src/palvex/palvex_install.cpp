@@ -33,7 +33,8 @@ QStringList ListPalvexAccountSetFolders(const QString& installDir) {
 
 QStringList ListPalvexAccountSetYearTexts(const QString& installDir, const QString& folder) {
   QStringList years;
-  for (const QString& name : entriesBeginning(installDir + folder, QDir::Files, QStringLiteral("ZW")))
+  for (const QString& name :
+       entriesBeginning(installDir + folder, QDir::Files, QStringLiteral("ZW")))
     years << name.mid(2, 4);
   return years;
 }

@@ -41,8 +41,8 @@ class DetailLedgerTest : public ::testing::Test {
         .voucher(Voucher{QDate(2012, 1, 5), "收款", {{"10101", 20, 0}, {"501", 0, 20}}, "01", 3})
         .voucher(Voucher{QDate(2012, 1, 20), "补记", {{"101", 20, 0}, {"501", 0, 20}}, "01", 2})
         .voucher(Voucher{QDate(2012, 2, 29), "闰日", {{"101", 5, 0}, {"501", 0, 5}}, "03", 1})
-        .voucher(Voucher{QDate(2012, 3, 31), "月末", {{"101", 1000000, 0}, {"501", 0, 1000000}},
-                         "09", 1});
+        .voucher(Voucher{
+            QDate(2012, 3, 31), "月末", {{"101", 1000000, 0}, {"501", 0, 1000000}}, "09", 1});
     ASSERT_TRUE(install.write());
     ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2012.MDB", "QWZP"));
     DetailLedger::SetUpLedgerGridHeader(grid, "2012");

@@ -105,7 +105,7 @@ TEST_F(CrossYearTest, EmptyAndFailedRanges) {
   EXPECT_EQ(build(2012, 2012, "101", &positions), "");
   EXPECT_EQ(grid.rowCount(), 1);
   EXPECT_FALSE(connection.isOpen());  // not left on an earlier year
-  EXPECT_EQ(positions.back(), 100);  // one year, maximum 0
+  EXPECT_EQ(positions.back(), 100);   // one year, maximum 0
 }
 
 }  // namespace

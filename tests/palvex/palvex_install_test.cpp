@@ -1,8 +1,9 @@
 #include "palvex/palvex_install.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
 
 #include "jet/connection.h"
 #include "support/fixtures.h"
@@ -25,7 +26,7 @@ TEST(PalvexInstallLayout, SetsAreUpperCaseTzFolders) {
   QDir root(install.root());
   root.mkdir("tz003");
   root.mkdir("Tz004");
-  root.mkdir("TZ005");  // no T_TZ row
+  root.mkdir("TZ005");                   // no T_TZ row
   Touch(install.root() + "/TZ006.txt");  // a file, not a folder
 
   EXPECT_EQ(ListPalvexAccountSetFolders(install.installDir()),
@@ -51,10 +52,10 @@ TEST(PalvexInstallLayout, YearsAreUpperCaseZwFilesOpenedByLowerCaseName) {
   install.addYear("001", 2013);
   ASSERT_TRUE(install.write());
   const QString folder = install.root() + "/TZ001/";
-  Touch(folder + "ZW2013.LDB");   // a lock file lists its year again
-  Touch(folder + "zw2014.mdb");   // lower case: not a year database
-  Touch(folder + "ZW15.bak");     // characters 3 to 6, whatever they are
-  QDir(folder).mkdir("ZW2099");   // a folder is no year file
+  Touch(folder + "ZW2013.LDB");  // a lock file lists its year again
+  Touch(folder + "zw2014.mdb");  // lower case: not a year database
+  Touch(folder + "ZW15.bak");    // characters 3 to 6, whatever they are
+  QDir(folder).mkdir("ZW2099");  // a folder is no year file
 
   EXPECT_EQ(ListPalvexAccountSetYearTexts(install.installDir(), "TZ001"),
             QStringList({"15.b", "2012", "2013", "2013"}));

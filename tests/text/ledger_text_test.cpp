@@ -67,9 +67,10 @@ TEST(LedgerText, MonthsAndDates) {
   EXPECT_EQ(MonthCode(10), "10");
   const struct {
     int year, month, last;
-  } days[] = {{2013, 1, 31}, {2013, 4, 30}, {2013, 2, 28}, {2012, 2, 29},
+  } days[] = {{2013, 1, 31}, {2013, 4, 30},  {2013, 2, 28}, {2012, 2, 29},
               {2100, 2, 29}, {2013, 12, 31}, {2013, 11, 30}};
-  for (const auto& d : days) EXPECT_EQ(LastDayOfMonth(d.year, d.month), d.last) << d.year << d.month;
+  for (const auto& d : days)
+    EXPECT_EQ(LastDayOfMonth(d.year, d.month), d.last) << d.year << d.month;
   EXPECT_EQ(AccessDateLiteral(2013, 1, 1), "#2013-1-1#");
   EXPECT_EQ(AccessDateLiteral(2013, 10, 31), "#2013-10-31#");
   EXPECT_EQ(ShortDateText(QDate(2013, 3, 5)), "2013-03-05");
