@@ -1,10 +1,11 @@
 #include "common/account_picker.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
@@ -82,7 +83,8 @@ TEST_F(AccountPickerTest, FindNextAcrossOpeningsAndConfirm) {
   ui.onModal([&](QDialog& dialog) {
     auto& picker = static_cast<AccountPickerDialog&>(dialog);
     EXPECT_EQ(picker.windowTitle(), "会计科目");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.grid().rowCount() == 6; }));  // loaded once on screen
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return picker.grid().rowCount() == 6; }));  // loaded once on screen
     picker.findChild<QLineEdit*>("编辑框1")->setText("现金");
     Click(dialog, "高级查询按钮");
     Click(dialog, "显示所有按钮");
