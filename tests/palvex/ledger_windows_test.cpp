@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,19 @@ TEST_F(LedgerWindowsTest, GeneralLedgerOpensTheFirstSetsLastYear) {
   EXPECT_TRUE(context.sharedConnection.path().endsWith("TZ001/ZW2013.MDB"));
   EXPECT_TRUE(Find<QPushButton>(window, "打印按钮1")->isHidden());
   EXPECT_TRUE(ui.messages.isEmpty());
+
+  // The root lists the years directly under the install directory: none.
+  ChooseSet(window, "所有账套");
+  EXPECT_EQ(Find<QLabel>(window, "标签3")->text(), "查询账套：所有账套");
+  EXPECT_EQ(years->count(), 0);
+}
+
+TEST_F(LedgerWindowsTest, SetsAreStillListedWithoutThePublicDatabase) {
+  ASSERT_TRUE(QFile::remove(install.root() + "/PUBLIC/PUBLIC.mdb"));
+  DetailLedgerWindow window(context);
+  EXPECT_EQ(ui.messages, QStringList({"数据库连接失败"}));
+  EXPECT_EQ(Find<QTreeWidget>(window, "树型框")->currentItem()->text(0), "TZ001[]");
+  EXPECT_EQ(window.grid().cellText(0, 0), "2013年");
 }
 
 TEST_F(LedgerWindowsTest, GeneralLedgerBuildsForTheAccountTheCodeResolvesTo) {
@@ -188,6 +202,17 @@ TEST_F(LedgerWindowsTest, DetailLedgerQueriesTheComboAndTakesThePickerOnly) {
   EXPECT_EQ(window.grid().cellText(2, 8), "1,000.00");
   EXPECT_EQ(window.grid().cellText(5, 4), "付款");
   EXPECT_EQ(window.grid().cellText(5, 8), "750.00");
+
+  // The list is filled as it drops down; choosing from it builds at once.
+  auto* combo = Find<QComboBox>(window, "组合框1");
+  combo->showPopup();
+  combo->hidePopup();
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(1), "102  银行存款");
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  EXPECT_EQ(Find<QLineEdit>(window, "科目编码框")->text(), "102");
+  EXPECT_EQ(window.grid().cellText(2, 8), "0.00");
 
   Click(window, "删除1");
   EXPECT_EQ(ui.modalDialogs.last(), "PalvexCrossYearLedgerWindow");
