@@ -108,6 +108,8 @@ void AccountPickerDialog::loadEditionAccounts() {
   const auto step = [this](int filled, int total) {
     progress_->setMaximum(total);
     progress_->setValue(filled);
+    // The load runs without the event loop; let the bar move now and then.
+    if (filled % 256 == 0 || filled == total) progress_->repaint();
   };
   progress_->setValue(0);
   progress_->show();

@@ -14,9 +14,11 @@ AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent) {
 
 void AccountCombo::showPopup() {
   if (aboutToDropDown) {
-    const QString typed = currentText();
+    // Refilling the list must not replace what the box shows.
+    const QString shown = currentText();
     aboutToDropDown();
-    if (currentIndex() < 0) setEditText(typed);
+    setCurrentIndex(findText(shown));
+    setEditText(shown);
   }
   QComboBox::showPopup();
 }

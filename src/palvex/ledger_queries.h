@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -80,7 +81,7 @@ class VoucherCategoryLookup {
 // thousands separators; zero and empty cells stay as they are.
 void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns);
 
-// Ledger grids: the grid's common look (stripes) and the alignment of a row.
+// Result rows alternate white and light green.
 void SetLedgerStripes(grid::GridModel& grid);
 
 }  // namespace palvex

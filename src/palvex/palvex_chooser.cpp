@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "common/app_context.h"
@@ -32,10 +33,13 @@ void PalvexChooser::BuildPalvexAccountSetTree() {
   tree->blockSignals(true);
   tree->clear();
   auto* root = new QTreeWidgetItem(tree, QStringList(QStringLiteral("所有账套")));
+  root->setIcon(0, tree->style()->standardIcon(QStyle::SP_DriveHDIcon));
+  const QIcon setIcon = tree->style()->standardIcon(QStyle::SP_DirIcon);
   for (const QString& folder : ListPalvexAccountSetFolders(installDir)) {
     const QString name =
         named ? LookupPalvexSetName(connection, PalvexSetNumber(folder)) : QString();
-    new QTreeWidgetItem(root, QStringList(PalvexSetItemText(folder, name)));
+    auto* item = new QTreeWidgetItem(root, QStringList(PalvexSetItemText(folder, name)));
+    item->setIcon(0, setIcon);
   }
   root->setExpanded(true);
   tree->blockSignals(false);

@@ -152,6 +152,9 @@ void PalvexCrossYearLedgerWindow::BuildPalvexCrossYearLedger() {
         progress_->setMaximum(maximum);
         progress_->setValue(position);
         if (!status.isEmpty()) progressText_->setText(status);
+        // The build runs to its end without the event loop: paint now.
+        progress_->repaint();
+        progressText_->repaint();
       });
   if (!lastOpened.isEmpty()) chooser_->NoteOpened(lastOpened);
   progress_->hide();
