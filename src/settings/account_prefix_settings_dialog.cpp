@@ -43,12 +43,12 @@ AccountPrefixSettingsDialog::AccountPrefixSettingsDialog(common::AppContext& con
   int y = 26;
   for (const Row& row : rows) {
     auto* label = new QLabel(row.label, group);
-    label->setGeometry(10, y, 140, 24);
+    label->setGeometry(8, y, 138, 24);
     auto* edit = new QLineEdit(row.initial, group);
     edit->setObjectName(row.box);
-    edit->setGeometry(150, y, 60, 24);
+    edit->setGeometry(146, y, 50, 24);
     auto* example = new QLabel(row.example, group);
-    example->setGeometry(218, y, 135, 24);
+    example->setGeometry(200, y, 156, 24);
     *row.edit = edit;
     y += 36;
   }
@@ -106,10 +106,8 @@ bool AccountPrefixSettingsDialog::SavePrefixSettings() {
                     ",会计账基金支出科目前缀=" + text::sqlQuote(fundExpense) +
                     ",会计账公共收入科目前缀=" + text::sqlQuote(publicIncome) +
                     ",会计账基金收入科目前缀=" + text::sqlQuote(fundIncome);
-    if (connection_.beginTransaction()) {
-      stored = records_.open(statement) && connection_.commitTransaction();
-      if (!stored) connection_.rollbackTransaction();
-    }
+    // The engine writes the file whole and renames it into place.
+    stored = records_.open(statement);
     records_.close();
   }
   if (!stored) {

@@ -26,8 +26,8 @@ class AccountPrefixSettingsDialog : public QDialog {
   void LoadPrefixSettings();
 
   common::AppContext& context_;
-  jet::Connection connection_;  // 数据库连接1
-  jet::RecordSet records_;      // 记录集1
+  jet::Connection connection_;   // 数据库连接1
+  jet::RecordSet records_;       // 记录集1
   QLineEdit* publicExpenseBox_;  // 编辑框1
   QLineEdit* fundExpenseBox_;    // 编辑框2
   QLineEdit* publicIncomeBox_;   // 编辑框3
