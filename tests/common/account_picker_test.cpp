@@ -138,5 +138,34 @@ TEST_F(AccountPickerTest, LeadingZerosLeaveTheCodeBox) {
   EXPECT_EQ(caller.code->text(), "101");
 }
 
+TEST_F(AccountPickerTest, NewerEditionChartGoesToItsCrossYearLedger) {
+  fixtures::DurnakInstall durnak;
+  durnak.addAccountSet("001", "单位");
+  auto& year = durnak.addYear("001", 2020).account("1001", "库存现金").account("100101", "零钱");
+  ASSERT_TRUE(durnak.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(year.path()));
+  AccountPicker::LoadDurnakAccounts(connection, grid);
+  ASSERT_EQ(grid.rowCount(), 3);
+  EXPECT_EQ(grid.cellText(2, 0), "100101");
+  EXPECT_EQ(grid.cellText(2, 2), "2");
+
+  Caller caller("DurnakCrossYearLedgerWindow");
+  context.pickerEdition = "Durnak";
+  context.pickerCaller = "总账";  // the edition alone names the receiver
+  ASSERT_TRUE(context.sharedConnection.open(connection.path()));
+  ui.onModal([&](QDialog& dialog) {
+    auto& picker = static_cast<AccountPickerDialog&>(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.grid().rowCount() == 3; }));
+    picker.grid().setCursor(2, 1);
+    Click(dialog, "按钮1");
+    return dialog.result();
+  });
+  AccountPickerDialog picker(context, &caller.window);
+  ui.runModal(picker);
+  EXPECT_EQ(caller.combo->currentText(), "100101  零钱");
+  EXPECT_EQ(caller.code->text(), "100101");
+}
+
 }  // namespace
 }  // namespace common
