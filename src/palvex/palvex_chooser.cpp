@@ -77,6 +77,10 @@ void PalvexChooser::ListPalvexAccountSetYears() {
 void PalvexChooser::OpenPalvexYearDatabase() {
   jet::Connection& connection = context_.sharedConnection;
   const QString year = yearText();
+  if (variant_.ownYearRoutine) {
+    variant_.ownYearRoutine(folder(), year);
+    return;
+  }
   const QString path = PalvexYearDatabasePath(context_.palvexInstallDir, folder(), year);
   // A failed open is not reported; the connection is then closed so that no
   // query of this window reads whatever file it held before.
