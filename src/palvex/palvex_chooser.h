@@ -31,6 +31,9 @@ class PalvexChooser : public QObject {
     std::function<void()> beforeListing;                  // e.g. cut the grid to its header
     std::function<void(const QString& year)> yearOpened;  // the window's extra step
     std::function<void()> afterListing;                   // follow-up after the year opened
+    // Windows that open the year on database objects of their own instead of
+    // the shared connection (the voucher search, the work log).
+    std::function<void(const QString& folder, const QString& year)> ownYearRoutine;
   };
 
   PalvexChooser(common::AppContext& context, Controls controls, Variant variant,
