@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "grid/grid_model.h"
 #include "installs/demo_books.h"
 #include "jet/connection.h"
+#include "palvex/palvex_voucher_search.h"
 
 namespace {
 
@@ -172,6 +174,7 @@ const std::vector<Operation>& Operations() {
       {"detail ledger 501", "palvex", {"T_KMHZ", "T_GAPD1", "T_GAPD", "T_PZLB"}},
       {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
+      {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
   };
   return ops;
 }
@@ -188,6 +191,19 @@ int RunOperation(int index, const QString& path) {
       jet::Connection unused;
       Session s(unused);
       VoucherSearch(lines, names, s);
+      timing = s.timing();
+    } else if (index == 4) {
+      // The search window's own run: the grid filled with names and totals.
+      jet::ExternalDatabase lines, names;
+      if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
+      grid::GridModel grid;
+      const auto outcome = palvex::PalvexVoucherSearch(lines, names)
+                               .RunPalvexVoucherQuery({QStringLiteral("摘要"), kKeyword,
+                                                       QDate(kYear, 1, 1), QDate(kYear, 12, 31)},
+                                                      grid);
+      jet::Connection unused;
+      Session s(unused);
+      s.note(0, outcome.lineCount);
       timing = s.timing();
     } else {
       jet::Connection c;

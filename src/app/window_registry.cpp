@@ -7,6 +7,8 @@
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
 #include "palvex/palvex_cross_year_ledger_window.h"
+#include "palvex/palvex_voucher_search_window.h"
+#include "palvex/payee_account_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -42,6 +44,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"余款计算3", make<palvex::GeneralLedgerWindow>()},
       {"流程核算勾稽表2", make<palvex::DetailLedgerWindow>()},
       {"收汇水单4", make<palvex::PalvexCrossYearLedgerWindow>()},
+      {"收汇水单3", make<palvex::PalvexVoucherSearchWindow>()},
+      {"现支汇总按钮2", make<palvex::PayeeAccountWindow>()},
       // durnak
       // reports
   };

@@ -91,12 +91,16 @@ class ExternalDatabase {
   ~ExternalDatabase();
 
   bool open(const QString& path, const QString& password = {});
+  // Releases the file and every result; later queries fail.
+  void close();
   // 0 when the query fails; otherwise a handle until close(handle).
   int query(const QString& sql);
   void first(int handle);
   void next(int handle);
   bool atEnd(int handle) const;
   QString read(int handle, const QString& field) const;
+  double readNumber(int handle, const QString& field) const;
+  double readDate(int handle, const QString& field) const;  // OLE automation day number
   void close(int handle);
   bool execute(const QString& sql);
   QString lastError() const;
