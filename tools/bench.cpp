@@ -175,6 +175,7 @@ const std::vector<Operation>& Operations() {
       {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
       {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
+      {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
   };
   return ops;
 }
@@ -192,15 +193,17 @@ int RunOperation(int index, const QString& path) {
       Session s(unused);
       VoucherSearch(lines, names, s);
       timing = s.timing();
-    } else if (index == 4) {
-      // The search window's own run: the grid filled with names and totals.
+    } else if (index == 4 || index == 5) {
+      // The search window's own run: the grid filled with names and totals;
+      // without a keyword every line of the year.
       jet::ExternalDatabase lines, names;
       if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
       grid::GridModel grid;
-      const auto outcome = palvex::PalvexVoucherSearch(lines, names)
-                               .RunPalvexVoucherQuery({QStringLiteral("摘要"), kKeyword,
-                                                       QDate(kYear, 1, 1), QDate(kYear, 12, 31)},
-                                                      grid);
+      const palvex::VoucherSearchRequest request{QStringLiteral("摘要"),
+                                                 index == 4 ? kKeyword : QString(),
+                                                 QDate(kYear, 1, 1), QDate(kYear, 12, 31)};
+      const auto outcome =
+          palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, grid);
       jet::Connection unused;
       Session s(unused);
       s.note(0, outcome.lineCount);
@@ -294,7 +297,8 @@ int main(int argc, char** argv) {
   std::printf(
       "\nengine = open + statements in a fresh process; warm = the same statements on "
       "the opened year; slowest = slowest single warm statement.\n"
-      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year.\n",
+      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year; "
+      "\"voucher search all\" lists every line of the year.\n",
       qPrintable(kTopAccount), qPrintable(kKeyword));
   return failures ? 1 : 0;
 }

@@ -119,6 +119,14 @@ TEST_F(PayeeAccountWindowTest, ExportSaysSuccessOnlyWhenSavedAndOpensTheFile) {
   ASSERT_EQ(ui.messages.size(), 2);
   EXPECT_NE(ui.messages.last(), "导出成功!");
   EXPECT_EQ(ui.openedDocuments.size(), 1);
+
+  // A grid of its header alone exports the header row.
+  auto* tree = Find<QTreeWidget>(window, "树型框");
+  tree->setCurrentItem(tree->findItems("TZ002[空]", Qt::MatchExactly | Qt::MatchRecursive)[0]);
+  ui.chooseFile(dir.filePath("空.xlsx"));
+  Click(window, "删除2");
+  EXPECT_EQ(ui.messages.last(), "导出成功!");
+  EXPECT_EQ(ui.openedDocuments.last(), dir.filePath("空.xlsx"));
 }
 
 }  // namespace
