@@ -46,6 +46,16 @@ struct PalvexAccountTotals {
 };
 PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const QString& code);
 
+// Debit and credit of months 1..month of a T_KMHZ row, and the balance at the
+// end of that month signed in the sense of the stored word: "借" closes the
+// debit way, any other word the credit way.
+struct PalvexPeriodBalance {
+  double debit = 0;
+  double credit = 0;
+  double closing = 0;
+};
+PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month);
+
 // Sums of months 1..m of the account's exact code; 0 without a row.
 struct CumulativeTotals {
   double debit = 0;
