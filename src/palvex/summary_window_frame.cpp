@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -55,10 +56,17 @@ void SummaryWindowFrame::RunWithProgress(const std::function<void(const Progress
   for (QWidget* control : controls) control->setEnabled(false);
   {
     common::ProgressWindow progress(window_, QStringLiteral("正在导入数据...请等候!"));
-    load([&progress](int position, int maximum) {
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    load([&](int position, int maximum) {
       if (maximum != progress.maximum()) progress.setMaximum(maximum);
       progress.setPosition(position);
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      // Repainting after every row would cost more than the rows on a large
+      // chart; a few times a second keeps the bar moving.
+      if (sinceRepaint.elapsed() >= 40) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceRepaint.restart();
+      }
     });
   }
   for (QWidget* control : controls) control->setEnabled(true);
