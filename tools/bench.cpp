@@ -126,7 +126,8 @@ void VoucherSearch(jet::ExternalDatabase& lines, jet::ExternalDatabase& names, S
       (void)lines.read(h, f);
     if (name) names.close(name);
     name = timed([&] {
-      const int n = names.query("select * from t_gakm where F_KMH='" + lines.read(h, "F_KMH") + "'");
+      const int n =
+          names.query("select * from t_gakm where F_KMH='" + lines.read(h, "F_KMH") + "'");
       if (n) (void)names.read(n, "F_KMM");
       return n;
     });
@@ -141,17 +142,21 @@ void AccountSummary(Session& s) {
           [&](jet::RecordSet& rs) { codes << rs.text("F_bm"); });
   QString periods;
   for (int m = 1; m <= 12; ++m)
-    periods += (m == 1 ? " and (F_qj='" : " or F_qj='") + QString("%1").arg(m, 2, 10, QChar('0')) +
-               "'";
+    periods +=
+        (m == 1 ? " and (F_qj='" : " or F_qj='") + QString("%1").arg(m, 2, 10, QChar('0')) + "'";
   periods += ")";
   for (const QString& c : codes) {
     s.query("select * from T_Pub_ZwKmType where F_bm='" + c.left(1) + "'");
-    s.query("select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where (F_hao=0 or "
-            "F_Zy='期初数') and F_kmbm like '" + c + "%'");
+    s.query(
+        "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where (F_hao=0 or "
+        "F_Zy='期初数') and F_kmbm like '" +
+        c + "%'");
     s.query("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=1 and F_kmbm like '" + c +
             "%'" + periods);
-    s.query("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=1 and F_qj='12' and "
-            "F_kmbm like '" + c + "%'");
+    s.query(
+        "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=1 and F_qj='12' and "
+        "F_kmbm like '" +
+        c + "%'");
   }
 }
 
@@ -165,7 +170,7 @@ const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
       {"general ledger 501", "palvex", {"t_gakm", "T_KMHZ"}},
       {"detail ledger 501", "palvex", {"T_KMHZ", "T_GAPD1", "T_GAPD", "T_PZLB"}},
-      {"voucher search 教育", "palvex", {"T_GAPD1", "t_gakm"}},
+      {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
   };
   return ops;
@@ -250,8 +255,8 @@ int main(int argc, char** argv) {
   }
   std::printf("generated %zu accounts, %d + %d lines (older, newer) in %.1f s\n\n",
               books.chart.size(), py.lineCount(), dy.lineCount(), t.elapsed() / 1000.0);
-  std::printf("%-22s %12s %12s %7s %10s %12s %10s\n", "operation", "mdb-export", "engine",
-              "ratio", "warm", "statements", "slowest");
+  std::printf("%-22s %12s %12s %7s %10s %12s %10s\n", "operation", "mdb-export", "engine", "ratio",
+              "warm", "statements", "slowest");
   int failures = 0;
   for (int i = 0; i < int(Operations().size()); ++i) {
     const Operation& op = Operations()[size_t(i)];
@@ -270,7 +275,10 @@ int main(int argc, char** argv) {
     std::printf("%-22s %9.0f ms %9.0f ms %7.2f %7.0f ms %12d %7.1f ms\n", op.name, exportMs, cold,
                 cold / exportMs, f[1].toDouble(), f[3].toInt(), f[2].toDouble());
   }
-  std::printf("\nengine = open + statements in a fresh process; warm = the same statements on "
-              "the opened year; slowest = slowest single warm statement\n");
+  std::printf(
+      "\nengine = open + statements in a fresh process; warm = the same statements on "
+      "the opened year; slowest = slowest single warm statement.\n"
+      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year.\n",
+      qPrintable(kTopAccount), qPrintable(kKeyword));
   return failures ? 1 : 0;
 }

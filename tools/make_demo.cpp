@@ -1,11 +1,12 @@
 // make-demo <rundir>: writes a demo install of each edition under
 // <rundir>/demo and the two settings files beside the program that point
 // at them, so a fresh build opens on realistic books.
+#include <iconv.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <cstdio>
-#include <iconv.h>
 
 #include "installs/demo_books.h"
 

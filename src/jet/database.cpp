@@ -6,8 +6,11 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+
 #include "jet/jet_sql.h"
 #include "jet/jet_writer.h"
+#include "platform/paths.h"
 
 namespace jet {
 
@@ -20,7 +23,10 @@ int ResultTable::columnIndex(const QString& name) const {
 std::shared_ptr<Database> Database::open(const QString& path, QString* error) {
   auto store = JetStore::open(path, error);
   if (!store) return nullptr;
-  return std::make_shared<Database>(std::move(store));
+  auto database = std::make_shared<Database>(std::move(store));
+  const QString programDir = QFileInfo(platform::programDirectory()).canonicalFilePath();
+  database->ownFile_ = !programDir.isEmpty() && database->path().startsWith(programDir + '/');
+  return database;
 }
 
 Database::Database(std::shared_ptr<JetStore> store) : store_(std::move(store)) {}
@@ -111,7 +117,7 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
   if (ids.rows == 0) return true;
 
   std::vector<RowLocation> locations;
-  bool located = store_->hasFile() && table.locationsValid;
+  bool located = store_->hasFile() && table.locationsValid && !ownFile_;
   for (int r = 0; r < ids.rows && located; ++r) {
     const qint64 rowid = ids.cell(r, 0)->i;
     if (rowid < 1 || rowid > static_cast<qint64>(table.locations.size()))

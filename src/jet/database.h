@@ -64,6 +64,9 @@ class Database {
   bool sqlite(const QString& sql, QString* error);
 
   std::shared_ptr<JetStore> store_;
+  // Files beside the program are the tool's own: always written whole, never
+  // patched in place (and so never leave copies behind).
+  bool ownFile_ = false;
   bool transaction_ = false;
   bool pendingRewrite_ = false;
   std::map<StoredTable*, std::vector<RowLocation>> pendingDeletes_;

@@ -30,10 +30,16 @@ struct Geometry {
 
 const Geometry& GeometryFor(Version version);
 
-// Row offset flags on data pages.
-constexpr std::uint16_t kRowDeleted = 0x8000;
-constexpr std::uint16_t kRowLookup = 0x4000;  // the row holds a pointer to an overflow row
+// Row offset flags on data pages. A row that grew is replaced by a pointer
+// row (lookup) to its new place, which is flagged as read through the pointer
+// only; the engine marks a deleted row with both flags.
+constexpr std::uint16_t kRowLookup = 0x4000;
+constexpr std::uint16_t kRowPointedTo = 0x8000;
+constexpr std::uint16_t kRowDeleted = kRowLookup | kRowPointedTo;
 constexpr std::uint16_t kRowOffsetMask = 0x1fff;
+inline bool IsDeletedRow(std::uint16_t offset) { return (offset & kRowDeleted) == kRowDeleted; }
+inline bool IsLookupRow(std::uint16_t offset) { return (offset & kRowDeleted) == kRowLookup; }
+inline bool IsPointedToRow(std::uint16_t offset) { return (offset & kRowDeleted) == kRowPointedTo; }
 
 inline std::uint16_t Get16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
 inline std::uint32_t Get24(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }

@@ -320,6 +320,24 @@ bool Translator::translateToken(QString* out) {
     return true;
   }
 
+  // "column like '%text%'" over a text without letter case is a plain
+  // substring test; SQLite's like is several times slower at it.
+  if (isWord(peek(1), "like") && peek(2).kind == Tok::String && !inOrderBy_) {
+    const QString& pattern = peek(2).text;
+    if (pattern.size() > 2 && pattern.startsWith(QLatin1Char('%')) &&
+        pattern.endsWith(QLatin1Char('%'))) {
+      bool escaped = false;
+      const auto inner = JetSql::likePattern(pattern.mid(1, pattern.size() - 2), &escaped);
+      if (inner && !escaped && !inner->contains(QLatin1Char('%')) &&
+          !inner->contains(QLatin1Char('_')) && inner->toLower() == inner->toUpper()) {
+        appendPiece(out, QStringLiteral("instr(") + quoteName(tok.text) + QStringLiteral(", ") +
+                             quoteText(*inner) + QStringLiteral(") > 0"));
+        pos_ += 3;
+        return true;
+      }
+    }
+  }
+
   // A column name: note it for an index when it is filtered or ordered by.
   ++pos_;
   appendPiece(out, quoteName(tok.text));
@@ -329,7 +347,9 @@ bool Translator::translateToken(QString* out) {
     return true;
   }
   const Token& next = peek();
-  if (isOp(next, "=") || isWord(next, "between")) {
+  // Equality and prefix matches narrow a big table; a date range usually
+  // spans most of a year, where an index walk is slower than a scan.
+  if (isOp(next, "=")) {
     noteFilter(tok.text, true);
   } else if (isWord(next, "like") && peek(1).kind == Tok::String &&
              !peek(1).text.startsWith(QLatin1Char('%')) &&

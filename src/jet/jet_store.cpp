@@ -443,9 +443,31 @@ void JetStore::ensureIndex(StoredTable& table, const QString& column) {
     return;
   const StoredColumn* c = table.column(column);
   if (!c) return;
-  const QString sql = QStringLiteral("CREATE INDEX ix_%1 ON ").arg(++indexCounter_) +
+  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
+  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
                       quoted(table.name) + QLatin1Char('(') + quoted(c->name) + QLatin1Char(')');
   if (exec(sql.toUtf8().constData())) {
+    // Without statistics SQLite takes any equality index as selective and
+    // walks a month's or a flag's rows instead of an account's prefix range.
+    exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
+    // An index whose values each stand for many rows (a month, a flag) only
+    // misleads the planner away from a selective one: drop it, once.
+    sqlite3_stmt* stmt = nullptr;
+    const QString stat = QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx='%1'").arg(index);
+    if (sqlite3_prepare_v2(db_, stat.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const QStringList parts =
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+              .split(QLatin1Char(' '));
+      const double rows = parts.value(0).toDouble(), perKey = parts.value(1).toDouble();
+      if (perKey > 100 && perKey > rows / 50) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        exec((QStringLiteral("DROP INDEX ") + index).toUtf8().constData());
+        exec((QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx='") + index + QLatin1Char('\'')).toUtf8().constData());
+      }
+    }
+    sqlite3_finalize(stmt);
     table.indexedColumns.push_back(key);
     if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
   }

@@ -26,7 +26,7 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables,
 // Before the first byte changes, a copy of the file is kept beside it as
 // "<path>.bak"; when that exists, "<path>.bak2", "<path>.bak3", ... so an
 // earlier copy is never overwritten. `backupPath` receives the copy's name.
-// Nothing is written when any location is not a live row of `table`.
+// Nothing is written when any location is not a row of `table`.
 bool DeleteRowsInPlace(const QString& path, const QString& table,
                        const std::vector<RowLocation>& rows, QString* error = nullptr,
                        QString* backupPath = nullptr);

@@ -13,6 +13,14 @@ void QtUiServices::message(const QString& text, QWidget* parent, const QString& 
   box.exec();
 }
 
+void QtUiServices::messageWithIcon(const QString& text, Icon icon, QWidget* parent) {
+  const QMessageBox::Icon shown = icon == Icon::Information ? QMessageBox::Information
+                                  : icon == Icon::Error     ? QMessageBox::Critical
+                                                            : QMessageBox::NoIcon;
+  QMessageBox box(shown, QString(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
 bool QtUiServices::question(const QString& text, QWidget* parent, const QString& title) {
   QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
   return box.exec() == QMessageBox::Yes;

@@ -9,6 +9,7 @@ namespace ui {
 class QtUiServices : public UiServices {
  public:
   void message(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
+  void messageWithIcon(const QString& text, Icon icon, QWidget* parent = nullptr) override;
   bool question(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
   QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                        const QString& filter) override;

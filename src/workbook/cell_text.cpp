@@ -42,6 +42,41 @@ QStringList Sections(const QString& format) {
   return sections;
 }
 
+// |v| with the given decimals, rounded half away from zero on its fifteen
+// significant digits, the precision a spreadsheet displays: 1.005 gives 1.01.
+QString Fixed(double v, int decimals) {
+  const QString e = QString::number(std::fabs(v), 'e', 14);  // d.dddddddddddddde±x
+  QString digits = e.left(1) + e.mid(2, 14);
+  const int exponent = e.mid(e.indexOf(u'e') + 1).toInt();
+  int point = exponent + 1;  // digits before the decimal point
+  const int keep = point + decimals;
+  if (keep < 0) return decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+  if (keep < digits.size()) {
+    const bool up = digits[keep] >= u'5';
+    digits.truncate(keep);
+    if (up) {
+      int i = keep - 1;
+      while (i >= 0 && digits[i] == u'9') digits[i--] = u'0';
+      if (i >= 0)
+        digits[i] = QChar(digits[i].unicode() + 1);
+      else {
+        digits.prepend(u'1');
+        ++point;
+      }
+    }
+  }
+  if (point <= 0) {
+    digits.prepend(QString(-point, u'0'));
+    point = 0;
+  }
+  while (digits.size() < point + decimals) digits += u'0';
+  digits.truncate(point + decimals);
+  QString integer = digits.left(point);
+  if (integer.isEmpty()) integer = QStringLiteral("0");
+  while (integer.size() > 1 && integer.startsWith(u'0')) integer.remove(0, 1);
+  return decimals > 0 ? integer + u'.' + digits.mid(point) : integer;
+}
+
 // General: integers in full up to eleven digits, otherwise ten significant
 // digits without trailing zeros, and scientific notation for the very large or small.
 QString General(double v) {
@@ -60,7 +95,8 @@ QString General(double v) {
     return mantissa + u'E' + sign + exponent;
   }
   const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-  QString s = QString::number(v, 'f', std::max(0, 10 - integerDigits));
+  QString s = Fixed(v, std::max(0, 10 - integerDigits));
+  if (v < 0) s.prepend(u'-');
   if (s.contains(u'.')) {
     while (s.endsWith(u'0')) s.chop(1);
     if (s.endsWith(u'.')) s.chop(1);
@@ -155,7 +191,7 @@ QString Digits(double v, const QString& pattern) {
     if (c == u'0') ++minInteger;
   const bool grouped = integerPattern.contains(u',');
 
-  QString s = QString::number(v, 'f', decimals);
+  const QString s = Fixed(v, decimals);
   QString integer = s.section(u'.', 0, 0);
   QString fraction = s.section(u'.', 1);
   if (integer == u"0" && minInteger == 0) integer.clear();

@@ -13,6 +13,14 @@ ReadResult ReadWorkbookBytes(const QByteArray& bytes) {
   if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06")) return ReadXlsx(bytes);
   if (bytes.startsWith(compoundFile)) return ReadXls(bytes);
   ReadResult result;
+  // Excel 2.x to 4.x kept a bare BIFF stream, without the compound file.
+  const bool oldBiff = bytes.size() >= 4 && bytes[0] == '\x09' &&
+                       (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04');
+  if (oldBiff) {
+    result.error = QStringLiteral(
+        "这是Excel 2.x至4.x格式的工作簿，无法读取；请在Excel中另存为Excel 97-2003或更新的格式");
+    return result;
+  }
   result.error = bytes.isEmpty() ? QStringLiteral("文件是空的")
                                  : QStringLiteral("文件不是可识别的Excel工作簿（.xls 或 .xlsx）");
   return result;

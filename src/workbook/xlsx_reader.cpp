@@ -252,7 +252,9 @@ std::vector<int> ReadStyles(const Package& zip, const QString& part, const Colou
 
   std::map<int, QString> numberFormats;
   ForChildren(Child(root, "numFmts"), "numFmt", [&](pugi::xml_node f) {
-    numberFormats[f.attribute("numFmtId").as_int()] = Attr(f, "formatCode");
+    QString code = Attr(f, "formatCode");
+    if (code.compare(u"General", Qt::CaseInsensitive) == 0) code = QStringLiteral("General");
+    numberFormats[f.attribute("numFmtId").as_int()] = code;
   });
 
   std::vector<Font> fonts;
@@ -268,7 +270,12 @@ std::vector<int> ReadStyles(const Package& zip, const QString& part, const Colou
     font.italic = flag("i");
     font.strikeOut = flag("strike");
     font.underline = UnderlineFromName(Child(f, "u"));
-    font.colour = ReadColour(Child(f, "color"), colours);
+    // Theme colour 1 untinted is the theme's text colour, which writers put
+    // on fonts that were given no colour.
+    const pugi::xml_node colour = Child(f, "color");
+    const bool textColour =
+        std::string_view(colour.attribute("theme").value()) == "1" && !colour.attribute("tint");
+    font.colour = textColour ? AutoColour : ReadColour(colour, colours);
     fonts.push_back(font);
   });
 
@@ -484,6 +491,8 @@ void ReadCell(const pugi::xml_node& c, int column, int row, Sheet& sheet, const 
       }
     }
   }
+  // Our writer stores a bare error value as a formula of that error alone.
+  if (value.type == ValueType::Error && formula == value.text) formula.clear();
   const int style = ctx.styleOf(c);
   if (value.type == ValueType::Empty && formula.isEmpty() &&
       style == sheet.cellStyle(column, row) && !sheet.cell(column, row))

@@ -49,7 +49,8 @@ uint8_t VerticalCode(VAlign a) {
   return LXW_ALIGN_VERTICAL_BOTTOM;
 }
 
-// The library takes 0 for "no colour" and has its own code for black.
+// The library takes 0 for "no colour": black text and lines come out as
+// automatic, which is black; a black fill is kept as the system text colour.
 lxw_color_t LxwColour(Rgb rgb) {
   return rgb == 0 ? lxw_color_t(LXW_COLOR_BLACK) : lxw_color_t(rgb);
 }
@@ -104,6 +105,18 @@ class Formats {
   std::vector<lxw_format*> formats_;
 };
 
+// The library has no call for the workbook's default font; its first format
+// is that default, so the font is set on it directly. Without this, cells
+// typed later in the saved file, and the width of a character, would follow
+// the library's font rather than the workbook's.
+void SetDefaultFont(lxw_workbook* lxw, const Font& font) {
+  lxw_format* first = STAILQ_FIRST(lxw->formats);
+  if (!first) return;
+  format_set_font_name(first, font.name.toUtf8().constData());
+  format_set_font_size(first, font.size);
+  format_set_font_scheme(first, "");
+}
+
 QString ErrorText(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
 
 lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_format* f) {
@@ -113,12 +126,14 @@ lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_f
     const QByteArray formula = c.formula.toUtf8();
     switch (c.type) {
       case ValueType::Number:
-      case ValueType::Boolean:
         return worksheet_write_formula_num(ws, r, k, formula.constData(), f, c.number);
+      // The library caches only numbers and texts; TRUE or #N/A as text shows
+      // the same until the spreadsheet recalculates.
+      case ValueType::Boolean:
       case ValueType::Text:
       case ValueType::Error:
         return worksheet_write_formula_str(ws, r, k, formula.constData(), f,
-                                           c.text.toUtf8().constData());
+                                           c.valueText().toUtf8().constData());
       case ValueType::Empty:
         return worksheet_write_formula_str(ws, r, k, formula.constData(), f, "");
     }
@@ -258,6 +273,7 @@ bool WriteXlsx(const Workbook& book, const QString& path, QString* error) {
 
   lxw_workbook* lxw = workbook_new(QFile::encodeName(temp).constData());
   if (!lxw) return fail(QStringLiteral("无法创建文件"));
+  SetDefaultFont(lxw, book.defaultStyle().font);
   Formats formats(lxw, book);
   lxw_error e = LXW_NO_ERROR;
 

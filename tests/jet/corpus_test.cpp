@@ -4,9 +4,12 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <cmath>
 
+#include "jet/connection.h"
 #include "jet/day_number.h"
 #include "jet/jet_store.h"
 
@@ -126,6 +129,38 @@ TEST(CorpusTest, EveryTableReadsAsMdbExportPrintsIt) {
     }
   }
   EXPECT_GT(tablesChecked, 0);
+}
+
+}  // namespace
+}  // namespace jet
+
+namespace jet {
+namespace {
+
+// Jet 3 stores text in the writer's code page; the package's files are Chinese.
+// A copy of a corpus file whose text bytes are replaced by GBK ones of the
+// same length must read as that Chinese text.
+TEST(CorpusTest, Jet3TextIsReadAsChinese) {
+  QFile source(kCorpus + "/testV1997.mdb");
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  QByteArray bytes = source.readAll();
+  const QByteArray gbk("\xD2\xF8\xD0\xD0" "abc", 7);  // "银行abc", as long as "abcdefg"
+  ASSERT_EQ(bytes.count("abcdefg"), 1);
+  bytes.replace("abcdefg", gbk);
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath("zw2013.mdb");
+  QFile copy(path);
+  ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+  copy.write(bytes);
+  copy.close();
+
+  Connection connection;
+  ASSERT_TRUE(connection.open(path));
+  RecordSet records(connection);
+  ASSERT_TRUE(records.open("select A from Table1 where A like '银行%'"));
+  ASSERT_EQ(records.recordCount(), 1);
+  EXPECT_EQ(records.text("A"), QString::fromUtf8("银行abc"));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // bookkeeping invariants.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
@@ -107,8 +110,10 @@ TEST(InstallFixtures, DurnakTreeReadsBackWithOpeningEntries) {
       .standardChart()
       .opening("10101", 900)
       .opening("211", 0, 40)
-      .voucher({.date = QDate(2013, 2, 1), .summary = "拨款", .lines = {{"501", 10}, {"10101", 0, 10}}})
-      .voucher({.date = QDate(2013, 2, 9), .summary = "拨款", .lines = {{"501", 5}, {"10101", 0, 5}}})
+      .voucher(
+          {.date = QDate(2013, 2, 1), .summary = "拨款", .lines = {{"501", 10}, {"10101", 0, 10}}})
+      .voucher(
+          {.date = QDate(2013, 2, 9), .summary = "拨款", .lines = {{"501", 5}, {"10101", 0, 5}}})
       .row({.period = "03", .summary = "期初数", .account = "101"});  // F_hao NULL
   QString error;
   ASSERT_TRUE(install.write(&error)) << qPrintable(error);
@@ -176,8 +181,7 @@ TEST(DemoBooks, VouchersBalanceTotalsAgreeAndBalancesCarryOver) {
 
   // Closing balances of the first year are the openings of the second, and
   // income and expenditure accounts are closed to zero.
-  std::map<QString, double> closing(books.years[0].openings.begin(),
-                                    books.years[0].openings.end());
+  std::map<QString, double> closing(books.years[0].openings.begin(), books.years[0].openings.end());
   for (const Voucher& v : books.years[0].vouchers)
     for (const Line& l : v.lines) closing[l.account] += l.debit - l.credit;
   for (const auto& [code, value] : closing) {
@@ -202,6 +206,38 @@ TEST(DemoBooks, VouchersBalanceTotalsAgreeAndBalancesCarryOver) {
       ASSERT_NEAR(row[2 + m].toDouble(), fromLines[row[0].toString()][m], 0.005)
           << qPrintable(row[0].toString()) << " month " << m;
   }
+}
+
+TEST(MakeDemo, WritesBothInstallsAndGbkSettingsPointingAtThem) {
+  QTemporaryDir run;
+  QProcess p;
+  p.start(QStringLiteral(ORVESSA_BINARY_DIR "/tools/make-demo"), {run.path()});
+  ASSERT_TRUE(p.waitForFinished(120000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+  const QString palvex = run.path() + "/demo/palvex";
+  const QString durnak = run.path() + "/demo/durnak";
+  for (const QString& set : {"001", "002"}) {
+    for (int year = 2010; year <= 2013; ++year) {
+      EXPECT_TRUE(QFileInfo::exists(QString("%1/TZ%2/ZW%3.MDB").arg(palvex, set).arg(year)));
+      EXPECT_TRUE(
+          QFileInfo::exists(QString("%1/DBServer/Tz%2/QMERP%3").arg(durnak, set).arg(year)));
+    }
+  }
+  EXPECT_EQ(Export(palvex + "/PUBLIC/PUBLIC.mdb", "T_TZ").size(), 3u);
+  EXPECT_EQ(Export(durnak + "/DBServer/QMSYSTEM", "T_Tz").size(), 3u);
+
+  // "安装目录设置" and "安装目录" in GBK; the value has no trailing separator.
+  const QByteArray setting = "\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC\xC9\xE8\xD6\xC3";
+  const QByteArray key = "\xB0\xB2\xD7\xB0\xC4\xBF\xC2\xBC";
+  auto read = [](const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  EXPECT_EQ(read(run.path() + "/palvex.ini"),
+            "[Orvessa" + setting + "]\r\n" + key + "=" + palvex.toUtf8() + "\r\n");
+  EXPECT_EQ(read(run.path() + "/durnak.ini"),
+            "[VantoroDurnak" + setting + "]\r\n" + key + "=" + durnak.toUtf8() + "\r\n");
 }
 
 }  // namespace

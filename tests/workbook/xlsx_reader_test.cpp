@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "printers.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "printers.h"
 #include "python_reader.h"
 
 namespace workbook {

@@ -35,23 +35,52 @@ class Random {
 };
 
 const std::vector<QString>& UnitNames() {
-  static const std::vector<QString> names = {
-      "市人大常委会办公室", "市政府办公室",     "市发展和改革委员会", "市教育局",
-      "市第一中学",         "市实验小学",       "市卫生健康委员会",   "市人民医院",
-      "市疾病预防控制中心", "市民政局",         "市人力资源和社会保障局", "市农业农村局",
-      "市水利局",           "市自然资源局",     "市住房和城乡建设局", "市交通运输局",
-      "市文化广电旅游局",   "市公安局",         "市司法局",           "市财政局",
-      "市审计局",           "市统计局",         "市市场监督管理局",   "市生态环境局",
-      "市应急管理局",       "市退役军人事务局", "市机关事务管理局",   "市档案馆",
-      "市图书馆",           "市城市管理局",     "城东街道办事处",     "城西街道办事处",
-      "东湖镇人民政府",     "西山乡人民政府",   "市社会福利院",       "市老年大学",
-      "市第二中学",         "市中心幼儿园",     "市中医院",           "市妇幼保健院"};
+  static const std::vector<QString> names = {"市人大常委会办公室",
+                                             "市政府办公室",
+                                             "市发展和改革委员会",
+                                             "市教育局",
+                                             "市第一中学",
+                                             "市实验小学",
+                                             "市卫生健康委员会",
+                                             "市人民医院",
+                                             "市疾病预防控制中心",
+                                             "市民政局",
+                                             "市人力资源和社会保障局",
+                                             "市农业农村局",
+                                             "市水利局",
+                                             "市自然资源局",
+                                             "市住房和城乡建设局",
+                                             "市交通运输局",
+                                             "市文化广电旅游局",
+                                             "市公安局",
+                                             "市司法局",
+                                             "市财政局",
+                                             "市审计局",
+                                             "市统计局",
+                                             "市市场监督管理局",
+                                             "市生态环境局",
+                                             "市应急管理局",
+                                             "市退役军人事务局",
+                                             "市机关事务管理局",
+                                             "市档案馆",
+                                             "市图书馆",
+                                             "市城市管理局",
+                                             "城东街道办事处",
+                                             "城西街道办事处",
+                                             "东湖镇人民政府",
+                                             "西山乡人民政府",
+                                             "市社会福利院",
+                                             "市老年大学",
+                                             "市第二中学",
+                                             "市中心幼儿园",
+                                             "市中医院",
+                                             "市妇幼保健院"};
   return names;
 }
 
 const std::vector<QString>& BankNames() {
   static const std::vector<QString> names = {
-      "工商银行城中支行", "农业银行东城支行", "建设银行人民路支行", "中国银行新华支行",
+      "工商银行城中支行",   "农业银行东城支行",   "建设银行人民路支行", "中国银行新华支行",
       "交通银行解放路支行", "农村商业银行营业部", "邮政储蓄银行市分行"};
   return names;
 }
@@ -146,7 +175,10 @@ class YearGenerator {
  public:
   YearGenerator(const Books& books, const Roles& roles, const BookOptions& options, Random& random,
                 int& appropriationCounter)
-      : books_(books), roles_(roles), options_(options), random_(random),
+      : books_(books),
+        roles_(roles),
+        options_(options),
+        random_(random),
         counter_(appropriationCounter) {}
 
   BookYear run(int year, const QHash<QString, Cents>& openings) {
@@ -208,8 +240,7 @@ class YearGenerator {
   }
 
   // Splits `total` into one part per account, each at least a yuan.
-  std::vector<std::pair<QString, Cents>> spread(const std::vector<QString>& accounts,
-                                                Cents total) {
+  std::vector<std::pair<QString, Cents>> spread(const std::vector<QString>& accounts, Cents total) {
     std::vector<std::pair<QString, Cents>> parts;
     Cents left = total;
     for (size_t i = 0; i < accounts.size(); ++i) {
@@ -290,8 +321,7 @@ class YearGenerator {
       const QString& deposit = random_.pick(roles_.deposit);
       const Cents total = std::min(amount(5000, 200000), -balances_.value(deposit));
       if (total < 100 || balances_.value(roles_.generalBank) < total) return;
-      post(date, "付", "退还" + unit + "暂存款", {{deposit, total}},
-           {{roles_.generalBank, total}});
+      post(date, "付", "退还" + unit + "暂存款", {{deposit, total}}, {{roles_.generalBank, total}});
     } else {
       const std::vector<QString>& to = kind == 97   ? roles_.subsidyExpense
                                        : kind == 98 ? roles_.remittance
@@ -358,7 +388,7 @@ class YearGenerator {
 
   void workLog(int year, int month) {
     static const std::vector<QString> users = {"张丽华", "王建国", "李明"};
-    static const std::vector<QString> work = {"登录系统", "凭证录入", "凭证审核", "记账",
+    static const std::vector<QString> work = {"登录系统", "凭证录入", "凭证审核",  "记账",
                                               "打印账簿", "数据备份", "拨款单录入"};
     static const std::vector<QString> terminals = {"CWK-01", "CWK-02", "ZZ-PC"};
     const int days = QDate(year, month, 1).daysInMonth();
@@ -389,10 +419,9 @@ class YearGenerator {
 QHash<QString, Cents> FirstOpenings(const Roles& r, double scale) {
   // Assets 61.1 million = liabilities 9.8 million + net assets 51.3 million.
   const std::vector<std::pair<QString, Cents>> standard = {
-      {"10101", 3500000000}, {"10102", 1200000000}, {"10201", 800000000},
-      {"11101", 320000000},  {"11102", 80000000},   {"112", 150000000},
-      {"121", 60000000},     {"21101", -210000000}, {"21102", -90000000},
-      {"212", -180000000},   {"222", -500000000},   {"301", -3030000000},
+      {"10101", 3500000000}, {"10102", 1200000000}, {"10201", 800000000}, {"11101", 320000000},
+      {"11102", 80000000},   {"112", 150000000},    {"121", 60000000},    {"21101", -210000000},
+      {"21102", -90000000},  {"212", -180000000},   {"222", -500000000},  {"301", -3030000000},
       {"305", -1200000000},  {"307", -900000000}};
   QHash<QString, Cents> openings;
   for (const auto& [code, c] : standard)
@@ -410,8 +439,8 @@ std::vector<Payee> BuildPayees(Random& random) {
     QString account = QString::number(random.between(1, 9));
     if (n % 7 == 3) account = "0";  // some banks' numbers start with zero
     while (account.size() < 19) account += QString::number(random.between(0, 9));
-    payees.push_back({QString("%1").arg(++n, 4, 10, QChar('0')), unit, random.pick(BankNames()),
-                      account});
+    payees.push_back(
+        {QString("%1").arg(++n, 4, 10, QChar('0')), unit, random.pick(BankNames()), account});
   }
   return payees;
 }

@@ -27,8 +27,9 @@ DurnakInstall::Year::Year(QString folderPath, int year)
     : folder_(std::move(folderPath)), year_(year), fileName_(QString("QMERP%1").arg(year)) {}
 
 DurnakInstall::Year::Account& DurnakInstall::Year::accountEntry(const QString& code) {
-  for (auto& a : accounts_)
-    if (a.code == code) return a;
+  auto it = accountIndex_.constFind(code);
+  if (it != accountIndex_.constEnd()) return accounts_[it.value()];
+  accountIndex_.insert(code, accounts_.size());
   accounts_.push_back({code, QString(), QString(), 0});
   return accounts_.back();
 }
@@ -101,10 +102,10 @@ std::vector<jet::TableData> DurnakInstall::Year::tables() const {
   for (int i = 0; i < int(byCode.size()); ++i) byCode[i] = i;
   std::stable_sort(byCode.begin(), byCode.end(), [&](int a, int b) { return codes[a] < codes[b]; });
 
-  jet::TableData chart{"T_Pub_ZwKm",
-                       {Text("F_bm", 40), Text("F_mc", 100), Number("F_js", ColumnType::Long),
-                        Text("F_Kmlx", 20)},
-                       {}};
+  jet::TableData chart{
+      "T_Pub_ZwKm",
+      {Text("F_bm", 40), Text("F_mc", 100), Number("F_js", ColumnType::Long), Text("F_Kmlx", 20)},
+      {}};
   for (int i : byCode) {
     const Account& a = accounts_[i];
     chart.rows.push_back({a.code, a.name, a.level > 0 ? a.level : levels[i],
@@ -122,9 +123,8 @@ std::vector<jet::TableData> DurnakInstall::Year::tables() const {
   jet::TableData lines{"T_ZW_Pz",
                        {Text("F_qj", 2), Number("F_hao", ColumnType::Long),
                         Number("F_sxh", ColumnType::Long), Number("F_Date", ColumnType::DateTime),
-                        Text("F_Zy", 100), Text("F_kmbm", 40),
-                        Number("F_jfje", ColumnType::Double), Number("F_dfje", ColumnType::Double),
-                        Text("F_zimc", 10)},
+                        Text("F_Zy", 100), Text("F_kmbm", 40), Number("F_jfje", ColumnType::Double),
+                        Number("F_dfje", ColumnType::Double), Text("F_zimc", 10)},
                        {}};
   lines.rows.reserve(rows_.size());
   for (const VoucherRow& r : rows_) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,15 +19,15 @@ namespace fixtures {
 
 // A row of T_ZW_Pz as stored, for the cases the voucher form cannot state.
 struct VoucherRow {
-  QString period;            // F_qj, "01".."12"
-  std::optional<int> number; // F_hao; unset is NULL
-  int line = 1;              // F_sxh
-  QDate date;                // F_Date; invalid is NULL
-  QString summary;           // F_Zy
-  QString account;           // F_kmbm
-  double debit = 0;          // F_jfje
-  double credit = 0;         // F_dfje
-  QString word;              // F_zimc
+  QString period;             // F_qj, "01".."12"
+  std::optional<int> number;  // F_hao; unset is NULL
+  int line = 1;               // F_sxh
+  QDate date;                 // F_Date; invalid is NULL
+  QString summary;            // F_Zy
+  QString account;            // F_kmbm
+  double debit = 0;           // F_jfje
+  double credit = 0;          // F_dfje
+  QString word;               // F_zimc
 };
 
 class DurnakInstall {
@@ -67,6 +68,7 @@ class DurnakInstall {
     int year_;
     QString fileName_;
     std::vector<Account> accounts_;
+    QHash<QString, size_t> accountIndex_;
     std::vector<std::pair<QString, int>> classes_;
     std::vector<VoucherRow> rows_;
     std::vector<std::function<void(std::vector<jet::TableData>&)>> edits_;

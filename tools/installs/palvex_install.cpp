@@ -26,9 +26,7 @@ double TimeOfDay(const QDateTime& t) {
   return t.isValid() ? t.time().msecsSinceStartOfDay() / 86400000.0 : 0.0;
 }
 
-QVariant DateOrNull(const QDateTime& t) {
-  return t.isValid() ? QVariant(t.date()) : QVariant();
-}
+QVariant DateOrNull(const QDateTime& t) { return t.isValid() ? QVariant(t.date()) : QVariant(); }
 
 }  // namespace
 
@@ -36,8 +34,9 @@ PalvexInstall::Year::Year(QString folderPath, int year)
     : folder_(std::move(folderPath)), year_(year), fileName_(QString("ZW%1.MDB").arg(year)) {}
 
 PalvexInstall::Year::AccountRow& PalvexInstall::Year::accountRow(const QString& code) {
-  for (auto& a : accounts_)
-    if (a.code == code) return a;
+  auto it = accountIndex_.constFind(code);
+  if (it != accountIndex_.constEnd()) return accounts_[it.value()];
+  accountIndex_.insert(code, accounts_.size());
   accounts_.push_back({code, QString(), NormalDirectionOf(code), std::nullopt, true, {}});
   return accounts_.back();
 }
@@ -81,17 +80,17 @@ PalvexInstall::Year& PalvexInstall::Year::voucher(const Voucher& v) {
   const int number = v.number ? *v.number : monthNumbers_[month] + 1;
   monthNumbers_[month] = std::max(monthNumbers_[month], number);
   const QString id = !v.id.isEmpty() ? v.id
-                                      : QString("%1%2%3")
-                                            .arg(v.date.year(), 4, 10, QChar('0'))
-                                            .arg(month, 2, 10, QChar('0'))
-                                            .arg(number, 4, 10, QChar('0'));
+                                     : QString("%1%2%3")
+                                           .arg(v.date.year(), 4, 10, QChar('0'))
+                                           .arg(month, 2, 10, QChar('0'))
+                                           .arg(number, 4, 10, QChar('0'));
   QString category = v.category;
   if (category.isEmpty()) category = categories_.empty() ? "01" : categories_.front().code;
   heads_.emplace_back(id, category);
   int lineNo = 0;
   for (const Line& l : v.lines) {
-    lines_.push_back({l.account, id, l.summary.isEmpty() ? v.summary : l.summary, v.date,
-                      ++lineNo, l.debit, l.credit});
+    lines_.push_back({l.account, id, l.summary.isEmpty() ? v.summary : l.summary, v.date, ++lineNo,
+                      l.debit, l.credit});
   }
   return *this;
 }
@@ -178,8 +177,8 @@ std::vector<jet::TableData> PalvexInstall::Year::tables() const {
                        {Text("F_KMH", 30), Text("F_KMM", 100), Number("F_KMJS", ColumnType::Long),
                         Text("F_KMLXDM", 10)},
                        {}};
-  jet::TableData totals{"T_KMHZ", {Text("F_KMH", 30), Text("F_NCFH", 2),
-                                   Number("F_NCY", ColumnType::Double)}, {}};
+  jet::TableData totals{
+      "T_KMHZ", {Text("F_KMH", 30), Text("F_NCFH", 2), Number("F_NCY", ColumnType::Double)}, {}};
   for (int m = 1; m <= 12; ++m)
     totals.columns.push_back({QString("F_JHJ%1").arg(m), ColumnType::Double, 0});
   for (int m = 1; m <= 12; ++m)
@@ -211,22 +210,20 @@ std::vector<jet::TableData> PalvexInstall::Year::tables() const {
   jet::TableData heads{"T_GAPD", {Text("F_ZH", 20), Text("F_ZI", 10)}, {}};
   for (const auto& [id, category] : heads_) heads.rows.push_back({id, category});
 
-  jet::TableData categories{"T_PZLB",
-                            {Text("F_LBH", 10), Text("F_PZLB", 20),
-                             Number("F_xuanze", ColumnType::YesNo)},
-                            {}};
+  jet::TableData categories{
+      "T_PZLB", {Text("F_LBH", 10), Text("F_PZLB", 20), Number("F_xuanze", ColumnType::YesNo)}, {}};
   if (categories_.empty()) {
     categories.rows.push_back({"01", "记", true});
   } else {
     for (const auto& c : categories_) categories.rows.push_back({c.code, c.word, c.selected});
   }
 
-  jet::TableData appropriations{"T_bkpz",
-                                {Text("F_bh", 20), Text("F_year", 4), Text("F_month", 2),
-                                 Text("F_day", 2), Text("F_xgdwbm", 30), Text("f_dwmc", 100),
-                                 Text("F_yt", 100), Number("F_je", ColumnType::Double),
-                                 Text("F_other", 50)},
-                                {}};
+  jet::TableData appropriations{
+      "T_bkpz",
+      {Text("F_bh", 20), Text("F_year", 4), Text("F_month", 2), Text("F_day", 2),
+       Text("F_xgdwbm", 30), Text("f_dwmc", 100), Text("F_yt", 100),
+       Number("F_je", ColumnType::Double), Text("F_other", 50)},
+      {}};
   for (const Appropriation& a : appropriations_) {
     appropriations.rows.push_back({a.number, QString::number(a.date.year()),
                                    QString("%1").arg(a.date.month(), 2, 10, QChar('0')),
@@ -234,19 +231,18 @@ std::vector<jet::TableData> PalvexInstall::Year::tables() const {
                                    a.unit, a.purpose, a.amount, a.other});
   }
 
-  jet::TableData payees{"T_dwk",
-                        {Text("F_dwh", 20), Text("F_dwm", 100), Text("F_dwkhh", 100),
-                         Text("F_dwzhh", 50)},
-                        {}};
+  jet::TableData payees{
+      "T_dwk",
+      {Text("F_dwh", 20), Text("F_dwm", 100), Text("F_dwkhh", 100), Text("F_dwzhh", 50)},
+      {}};
   for (const Payee& p : payees_) payees.rows.push_back({p.number, p.name, p.bank, p.account});
 
-  jet::TableData log{"T_GZRZ",
-                     {Text("F_YH", 20), Text("F_CZNR", 100), Text("F_JQM", 50),
-                      Number("F_JRDATE", ColumnType::DateTime),
-                      Number("F_JRTIME", ColumnType::DateTime),
-                      Number("F_TCDATE", ColumnType::DateTime),
-                      Number("F_TCTIME", ColumnType::DateTime)},
-                     {}};
+  jet::TableData log{
+      "T_GZRZ",
+      {Text("F_YH", 20), Text("F_CZNR", 100), Text("F_JQM", 50),
+       Number("F_JRDATE", ColumnType::DateTime), Number("F_JRTIME", ColumnType::DateTime),
+       Number("F_TCDATE", ColumnType::DateTime), Number("F_TCTIME", ColumnType::DateTime)},
+      {}};
   for (const WorkLogEntry& e : workLog_) {
     log.rows.push_back({e.user, e.content, e.terminal, DateOrNull(e.entered),
                         e.entered.isValid() ? QVariant(TimeOfDay(e.entered)) : QVariant(),
@@ -254,9 +250,9 @@ std::vector<jet::TableData> PalvexInstall::Year::tables() const {
                         e.left.isValid() ? QVariant(TimeOfDay(e.left)) : QVariant()});
   }
 
-  std::vector<jet::TableData> all{std::move(chart),      std::move(totals),   std::move(lines),
-                                  std::move(heads),      std::move(categories),
-                                  std::move(appropriations), std::move(payees), std::move(log)};
+  std::vector<jet::TableData> all{
+      std::move(chart),      std::move(totals),         std::move(lines),  std::move(heads),
+      std::move(categories), std::move(appropriations), std::move(payees), std::move(log)};
   for (const auto& change : edits_) change(all);
   return all;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <functional>
@@ -100,6 +101,7 @@ class PalvexInstall {
     int year_;
     QString fileName_;
     std::vector<AccountRow> accounts_;
+    QHash<QString, size_t> accountIndex_;
     std::vector<LineRow> lines_;
     std::vector<std::pair<QString, QString>> heads_;  // F_ZH, F_ZI
     std::vector<Category> categories_;

@@ -18,7 +18,7 @@ class ToolDatabase {
  public:
   // No prefixes: `tbl_system` without a row.
   ToolDatabase& prefixes(std::optional<jet::AccountPrefixes> p);
-  ToolDatabase& systemRow(const NamedValues& values);    // a further `tbl_system` row
+  ToolDatabase& systemRow(const NamedValues& values);       // a further `tbl_system` row
   ToolDatabase& reconciliation(const NamedValues& values);  // a `科目对账表` row
   ToolDatabase& formula(const NamedValues& values);         // a `公式` row
 
