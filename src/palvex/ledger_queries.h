@@ -1,6 +1,7 @@
-// The reads the older edition's three ledgers share: the chart of accounts, an
-// account's T_KMHZ row, cumulative totals, a month's voucher lines and their
-// category words, and the grid steps common to the ledger grids.
+// The reads the older edition's ledgers and summaries share: the chart of
+// accounts, an account's T_KMHZ row and its balance at a month's end,
+// cumulative totals, a month's voucher lines and their category words, and
+// the grid steps common to the result grids.
 #pragma once
 
 #include <QDate>

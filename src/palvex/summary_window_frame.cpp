@@ -61,8 +61,8 @@ void SummaryWindowFrame::RunWithProgress(const std::function<void(const Progress
     load([&](int position, int maximum) {
       if (maximum != progress.maximum()) progress.setMaximum(maximum);
       progress.setPosition(position);
-      // Repainting after every row would cost more than the rows on a large
-      // chart; a few times a second keeps the bar moving.
+      // Events after every row would repaint the grid thousands of times on a
+      // large chart; a few times a second keeps the bar moving.
       if (sinceRepaint.elapsed() >= 40) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         sinceRepaint.restart();
