@@ -177,7 +177,7 @@ class Translator {
   bool translateExpressionUntilEnd(QString* out);
   bool translateToken(QString* out);
   std::optional<QString> literalFor(const StoredColumn& column, std::size_t* at);
-  void noteFilter(const QString& column, bool selective);
+  void noteFilter(const QString& column, bool prefix);
   void appendPiece(QString* out, const QString& piece);
 
   std::optional<Translation> select();
@@ -190,7 +190,7 @@ class Translator {
   JetStore& store_;
   QString& error_;
   std::vector<StoredTable*> tables_;  // tables of the statement, for indexes
-  std::vector<QString> filterColumns_;
+  std::vector<std::pair<QString, bool>> filterColumns_;  // column, matched by prefix
   QString orderColumn_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
@@ -213,8 +213,8 @@ StoredTable* Translator::tableNamed(const Token& tok) {
   return table;
 }
 
-void Translator::noteFilter(const QString& column, bool selective) {
-  if (selective) filterColumns_.push_back(column);
+void Translator::noteFilter(const QString& column, bool prefix) {
+  filterColumns_.push_back({column, prefix});
 }
 
 // One token (or a like/date construct) of an expression, select list or
@@ -350,7 +350,7 @@ bool Translator::translateToken(QString* out) {
   // Equality and prefix matches narrow a big table; a date range usually
   // spans most of a year, where an index walk is slower than a scan.
   if (isOp(next, "=")) {
-    noteFilter(tok.text, true);
+    noteFilter(tok.text, false);
   } else if (isWord(next, "like") && peek(1).kind == Tok::String &&
              !peek(1).text.startsWith(QLatin1Char('%')) &&
              !peek(1).text.startsWith(QLatin1Char('_'))) {
@@ -474,7 +474,8 @@ std::optional<Translation> Translator::select() {
   }
   // Indexes help a single table's filters and order; joins are not used.
   if (tables_.size() == 1) {
-    for (const QString& column : filterColumns_) store_.ensureIndex(*tables_[0], column);
+    for (const auto& [column, prefix] : filterColumns_)
+      store_.ensureIndex(*tables_[0], column, prefix);
     if (!orderColumn_.isEmpty() && filterColumns_.empty())
       store_.ensureIndex(*tables_[0], orderColumn_);
   }
@@ -607,7 +608,7 @@ std::optional<Translation> Translator::update() {
       return std::nullopt;
     }
     if (!translateExpressionUntilEnd(&result.sql)) return std::nullopt;
-    for (const QString& column : filterColumns_) store_.ensureIndex(*table, column);
+    for (const auto& [column, prefix] : filterColumns_) store_.ensureIndex(*table, column, prefix);
   }
   return result;
 }
@@ -626,7 +627,7 @@ std::optional<Translation> Translator::remove() {
   if (peek().kind != Tok::End) {
     if (!expectWord("where")) return std::nullopt;
     if (!translateExpressionUntilEnd(&result.where)) return std::nullopt;
-    for (const QString& column : filterColumns_) store_.ensureIndex(*table, column);
+    for (const auto& [column, prefix] : filterColumns_) store_.ensureIndex(*table, column, prefix);
   }
   result.sql = QStringLiteral("DELETE FROM ") + quoteName(table->name);
   if (!result.where.isEmpty()) result.sql += QStringLiteral(" WHERE ") + result.where;

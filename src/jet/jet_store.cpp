@@ -429,6 +429,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
 
   table.loaded = true;
+  table.rowCount = static_cast<qint64>(rowid);
   table.loadedInTransaction = !ownTransaction;
   table.locationsValid = true;
   table.indexedColumns.clear();
@@ -436,41 +437,42 @@ bool JetStore::load(StoredTable& table, QString* error) {
   return true;
 }
 
-void JetStore::ensureIndex(StoredTable& table, const QString& column) {
+void JetStore::ensureIndex(StoredTable& table, const QString& column, bool covering) {
   const QString key = column.toLower();
   if (std::find(table.indexedColumns.begin(), table.indexedColumns.end(), key) !=
       table.indexedColumns.end())
     return;
   const StoredColumn* c = table.column(column);
   if (!c) return;
-  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
-  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
-                      quoted(table.name) + QLatin1Char('(') + quoted(c->name) + QLatin1Char(')');
-  if (exec(sql.toUtf8().constData())) {
-    // Without statistics SQLite takes any equality index as selective and
-    // walks a month's or a flag's rows instead of an account's prefix range.
-    exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
-    // An index whose values each stand for many rows (a month, a flag) only
-    // misleads the planner away from a selective one: drop it, once.
+  table.indexedColumns.push_back(key);  // tried once, kept or not
+  if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
+  const bool big = table.rowCount > 20000;
+  if (big) {
+    // A column of few values (a month, a flag) narrows nothing; an index on
+    // it would only lead the planner away from a selective one.
+    const QString sample = QStringLiteral("SELECT count(DISTINCT v) FROM (SELECT %1 AS v FROM %2 LIMIT 2000)")
+                               .arg(quoted(c->name), quoted(table.name));
     sqlite3_stmt* stmt = nullptr;
-    const QString stat = QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx='%1'").arg(index);
-    if (sqlite3_prepare_v2(db_, stat.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const QStringList parts =
-          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
-              .split(QLatin1Char(' '));
-      const double rows = parts.value(0).toDouble(), perKey = parts.value(1).toDouble();
-      if (perKey > 100 && perKey > rows / 50) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        exec((QStringLiteral("DROP INDEX ") + index).toUtf8().constData());
-        exec((QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx='") + index + QLatin1Char('\'')).toUtf8().constData());
-      }
-    }
+    qint64 distinct = 0;
+    if (sqlite3_prepare_v2(db_, sample.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      distinct = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
-    table.indexedColumns.push_back(key);
-    if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
+    if (distinct < 100) return;
   }
+  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
+  QString columns = quoted(c->name);
+  // For a prefix match on a big table the index carries every column: an
+  // account with its sub-accounts is then read in one sweep of the index,
+  // not row by row from the table.
+  if (big && covering)
+    for (const StoredColumn& other : table.columns)
+      if (&other != c) columns += QLatin1Char(',') + quoted(other.name);
+  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
+                      quoted(table.name) + QLatin1Char('(') + columns + QLatin1Char(')');
+  // Without statistics SQLite takes any equality index as selective and may
+  // walk many rows of one value instead of an account's prefix range.
+  if (exec(sql.toUtf8().constData())) exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
 }
 
 void JetStore::transactionEnded(bool committed) {

@@ -34,6 +34,7 @@ struct StoredTable {
   bool locationsValid = false;
   std::vector<QString> indexedColumns;  // lower case
   qint64 nextAutoNumber = 1;
+  qint64 rowCount = 0;  // as loaded; sizes the indexes
 
   const StoredColumn* column(const QString& name) const;  // any letter case
 };
@@ -63,8 +64,9 @@ class JetStore {
   std::vector<QString> tableNames() const;
   bool loadAll(QString* error = nullptr);
 
-  // Makes an index on `column` of a loaded table once; used for filters and orders.
-  void ensureIndex(StoredTable& table, const QString& column);
+  // Makes an index on `column` of a loaded table once; used for filters and
+  // orders. `covering` (for prefix matches) makes it carry every column.
+  void ensureIndex(StoredTable& table, const QString& column, bool covering = false);
 
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
