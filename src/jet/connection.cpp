@@ -50,6 +50,15 @@ bool Connection::open(const QString& path, const QString& password) {
   return true;
 }
 
+bool Connection::openTables(const std::vector<TableData>& tables) {
+  close();
+  error_.clear();
+  auto store = JetStore::fromTables(tables, &error_);
+  if (!store) return false;
+  database_ = std::make_shared<Database>(std::move(store));
+  return true;
+}
+
 bool Connection::isOpen() const { return database_ != nullptr; }
 QString Connection::path() const { return database_ ? path_ : QString(); }
 

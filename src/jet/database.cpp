@@ -103,9 +103,10 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
 bool Database::rewriteFile(QString* error) {
   std::vector<TableData> tables;
   if (!store_->snapshot(&tables, error)) return false;
-  if (!WriteDatabase(store_->path(), tables, error)) return false;
-  store_->fileChanged(true);
-  return true;
+  store_->releaseFile();
+  const bool written = WriteDatabase(store_->path(), tables, error);
+  store_->fileChanged(written);  // reopens the file, old or new
+  return written;
 }
 
 bool Database::remove(StoredTable& table, const QString& where, QString* error) {

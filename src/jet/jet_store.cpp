@@ -542,6 +542,11 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
   return true;
 }
 
+void JetStore::releaseFile() {
+  if (mdb_) mdb_close(handle(mdb_));
+  mdb_ = nullptr;
+}
+
 void JetStore::fileChanged(bool rewritten) {
   if (!hasFile()) return;
   const QFileInfo info(path_);

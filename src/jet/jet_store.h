@@ -76,6 +76,10 @@ class JetStore {
   // `rewritten` means row locations no longer hold.
   void fileChanged(bool rewritten);
 
+  // Closes the file while every table is in memory, so that it can be
+  // replaced on systems that refuse to rename over an open file.
+  void releaseFile();
+
   // SQLite transaction bookkeeping: tables loaded and indexes made inside a
   // transaction vanish on roll back, so the store must forget them too.
   void transactionEnded(bool committed);
