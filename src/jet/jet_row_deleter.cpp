@@ -438,6 +438,50 @@ std::optional<std::uint32_t> TablePage(const QString& path, const QString& table
   return page;
 }
 
+// Long values (memo and OLE text kept outside the row) of the given rows:
+// the rows are cracked by the reader, the chains followed on our pages.
+std::vector<RowSlot> LongValueRows(PageStore& store, const QString& path, const QString& table,
+                                   const std::set<RowSlot>& rows) {
+  std::vector<RowSlot> found;
+  MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
+  if (!mdb) return found;
+  MdbTableDef* def = mdb_read_table_by_name(mdb, table.toUtf8().data(), MDB_TABLE);
+  if (def && mdb_read_columns(def)) {
+    std::vector<MdbField> fields(def->num_cols);
+    for (const RowSlot& slot : rows) {
+      int start = 0;
+      size_t length = 0;
+      if (mdb_read_pg(mdb, slot.page) <= 0 || mdb_find_row(mdb, slot.row, &start, &length) != 0)
+        continue;
+      if (!IsPointedToRow(start) && (start & kRowDeleted)) continue;  // pointer or deleted row
+      mdb_crack_row(def, start & kRowOffsetMask, length, fields.data());
+      for (unsigned c = 0; c < def->num_cols; ++c) {
+        const auto* column = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
+        if ((column->col_type != MDB_MEMO && column->col_type != MDB_OLE) || fields[c].is_null ||
+            fields[c].siz < 12)
+          continue;
+        const auto* value = static_cast<const std::uint8_t*>(fields[c].value);
+        const std::uint32_t header = Get32(value);
+        if (header & 0x80000000u) continue;  // kept in the row
+        const bool chained = !(header & 0x40000000u);
+        std::uint32_t pointer = Get32(value + 4);
+        for (int hops = 0; pointer != 0 && hops < 100000; ++hops) {
+          const RowSlot at{pointer >> 8, int(pointer & 0xff)};
+          const std::uint8_t* p = store.page(at.page);
+          if (!p || p[0] != 0x01 || Get32(p + 4) != 0x4c41564c || at.row >= RowCount(store, p) ||
+              IsDeletedRow(RowOffset(store, p, at.row)))
+            break;
+          found.push_back(at);
+          pointer = chained ? Get32(p + (RowOffset(store, p, at.row) & kRowOffsetMask)) : 0;
+        }
+      }
+    }
+  }
+  if (def) mdb_free_tabledef(def);
+  mdb_close(mdb);
+  return found;
+}
+
 }  // namespace
 
 QString NextBackupPath(const QString& path) {
@@ -506,6 +550,8 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   }
   std::map<std::uint32_t, std::set<int>> byPage;
   for (const RowSlot& slot : allSlots) byPage[slot.page].insert(slot.row);
+  for (const RowSlot& slot : LongValueRows(store, path, table, allSlots))
+    byPage[slot.page].insert(slot.row);
 
   const QString backup = NextBackupPath(path);
   if (!QFile::copy(path, backup) || QFileInfo(backup).size() != QFileInfo(path).size())
@@ -515,7 +561,7 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   for (const auto& [page, rowsOnPage] : byPage) {
     CompactDataPage(store, store.page(page), rowsOnPage);
     store.markDirty(page);
-    MarkFree(store, def.freeMap, page);
+    if (Get32(store.page(page) + 4) == def.page) MarkFree(store, def.freeMap, page);
   }
   std::uint8_t* first = store.page(def.page);
   const std::uint32_t count = Get32(first + def.rowCountOffset);

@@ -30,11 +30,13 @@ QString Export(const QString& file, const QString& table) {
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The user tables and the catalog, whose long values share pages with theirs.
 QStringList TableNames(const QString& file) {
   QProcess process;
   process.start("mdb-tables", {"-1", file});
   process.waitForFinished(60000);
-  return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)
+         << "MSysObjects";
 }
 
 QByteArray ReadAll(const QString& file) {
@@ -102,6 +104,18 @@ QString CheckDataPages(const RawFile& raw, std::uint32_t definitionPage) {
       return QString("page %1 says %2 free").arg(n).arg(Get16(p + 2));
   }
   return {};
+}
+
+// Live rows on long-value pages, where memo and OLE values beyond the row go.
+int LongValueRowCount(const RawFile& raw) {
+  const int rc = raw.pageSize == 2048 ? 8 : 12;
+  int count = 0;
+  for (std::uint32_t n = 1; n < raw.pageCount(); ++n) {
+    const std::uint8_t* p = raw.page(n);
+    if (p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) != 0) continue;
+    for (int r = 0; r < Get16(p + rc); ++r) count += !IsDeletedRow(Get16(p + rc + 2 + 2 * r));
+  }
+  return count;
 }
 
 // Entries of one index page, the shared prefix restored.
@@ -225,6 +239,7 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
     const char* file;
     const char* table;
     std::vector<int> remove;  // positions in export order
+    bool freesLongValues = false;
   } cases[] = {
       {"indexTestV2000.mdb", "Table1", {1}},
       {"indexTestV2000.mdb", "Table1", {0, 3}},
@@ -237,7 +252,7 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
       {"overflowTestV2000.mdb", "Table1", {0, 4, 6}},
       {"overflowTestV1997.mdb", "Table1", {1, 5}},
       {"testV2000.mdb", "Table1", {0}},
-      {"test2V1997.mdb", "MSP_PROJECTS", {0}},
+      {"test2V1997.mdb", "MSP_PROJECTS", {0}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.table);
@@ -246,6 +261,7 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
     ASSERT_TRUE(QFile::copy(kCorpus + c.file, file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray original = ReadAll(file);
+    const int longValuesBefore = LongValueRowCount(RawFile(file));
 
     std::map<QString, QString> before;
     for (const QString& t : TableNames(file)) before[t] = Export(file, t);
@@ -273,6 +289,11 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
                 (table == c.table ? expected.join('\n') : text).toStdString())
           << table.toStdString();
 
+    const int longValuesAfter = LongValueRowCount(RawFile(file));
+    if (c.freesLongValues)
+      EXPECT_LT(longValuesAfter, longValuesBefore);
+    else
+      EXPECT_EQ(longValuesAfter, longValuesBefore);
     const TableState after = ReadTable(file, c.table);
     EXPECT_EQ(after.storedRows, state.storedRows - long(c.remove.size()));
     const RawFile raw(file);
