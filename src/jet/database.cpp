@@ -36,6 +36,7 @@ Database::~Database() {
     QString ignored;
     rollback(&ignored);
   }
+  for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
 }
 
 bool Database::sqlite(const QString& sql, QString* error) {
@@ -49,13 +50,18 @@ bool Database::sqlite(const QString& sql, QString* error) {
 }
 
 bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
-  sqlite3* db = store_->db();
   sqlite3_stmt* stmt = nullptr;
   const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK) {
-    *error = QString::fromUtf8(sqlite3_errmsg(db));
+  if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK) {
+    *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
     return false;
   }
+  const bool ok = step(stmt, rows, error);
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error) {
   ResultTable result;
   result.columns = sqlite3_column_count(stmt);
   for (int i = 0; i < result.columns; ++i) {
@@ -93,8 +99,8 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
     }
     ++result.rows;
   }
-  if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
+  sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) return false;
   if (rows) *rows = std::move(result);
   return true;
@@ -158,10 +164,35 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
 }
 
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
+  for (auto it = selects_.begin(); it != selects_.end(); ++it) {
+    if (it->statement != statement) continue;
+    if (it != selects_.begin()) selects_.splice(selects_.begin(), selects_, it);
+    if (step(selects_.front().stmt, rows, error)) return true;
+    // A table it read may have gone with a roll back: translate afresh.
+    sqlite3_finalize(selects_.front().stmt);
+    selects_.pop_front();
+    break;
+  }
+
   auto translation = JetSql::translate(statement, *store_, error);
   if (!translation) return false;
   switch (translation->kind) {
-    case Translation::Kind::Select: return select(translation->sql, rows, error);
+    case Translation::Kind::Select: {
+      sqlite3_stmt* stmt = nullptr;
+      const QByteArray utf8 = translation->sql.toUtf8();
+      if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &stmt, nullptr) !=
+          SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
+        sqlite3_finalize(stmt);
+        return false;
+      }
+      selects_.push_front({statement, stmt});
+      if (selects_.size() > 64) {
+        sqlite3_finalize(selects_.back().stmt);
+        selects_.pop_back();
+      }
+      return step(stmt, rows, error);
+    }
     case Translation::Kind::Delete:
       return remove(*translation->table, translation->where, error);
     case Translation::Kind::Insert:
