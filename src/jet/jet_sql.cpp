@@ -181,6 +181,7 @@ class Translator {
   void appendPiece(QString* out, const QString& piece);
 
   std::optional<Translation> select();
+  void makeIndexes(StoredTable& table);
   std::optional<Translation> insert();
   std::optional<Translation> update();
   std::optional<Translation> remove();
@@ -464,6 +465,16 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
   return QString::number(v, 'g', 17);
 }
 
+// A prefix match (an account with its sub-accounts) gets an index carrying
+// every column, which serves the rest of the condition too; without one,
+// each equality gets its own.
+void Translator::makeIndexes(StoredTable& table) {
+  bool prefixed = false;
+  for (const auto& filter : filterColumns_) prefixed = prefixed || filter.second;
+  for (const auto& [column, prefix] : filterColumns_)
+    if (prefix == prefixed) store_.ensureIndex(table, column, prefix);
+}
+
 std::optional<Translation> Translator::select() {
   Translation result;
   result.kind = Translation::Kind::Select;
@@ -474,8 +485,7 @@ std::optional<Translation> Translator::select() {
   }
   // Indexes help a single table's filters and order; joins are not used.
   if (tables_.size() == 1) {
-    for (const auto& [column, prefix] : filterColumns_)
-      store_.ensureIndex(*tables_[0], column, prefix);
+    makeIndexes(*tables_[0]);
     if (!orderColumn_.isEmpty() && filterColumns_.empty())
       store_.ensureIndex(*tables_[0], orderColumn_);
   }
@@ -608,7 +618,7 @@ std::optional<Translation> Translator::update() {
       return std::nullopt;
     }
     if (!translateExpressionUntilEnd(&result.sql)) return std::nullopt;
-    for (const auto& [column, prefix] : filterColumns_) store_.ensureIndex(*table, column, prefix);
+    makeIndexes(*table);
   }
   return result;
 }
@@ -627,7 +637,7 @@ std::optional<Translation> Translator::remove() {
   if (peek().kind != Tok::End) {
     if (!expectWord("where")) return std::nullopt;
     if (!translateExpressionUntilEnd(&result.where)) return std::nullopt;
-    for (const auto& [column, prefix] : filterColumns_) store_.ensureIndex(*table, column, prefix);
+    makeIndexes(*table);
   }
   result.sql = QStringLiteral("DELETE FROM ") + quoteName(table->name);
   if (!result.where.isEmpty()) result.sql += QStringLiteral(" WHERE ") + result.where;
