@@ -47,6 +47,62 @@ T readLE(const unsigned char* p) {
   return v;
 }
 
+// Jet 4 text: UCS-2LE, or the compressed form (0xFF 0xFE, then runs of
+// one-byte characters and two-byte ones, each 0x00 switching between them).
+// False for anything UCS-2 cannot hold, which libmdb then decodes.
+bool decodeJet4Text(const unsigned char* p, int len, std::string* out) {
+  out->clear();
+  auto put = [out](unsigned c) {
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  auto wide = [&](unsigned c) {
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    put(c);
+    return true;
+  };
+  if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    bool compressed = true;
+    for (int i = 2; i < len;) {
+      if (p[i] == 0) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        put(p[i++]);
+      } else {
+        if (i + 1 >= len) break;
+        if (!wide(p[i] | (p[i + 1] << 8))) return false;
+        i += 2;
+      }
+    }
+    return true;
+  }
+  for (int i = 0; i + 1 < len; i += 2)
+    if (!wide(p[i] | (p[i + 1] << 8))) return false;
+  return true;
+}
+
+// Jet 3 text in the file's code page, through the handle libmdb would use.
+bool decodeCodePage(iconv_t cd, const unsigned char* p, int len, std::string* out) {
+  out->resize(static_cast<std::size_t>(len) * 3 + 4);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(p));
+  size_t inLeft = static_cast<size_t>(len);
+  char* o = out->data();
+  size_t outLeft = out->size();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) return false;
+  out->resize(out->size() - outLeft);
+  return true;
+}
+
 struct CacheEntry {
   QString path;
   std::shared_ptr<JetStore> store;
@@ -188,6 +244,8 @@ sqlite3* JetStore::newDatabase() {
   // A misspelt column must be an error, never a string that silently matches nothing.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Index builds sort a whole table: keep the sort in memory, never in temp files.
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072", nullptr, nullptr, nullptr);
   return db;
 }
 
@@ -365,6 +423,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
     mdb_bind_column(def, static_cast<int>(i) + 1, oleBuffers.back().data(), nullptr);
   }
 
+  std::vector<std::string> texts(def->num_cols);  // bound until each row is stepped
   table.locations.clear();
   table.locations.reserve(def->num_rows);
   mdb_rewind_table(def);
@@ -414,7 +473,15 @@ bool JetStore::load(StoredTable& table, QString* error) {
           g_free(data);
           break;
         }
-        default: {  // text, memo, GUID
+        case MDB_TEXT: {
+          std::string& out = texts[i];
+          if (jet4 ? decodeJet4Text(v, len, &out) : decodeCodePage(mdb->iconv_in, v, len, &out)) {
+            sqlite3_bind_text(stmt, p, out.data(), static_cast<int>(out.size()), SQLITE_STATIC);
+            break;
+          }
+          [[fallthrough]];
+        }
+        default: {  // memo, GUID, and texts the fast path left alone
           char* s = mdb_col_to_string(mdb, mdb->pg_buf, start, col->col_type, len);
           sqlite3_bind_text(stmt, p, s ? s : "", -1, SQLITE_TRANSIENT);
           g_free(s);
