@@ -147,7 +147,8 @@ QString RecordSet::text(int column) const {
   const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
   if (!cell) return {};
   switch (cell->type) {
-    case ResultTable::Cell::Null: return {};
+    case ResultTable::Cell::Null:
+      return {};
     case ResultTable::Cell::Integer:
       return result_->isDate[column] ? DayNumberText(static_cast<double>(cell->i))
                                      : QString::number(cell->i);
@@ -169,10 +170,14 @@ double RecordSet::number(int column) const {
   const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
   if (!cell) return 0.0;
   switch (cell->type) {
-    case ResultTable::Cell::Integer: return static_cast<double>(cell->i);
-    case ResultTable::Cell::Real: return cell->d;
-    case ResultTable::Cell::Text: return textNumber(text(column)).value_or(0.0);
-    default: return 0.0;
+    case ResultTable::Cell::Integer:
+      return static_cast<double>(cell->i);
+    case ResultTable::Cell::Real:
+      return cell->d;
+    case ResultTable::Cell::Text:
+      return textNumber(text(column)).value_or(0.0);
+    default:
+      return 0.0;
   }
 }
 

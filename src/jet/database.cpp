@@ -41,8 +41,7 @@ Database::~Database() {
 
 bool Database::sqlite(const QString& sql, QString* error) {
   char* message = nullptr;
-  if (sqlite3_exec(store_->db(), sql.toUtf8().constData(), nullptr, nullptr, &message) ==
-      SQLITE_OK)
+  if (sqlite3_exec(store_->db(), sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
     return true;
   if (error) *error = QString::fromUtf8(message ? message : "SQLite error");
   sqlite3_free(message);
@@ -52,7 +51,8 @@ bool Database::sqlite(const QString& sql, QString* error) {
 bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
   sqlite3_stmt* stmt = nullptr;
   const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &stmt, nullptr) !=
+      SQLITE_OK) {
     *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
     return false;
   }
@@ -93,7 +93,8 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error) {
           result.strings.append(static_cast<const char*>(data), cell.length);
           break;
         }
-        default: cell.i = 0;
+        default:
+          cell.i = 0;
       }
       result.cells.push_back(cell);
     }
@@ -118,7 +119,8 @@ bool Database::rewriteFile(QString* error) {
 bool Database::remove(StoredTable& table, const QString& where, QString* error) {
   // The rows to go, by rowid, which indexes their places in the file.
   ResultTable ids;
-  QString sql = QStringLiteral("SELECT rowid FROM \"%1\"").arg(QString(table.name).replace('"', "\"\""));
+  QString sql =
+      QStringLiteral("SELECT rowid FROM \"%1\"").arg(QString(table.name).replace('"', "\"\""));
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
   if (!select(sql, &ids, error)) return false;
   if (ids.rows == 0) return true;
@@ -133,9 +135,10 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
       locations.push_back(table.locations[rowid - 1]);
   }
 
-  const QString del = QStringLiteral("DELETE FROM \"%1\" WHERE rowid IN (SELECT rowid FROM \"%1\"%2)")
-                          .arg(QString(table.name).replace('"', "\"\""),
-                               where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+  const QString del =
+      QStringLiteral("DELETE FROM \"%1\" WHERE rowid IN (SELECT rowid FROM \"%1\"%2)")
+          .arg(QString(table.name).replace('"', "\"\""),
+               where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
   if (!store_->hasFile()) return sqlite(del, error);
 
   if (transaction_) {
@@ -196,7 +199,8 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
     case Translation::Kind::Delete:
       return remove(*translation->table, translation->where, error);
     case Translation::Kind::Insert:
-    case Translation::Kind::Update: break;
+    case Translation::Kind::Update:
+      break;
   }
   if (!store_->hasFile()) return sqlite(translation->sql, error);
   if (transaction_) {

@@ -31,7 +31,7 @@ struct ResultTable {
   std::vector<bool> isDate;  // column declared as a date: reads as date text
   int columns = 0;
   int rows = 0;
-  std::vector<Cell> cells;   // row-major
+  std::vector<Cell> cells;  // row-major
   std::string strings;
 
   const Cell* cell(int row, int column) const {

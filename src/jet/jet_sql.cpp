@@ -20,7 +20,9 @@ struct Token {
   QString text;  // words as written; strings and names without their quotes
 };
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isNameChar(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 std::optional<std::vector<Token>> tokenize(const QString& s, QString* error) {
   std::vector<Token> out;
@@ -69,9 +71,8 @@ std::optional<std::vector<Token>> tokenize(const QString& s, QString* error) {
         while (j < n && s[j].isDigit()) ++j;
       }
       if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E')) &&
-          (s[j + 1].isDigit() ||
-           ((s[j + 1] == QLatin1Char('+') || s[j + 1] == QLatin1Char('-')) && j + 2 < n &&
-            s[j + 2].isDigit()))) {
+          (s[j + 1].isDigit() || ((s[j + 1] == QLatin1Char('+') || s[j + 1] == QLatin1Char('-')) &&
+                                  j + 2 < n && s[j + 2].isDigit()))) {
         j += 2;
         while (j < n && s[j].isDigit()) ++j;
       }
@@ -104,11 +105,11 @@ std::optional<std::vector<Token>> tokenize(const QString& s, QString* error) {
 
 const QSet<QString>& keywords() {
   static const QSet<QString> words = {
-      "select", "distinct", "from",  "where", "and",    "or",     "not",   "like",
-      "between", "is",      "null",  "order", "by",     "asc",    "desc",  "group",
-      "having", "as",       "insert", "into", "values", "update", "set",   "delete",
-      "in",     "true",     "false", "mod",   "inner",  "left",   "right", "outer",
-      "join",   "on",       "exists", "all",  "union"};
+      "select",  "distinct", "from",   "where", "and",    "or",     "not",   "like",
+      "between", "is",       "null",   "order", "by",     "asc",    "desc",  "group",
+      "having",  "as",       "insert", "into",  "values", "update", "set",   "delete",
+      "in",      "true",     "false",  "mod",   "inner",  "left",   "right", "outer",
+      "join",    "on",       "exists", "all",   "union"};
   return words;
 }
 
@@ -190,7 +191,7 @@ class Translator {
   std::size_t pos_ = 0;
   JetStore& store_;
   QString& error_;
-  std::vector<StoredTable*> tables_;  // tables of the statement, for indexes
+  std::vector<StoredTable*> tables_;                     // tables of the statement, for indexes
   std::vector<std::pair<QString, bool>> filterColumns_;  // column, matched by prefix
   QString orderColumn_;
   bool inOrderBy_ = false;
@@ -223,7 +224,8 @@ void Translator::noteFilter(const QString& column, bool prefix) {
 bool Translator::translateToken(QString* out) {
   const Token tok = peek();
   switch (tok.kind) {
-    case Tok::End: return fail(QStringLiteral("语句不完整"));
+    case Tok::End:
+      return fail(QStringLiteral("语句不完整"));
     case Tok::String:
       ++pos_;
       appendPiece(out, quoteText(tok.text));
@@ -251,7 +253,8 @@ bool Translator::translateToken(QString* out) {
       return true;
     }
     case Tok::Name:
-    case Tok::Word: break;
+    case Tok::Word:
+      break;
   }
 
   const QString lower = tok.text.toLower();
@@ -274,8 +277,7 @@ bool Translator::translateToken(QString* out) {
       afterAs_ = true;
     } else if (lower == QLatin1String("like")) {
       const Token pattern = peek();
-      if (pattern.kind != Tok::String)
-        return fail(QStringLiteral("like 后面须是带引号的模式"));
+      if (pattern.kind != Tok::String) return fail(QStringLiteral("like 后面须是带引号的模式"));
       ++pos_;
       bool escaped = false;
       const auto translated = JetSql::likePattern(pattern.text, &escaped);
@@ -314,8 +316,7 @@ bool Translator::translateToken(QString* out) {
     return true;
   }
   if (tok.kind == Tok::Word && isOp(peek(1), "(")) {
-    if (!functions().contains(lower))
-      return fail(QStringLiteral("不支持的函数: %1").arg(tok.text));
+    if (!functions().contains(lower)) return fail(QStringLiteral("不支持的函数: %1").arg(tok.text));
     ++pos_;
     appendPiece(out, lower);
     return true;
@@ -398,7 +399,7 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
       return std::nullopt;
     }
   } else if (tok.kind == Tok::Word && (tok.text.compare("true", Qt::CaseInsensitive) == 0 ||
-                                        tok.text.compare("false", Qt::CaseInsensitive) == 0)) {
+                                       tok.text.compare("false", Qt::CaseInsensitive) == 0)) {
     number = tok.text.compare("true", Qt::CaseInsensitive) == 0 ? -1 : 0;
   } else {
     fail(QStringLiteral("只能写入常量: %1").arg(tok.text));
@@ -414,7 +415,10 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
     case ColumnType::Memo: {
       const QString value = text ? *text : date ? DayNumberText(*date) : numberText(*number);
       if (column.type == ColumnType::Text && value.size() > column.size) {
-        fail(QStringLiteral("列 %1 最多 %2 个字符: '%3'").arg(column.name).arg(column.size).arg(value));
+        fail(QStringLiteral("列 %1 最多 %2 个字符: '%3'")
+                 .arg(column.name)
+                 .arg(column.size)
+                 .arg(value));
         return std::nullopt;
       }
       return quoteText(value);
@@ -437,7 +441,8 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
       if (date) number = date;
       return QString::fromLatin1(*number != 0 ? "-1" : "0");
     }
-    default: break;
+    default:
+      break;
   }
   // Number columns: a text is read as a number; an empty one stores nothing.
   if (text) {
@@ -593,13 +598,14 @@ std::optional<Translation> Translator::update() {
     appendPiece(&result.sql, quoteName(column->name) + QStringLiteral(" ="));
     // A lone literal is converted to the column's type; an expression is left to SQLite.
     std::size_t at = pos_;
-    if (at < t_.size() && t_[at].kind == Tok::Op && (t_[at].text == "-" || t_[at].text == "+")) ++at;
+    if (at < t_.size() && t_[at].kind == Tok::Op && (t_[at].text == "-" || t_[at].text == "+"))
+      ++at;
     const Token& v = t_[std::min(at, t_.size() - 1)];
     const bool literal = v.kind == Tok::String || v.kind == Tok::Number || v.kind == Tok::Date ||
                          isWord(v, "null") || isWord(v, "true") || isWord(v, "false");
-    const bool lone = literal && at + 1 < t_.size() &&
-                      (t_[at + 1].kind == Tok::End || isOp(t_[at + 1], ",") ||
-                       isWord(t_[at + 1], "where"));
+    const bool lone =
+        literal && at + 1 < t_.size() &&
+        (t_[at + 1].kind == Tok::End || isOp(t_[at + 1], ",") || isWord(t_[at + 1], "where"));
     if (lone) {
       auto value = literalFor(*column, &pos_);
       if (!value) return std::nullopt;

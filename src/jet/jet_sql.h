@@ -14,9 +14,9 @@ struct StoredTable;
 struct Translation {
   enum class Kind { Select, Insert, Update, Delete };
   Kind kind = Kind::Select;
-  QString sql;                  // the SQLite statement
-  StoredTable* table = nullptr; // the table written (insert, update, delete)
-  QString where;                // delete only: the SQLite condition, "" for every row
+  QString sql;                   // the SQLite statement
+  StoredTable* table = nullptr;  // the table written (insert, update, delete)
+  QString where;                 // delete only: the SQLite condition, "" for every row
 };
 
 class JetSql {
