@@ -167,17 +167,34 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
 }
 
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
-  for (auto it = selects_.begin(); it != selects_.end(); ++it) {
-    if (it->statement != statement) continue;
-    if (it != selects_.begin()) selects_.splice(selects_.begin(), selects_, it);
-    if (step(selects_.front().stmt, rows, error)) return true;
-    // A table it read may have gone with a roll back: translate afresh.
-    sqlite3_finalize(selects_.front().stmt);
-    selects_.pop_front();
-    break;
+  // Selects of one shape (a voucher's category, line after line) share one
+  // translation and prepared statement; their texts are bound as parameters.
+  QString shape;
+  std::vector<QString> texts;
+  const bool select = JetSql::selectShape(statement, &shape, &texts);
+  auto bindAndStep = [&](sqlite3_stmt* stmt) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const QByteArray utf8 = texts[i].toUtf8();
+      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, utf8.constData(), utf8.size(),
+                        SQLITE_TRANSIENT);
+    }
+    const bool ok = step(stmt, rows, error);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+  };
+  if (select) {
+    for (auto it = selects_.begin(); it != selects_.end(); ++it) {
+      if (it->statement != shape) continue;
+      if (it != selects_.begin()) selects_.splice(selects_.begin(), selects_, it);
+      if (bindAndStep(selects_.front().stmt)) return true;
+      // A table it read may have gone with a roll back: translate afresh.
+      sqlite3_finalize(selects_.front().stmt);
+      selects_.pop_front();
+      break;
+    }
   }
 
-  auto translation = JetSql::translate(statement, *store_, error);
+  auto translation = JetSql::translate(statement, *store_, error, select);
   if (!translation) return false;
   switch (translation->kind) {
     case Translation::Kind::Select: {
@@ -189,12 +206,17 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
         sqlite3_finalize(stmt);
         return false;
       }
-      selects_.push_front({statement, stmt});
+      if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(texts.size())) {
+        sqlite3_finalize(stmt);  // the shape and the translation disagree: never guess
+        *error = QStringLiteral("无法翻译语句");
+        return false;
+      }
+      selects_.push_front({shape, stmt});
       if (selects_.size() > 64) {
         sqlite3_finalize(selects_.back().stmt);
         selects_.pop_back();
       }
-      return step(stmt, rows, error);
+      return bindAndStep(stmt);
     }
     case Translation::Kind::Delete:
       return remove(*translation->table, translation->where, error);

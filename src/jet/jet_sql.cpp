@@ -149,8 +149,8 @@ std::optional<double> jetNumber(const QString& text) {
 
 class Translator {
  public:
-  Translator(std::vector<Token> tokens, JetStore& store, QString* error)
-      : t_(std::move(tokens)), store_(store), error_(*error) {}
+  Translator(std::vector<Token> tokens, JetStore& store, QString* error, bool parameters)
+      : t_(std::move(tokens)), store_(store), error_(*error), parameters_(parameters) {}
 
   std::optional<Translation> run();
 
@@ -196,6 +196,7 @@ class Translator {
   QString orderColumn_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
+  bool parameters_ = false;  // texts of a select become ? (see JetSql::selectShape)
 };
 
 void Translator::appendPiece(QString* out, const QString& piece) {
@@ -228,7 +229,7 @@ bool Translator::translateToken(QString* out) {
       return fail(QStringLiteral("语句不完整"));
     case Tok::String:
       ++pos_;
-      appendPiece(out, quoteText(tok.text));
+      appendPiece(out, parameters_ ? QStringLiteral("?") : quoteText(tok.text));
       return true;
     case Tok::Number:
       ++pos_;
@@ -692,12 +693,39 @@ std::optional<QString> JetSql::likePattern(const QString& access, bool* escaped)
   return out;
 }
 
+bool JetSql::selectShape(const QString& statement, QString* key, std::vector<QString>* texts) {
+  QString ignored;
+  const auto tokens = tokenize(statement, &ignored);
+  if (!tokens || tokens->empty() || (*tokens)[0].kind != Tok::Word ||
+      (*tokens)[0].text.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0)
+    return false;
+  key->clear();
+  texts->clear();
+  bool afterLike = false;
+  for (const Token& tok : *tokens) {
+    *key += QChar(u'\x01' + static_cast<int>(tok.kind));
+    // Like patterns stay in the shape: their translation depends on them.
+    if (tok.kind == Tok::String && !afterLike)
+      texts->push_back(tok.text);
+    else
+      *key += tok.text;
+    afterLike =
+        tok.kind == Tok::Word && tok.text.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0;
+  }
+  return true;
+}
+
 std::optional<Translation> JetSql::translate(const QString& statement, JetStore& store,
-                                             QString* error) {
+                                             QString* error, bool textParameters) {
   QString message;
   auto tokens = tokenize(statement, &message);
   std::optional<Translation> result;
-  if (tokens) result = Translator(std::move(*tokens), store, &message).run();
+  if (tokens) {
+    const bool select =
+        !tokens->empty() && (*tokens)[0].kind == Tok::Word &&
+        (*tokens)[0].text.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0;
+    result = Translator(std::move(*tokens), store, &message, textParameters && select).run();
+  }
   if (!result && error) *error = message.isEmpty() ? QStringLiteral("无法翻译语句") : message;
   return result;
 }
