@@ -161,6 +161,12 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
     }
     return sqlite(QStringLiteral("RELEASE write_file"), error);
   }
+  if (!store_->fileUnchanged()) {
+    // Another program changed the file since it was read: the places of
+    // the rows may now hold other rows.
+    *error = QStringLiteral("数据库文件已被其他程序修改，请重新打开后再删除");
+    return false;
+  }
   if (!DeleteRowsInPlace(store_->path(), table.name, locations, error)) return false;
   store_->fileChanged(false);
   return sqlite(del, error);
@@ -263,6 +269,9 @@ bool Database::commit(QString* error) {
   if (store_->hasFile()) {
     if (pendingRewrite_) {
       written = rewriteFile(error);
+    } else if (!pendingDeletes_.empty() && !store_->fileUnchanged()) {
+      *error = QStringLiteral("数据库文件已被其他程序修改，请重新打开后再删除");
+      written = false;
     } else {
       for (const auto& [table, locations] : pendingDeletes_) {
         if (!DeleteRowsInPlace(store_->path(), table->name, locations, error)) {

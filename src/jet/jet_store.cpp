@@ -657,6 +657,11 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
   return true;
 }
 
+bool JetStore::fileUnchanged() const {
+  const QFileInfo info(path_);
+  return info.size() == size_ && info.lastModified() == modified_;
+}
+
 void JetStore::releaseFile() {
   if (mdb_) mdb_close(handle(mdb_));
   mdb_ = nullptr;

@@ -71,6 +71,9 @@ class JetStore {
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
 
+  // Whether the file is still as it was read: row locations hold only then.
+  bool fileUnchanged() const;
+
   // After this program changed the file itself: records its new size and
   // time so the cache keeps this store, and reopens the file for later loads.
   // `rewritten` means row locations no longer hold.
