@@ -162,6 +162,30 @@ void AccountSummary(Session& s) {
   }
 }
 
+// The older edition's summary: the chart, then one T_KMHZ row per account.
+void PalvexAccountSummary(Session& s) {
+  QStringList codes;
+  s.query("select F_KMH,F_KMM from t_gakm order by F_KMH",
+          [&](jet::RecordSet& rs) { codes << rs.text("F_KMH"); });
+  for (const QString& c : codes)
+    s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
+}
+
+// The balance sheet: two counts, the five classes, then one T_KMHZ row per account.
+void BalanceSheet(Session& s) {
+  s.query("select * from t_gakm where (F_KMH like '1%' or F_KMH like '5%') order by F_KMH");
+  s.query(
+      "select * from t_gakm where (F_KMH like '2%' or F_KMH like '3%' or F_KMH like '4%') "
+      "order by F_KMH");
+  QStringList codes;
+  for (const char* digit : {"1", "5", "2", "3", "4"})
+    s.query(
+        QString("select F_KMH,F_KMM from t_gakm where F_KMH like '%1%' order by F_KMH").arg(digit),
+        [&](jet::RecordSet& rs) { codes << rs.text("F_KMH"); });
+  for (const QString& c : codes)
+    s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
+}
+
 struct Operation {
   const char* name;
   const char* edition;  // which file it reads
@@ -174,6 +198,8 @@ const std::vector<Operation>& Operations() {
       {"detail ledger 501", "palvex", {"T_KMHZ", "T_GAPD1", "T_GAPD", "T_PZLB"}},
       {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
+      {"palvex account summary", "palvex", {"t_gakm", "T_KMHZ"}},
+      {"balance sheet", "palvex", {"t_gakm", "T_KMHZ"}},
       {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
       {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
   };
@@ -193,14 +219,14 @@ int RunOperation(int index, const QString& path) {
       Session s(unused);
       VoucherSearch(lines, names, s);
       timing = s.timing();
-    } else if (index == 4 || index == 5) {
+    } else if (index == 6 || index == 7) {
       // The search window's own run: the grid filled with names and totals;
       // without a keyword every line of the year.
       jet::ExternalDatabase lines, names;
       if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
       grid::GridModel grid;
       const palvex::VoucherSearchRequest request{QStringLiteral("摘要"),
-                                                 index == 4 ? kKeyword : QString(),
+                                                 index == 6 ? kKeyword : QString(),
                                                  QDate(kYear, 1, 1), QDate(kYear, 12, 31)};
       const auto outcome =
           palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, grid);
@@ -215,6 +241,8 @@ int RunOperation(int index, const QString& path) {
       if (index == 0) GeneralLedger(s);
       if (index == 1) DetailLedger(s);
       if (index == 3) AccountSummary(s);
+      if (index == 4) PalvexAccountSummary(s);
+      if (index == 5) BalanceSheet(s);
       timing = s.timing();
     }
     timing.total = t.nsecsElapsed() / 1e6;  // open included

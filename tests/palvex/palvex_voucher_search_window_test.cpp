@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLabel>
@@ -119,6 +120,19 @@ TEST_F(VoucherSearchWindowTest, MissingCategoryAndAYearThatDidNotOpen) {
   ASSERT_EQ(window.grid().rowCount(), 2);
   EXPECT_EQ(window.grid().cellText(1, 5), "0.00");
   EXPECT_EQ(Find<QLabel>(window, "记录标签")->text(), "查询到 0 条凭证记录！");
+}
+
+TEST_F(VoucherSearchWindowTest, GridAndLowerControlsFollowTheWindowSize) {
+  PalvexVoucherSearchWindow window(context);
+  window.show();
+  window.resize(1200, 600);
+  QCoreApplication::processEvents();
+  const QRect grid = Find<QWidget>(window, "表格1")->geometry();
+  EXPECT_EQ(grid, QRect(195, 66, 1200 - 195 - 10, 600 - 66 - 72 - 50));
+  const QRect lower = Find<QWidget>(window, "分组框2")->geometry();
+  EXPECT_EQ(lower, QRect(195, grid.bottom() + 1, grid.width(), 72));
+  EXPECT_EQ(Find<QWidget>(window, "分组框1")->width(), grid.width());
+  EXPECT_EQ(Find<QWidget>(window, "树型框")->height(), lower.bottom() + 1);
 }
 
 TEST_F(VoucherSearchWindowTest, ExportsTheGridUnlessCancelled) {
