@@ -258,6 +258,11 @@ QString ExternalDatabase::read(int handle, const QString& field) const {
   return r ? r->text(field) : QString();
 }
 
+double ExternalDatabase::readDate(int handle, const QString& field) const {
+  const RecordSet* r = at(results_, handle);
+  return r ? r->date(field) : 0.0;
+}
+
 void ExternalDatabase::close(int handle) {
   if (handle >= 1 && handle <= static_cast<int>(results_.size())) results_[handle - 1].reset();
 }

@@ -97,6 +97,8 @@ class ExternalDatabase {
   void next(int handle);
   bool atEnd(int handle) const;
   QString read(int handle, const QString& field) const;
+  // A date or time field as an OLE automation day number; 0 as read() gives "".
+  double readDate(int handle, const QString& field) const;
   void close(int handle);
   bool execute(const QString& sql);
   QString lastError() const;
