@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "common/app_context.h"
 #include "grid/grid_model.h"
@@ -58,6 +60,7 @@ class AppropriationTest : public ::testing::Test {
         .account("10101", "工商银行")
         .appropriation({"00000230", QDate(2013, 10, 8), "110101", "乡", "别处", 99, ""});
     ASSERT_TRUE(install.write());
+    QDir(install.root()).mkpath("TZ003");
     ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2013.MDB", "QWZP"));
     context.palvexInstallDir = install.installDir();
     context.runDirectory = programDir.path() + "/";
@@ -210,6 +213,16 @@ TEST_F(AppropriationTest, WindowQueriesItsOwnYearAndShowsTheTotals) {
   Click(window, "按钮1");
   EXPECT_EQ(ui.messages, QStringList({"不能跨年度查询！"}));
   EXPECT_EQ(window.grid().rowCount(), 3);
+
+  // A set without years: the query finds nothing, whatever the connection held.
+  from->setDate(QDate(2013, 1, 1));
+  auto* tree = window.findChild<QTreeWidget*>("树型框");
+  tree->setCurrentItem(tree->topLevelItem(0)->child(2));
+  ASSERT_EQ(tree->currentItem()->text(0), "TZ003[]");
+  ASSERT_TRUE(context.sharedConnection.open(install.root() + "/TZ001/ZW2013.MDB", "QWZP"));
+  Click(window, "按钮1");
+  EXPECT_EQ(window.grid().rowCount(), 2);
+  EXPECT_EQ(window.statusText(3), "0.00 元");
 }
 
 TEST_F(AppropriationTest, AdvancedDialogRunsInTheWindowAndStaysOpen) {

@@ -30,16 +30,18 @@ QDateTime At(int month, int day, int h, int mi, int s) {
   return QDateTime(QDate(2013, month, day), QTime(h, mi, s));
 }
 
-// The log as mdb-export reads it, one "user|content|entry date" per row.
+// The log as mdb-export reads it: every column of every row, joined by "|".
 QStringList ExportedLog(const QString& path) {
   const auto table = fixtures::ExportTable(path, "T_GZRZ");
   if (!table) return {"mdb-export failed"};
   QStringList rows;
-  const QStringList users = fixtures::ExportColumn(*table, "F_YH");
-  const QStringList contents = fixtures::ExportColumn(*table, "F_CZNR");
-  const QStringList dates = fixtures::ExportColumn(*table, "F_JRDATE");
-  for (int i = 0; i < users.size(); ++i)
-    rows << users[i] + "|" + contents[i] + "|" + dates[i].left(10);
+  for (size_t i = 1; i < table->size(); ++i) rows << (*table)[i].join('|');
+  return rows;
+}
+
+// The rows not of the given users (the first column).
+QStringList Without(QStringList rows, const QStringList& users) {
+  rows.removeIf([&](const QString& row) { return users.contains(row.section('|', 0, 0)); });
   return rows;
 }
 
@@ -94,6 +96,7 @@ TEST_F(WorkLogTest, ListsTheLogInEntryOrder) {
   ASSERT_TRUE(WorkLog(database).LoadWorkLog(path, "QWZP", grid));
   ASSERT_EQ(grid.rowCount(), 6);
   EXPECT_EQ(grid.columnWidth(0), 0);
+  EXPECT_EQ(grid.printTitle(), "工作日志");
   EXPECT_EQ(grid.cellText(0, 2), "操作内容");
   const QStringList users{"李", "王", "张", "钱", "赵"};
   for (int r = 1; r <= 5; ++r) EXPECT_EQ(grid.cellText(r, 1), users[r - 1]);
@@ -128,15 +131,13 @@ TEST_F(WorkLogTest, DeleteRemovesEveryEntryOfThatDateAndContentInPlace) {
 
   // 张 and 王 logged in on 6 May: both go; 赵's log-in of 7 May stays.
   ASSERT_TRUE(log.DeleteWorkLogEntries("2013-05-06", "登录")) << database.lastError().toStdString();
-  QStringList left = before;
-  left.removeAll("张|登录|2013-05-06");
-  left.removeAll("王|登录|2013-05-06");
-  EXPECT_EQ(ExportedLog(path), left);
-  EXPECT_TRUE(QFile::exists(path + ".bak"));
+  EXPECT_EQ(ExportedLog(path), Without(before, {"张", "王"}));
+  // The file as it was is kept beside it.
+  EXPECT_EQ(ExportedLog(path + ".bak"), before);
 
   // A quote in the content is matched, not spliced.
   ASSERT_TRUE(log.DeleteWorkLogEntries("2013-05-06", "记'账"));
-  left.removeAll("李|记'账|2013-05-06");
+  const QStringList left = Without(before, {"张", "王", "李"});
   EXPECT_EQ(ExportedLog(path), left);
 
   // Nothing of that date and content, or no date at all: no success.
@@ -206,7 +207,7 @@ TEST_F(WorkLogTest, WindowDeletesAfterAskingAndTellsTheOutcome) {
   ui.answer(true);
   QTest::mouseClick(deleteButton, Qt::LeftButton);
   EXPECT_EQ(ui.messages, QStringList({"删除成功"}));
-  EXPECT_EQ(ExportedLog(path).size(), 3);
+  EXPECT_EQ(ExportedLog(path), Without(before, {"张", "王"}));
   EXPECT_TRUE(QFile::exists(path + ".bak"));
   EXPECT_EQ(grid.rowCount(), 5);
   EXPECT_EQ(RowOf(grid, "张"), -1);
