@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
 
 #include "grid/grid_model.h"
+#include "grid/grid_printer.h"
 
 namespace grid {
 namespace {
@@ -28,6 +30,13 @@ TEST(TableFile, LoadsTheShippedSealRegister) {
   EXPECT_EQ(form.mergedBlock(5, 2).lastColumn, 5);
   EXPECT_EQ(form.columnWidth(4), 120);
   EXPECT_EQ(form.rowHeight(5), 64);
+
+  // The form fills one sheet.
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("register.pdf"));
+  EXPECT_EQ(GridPrinter(form).print(printer), 1);
 }
 
 TEST(TableFile, AnUnreadableTableLeavesTheGridEmpty) {
