@@ -58,21 +58,21 @@ bool WorkLog::LoadWorkLog(const QString& path, const QString& password, grid::Gr
   // A file that does not open leaves the object closed, so the query below
   // fails rather than reading the year loaded before.
   database_.open(path, password);
-  query_ = database_.query(
+  const int query = database_.query(
       QStringLiteral("select * from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME"));
   grid.setRowCount(1);
-  if (!query_) return false;
+  if (!query) return false;
 
   int r = 0;
-  for (database_.first(query_); !database_.atEnd(query_); database_.next(query_)) {
+  for (database_.first(query); !database_.atEnd(query); database_.next(query)) {
     grid.setRowCount(++r + 1);
-    grid.setCellText(r, 1, database_.read(query_, QStringLiteral("F_YH")));
-    grid.setCellText(r, 2, database_.read(query_, QStringLiteral("F_CZNR")));
-    grid.setCellText(r, 3, database_.read(query_, QStringLiteral("F_JQM")));
-    grid.setCellText(r, 4, database_.read(query_, QStringLiteral("F_JRDATE")));
-    grid.setCellText(r, 5, WorkLogTimeText(database_.readDate(query_, QStringLiteral("F_JRTIME"))));
-    grid.setCellText(r, 6, database_.read(query_, QStringLiteral("F_TCDATE")));
-    grid.setCellText(r, 7, WorkLogTimeText(database_.readDate(query_, QStringLiteral("F_TCTIME"))));
+    grid.setCellText(r, 1, database_.read(query, QStringLiteral("F_YH")));
+    grid.setCellText(r, 2, database_.read(query, QStringLiteral("F_CZNR")));
+    grid.setCellText(r, 3, database_.read(query, QStringLiteral("F_JQM")));
+    grid.setCellText(r, 4, database_.read(query, QStringLiteral("F_JRDATE")));
+    grid.setCellText(r, 5, WorkLogTimeText(database_.readDate(query, QStringLiteral("F_JRTIME"))));
+    grid.setCellText(r, 6, database_.read(query, QStringLiteral("F_TCDATE")));
+    grid.setCellText(r, 7, WorkLogTimeText(database_.readDate(query, QStringLiteral("F_TCTIME"))));
   }
   if (grid.rowCount() > 1)
     grid.alignBlock(1, 0, grid.rowCount() - 1, kColumns - 1, grid::AlignLeft);
@@ -88,9 +88,13 @@ int WorkLog::countEntries(const QString& where) {
   return n;
 }
 
-bool WorkLog::DeleteWorkLogEntries(const QString& entryDateText, const QString& content) {
+bool WorkLog::DeleteWorkLogEntries(const QString& path, const QString& password,
+                                   const QString& entryDateText, const QString& content) {
   const std::optional<double> day = jet::ParseJetDate(entryDateText.trimmed());
   if (!day) return false;
+  // Opened afresh, so that the rows go from the file as it is now, should it
+  // have changed since the listing (an unchanged file is not read again).
+  if (!database_.open(path, password)) return false;
   const QDate d = jet::DateTimeOfDayNumber(*day).date();
   const QString literal = text::AccessDateLiteral(d.year(), d.month(), d.day());
   const QString where = QStringLiteral(" where F_JRDATE between ") + literal +
@@ -100,10 +104,7 @@ bool WorkLog::DeleteWorkLogEntries(const QString& entryDateText, const QString& 
   // statement ran, and none of them is left.
   if (countEntries(where) < 1) return false;
   if (!database_.execute(QStringLiteral("DELETE * from T_GZRZ") + where)) return false;
-  if (countEntries(where) != 0) return false;
-  if (query_) database_.close(query_);
-  query_ = 0;
-  return true;
+  return countEntries(where) == 0;
 }
 
 }  // namespace palvex

@@ -29,18 +29,19 @@ class WorkLog {
 
   // Opens the year file on the database object and lists its log below the
   // header; false when the log cannot be read, the grid then holding only
-  // its header. The result stays open until a delete succeeds.
+  // its header.
   bool LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid);
 
-  // Deletes every entry of the file with the given entry date (as column 4
-  // shows it) and content. True only when entries were there and are gone.
-  bool DeleteWorkLogEntries(const QString& entryDateText, const QString& content);
+  // Deletes every entry of the year file with the given entry date (as
+  // column 4 shows it) and content. True only when entries were there and
+  // are gone.
+  bool DeleteWorkLogEntries(const QString& path, const QString& password,
+                            const QString& entryDateText, const QString& content);
 
  private:
   int countEntries(const QString& where);
 
   jet::ExternalDatabase& database_;
-  int query_ = 0;
 };
 
 }  // namespace palvex

@@ -90,8 +90,8 @@ void WorkLogWindow::InitWorkLogWindow() {
 }
 
 void WorkLogWindow::LoadWorkLog(const QString& folder, const QString& year) {
-  const QString path = PalvexYearDatabasePath(context_.palvexInstallDir, folder, year);
-  if (!WorkLog(logDatabase_).LoadWorkLog(path, context_.palvexDatabasePassword, grid_))
+  logPath_ = PalvexYearDatabasePath(context_.palvexInstallDir, folder, year);
+  if (!WorkLog(logDatabase_).LoadWorkLog(logPath_, context_.palvexDatabasePassword, grid_))
     context_.ui.message(QStringLiteral("查询败！"), this);
   countLabel_->setText(WorkLog::WorkLogCountText(grid_));
 }
@@ -101,7 +101,9 @@ void WorkLogWindow::DeleteWorkLogRow(bool startOver) {
   // Only a listed entry can be deleted; the header names no entry.
   if (row < 1 || row >= grid_.rowCount()) return;
   if (!context_.ui.question(WorkLog::DeleteQuestion(grid_, row), this)) return;
-  if (!WorkLog(logDatabase_).DeleteWorkLogEntries(grid_.cellText(row, 4), grid_.cellText(row, 2))) {
+  if (!WorkLog(logDatabase_)
+           .DeleteWorkLogEntries(logPath_, context_.palvexDatabasePassword, grid_.cellText(row, 4),
+                                 grid_.cellText(row, 2))) {
     context_.ui.messageWithIcon(QStringLiteral("删除失败"), ui::UiServices::Icon::Information,
                                 this);
     return;

@@ -49,6 +49,7 @@ class WorkLogWindow : public QDialog {
   common::AppContext& context_;
   grid::GridModel grid_;
   jet::ExternalDatabase logDatabase_;  // 外部数据库1
+  QString logPath_;                    // the year file it was opened on
   PalvexChooser* chooser_ = nullptr;
   QFrame* toolbar_ = nullptr;
   QLabel* title_ = nullptr;

@@ -130,21 +130,44 @@ TEST_F(WorkLogTest, DeleteRemovesEveryEntryOfThatDateAndContentInPlace) {
   ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid));
 
   // 张 and 王 logged in on 6 May: both go; 赵's log-in of 7 May stays.
-  ASSERT_TRUE(log.DeleteWorkLogEntries("2013-05-06", "登录")) << database.lastError().toStdString();
+  ASSERT_TRUE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "登录"))
+      << database.lastError().toStdString();
   EXPECT_EQ(ExportedLog(path), Without(before, {"张", "王"}));
   // The file as it was is kept beside it.
   EXPECT_EQ(ExportedLog(path + ".bak"), before);
 
   // A quote in the content is matched, not spliced.
-  ASSERT_TRUE(log.DeleteWorkLogEntries("2013-05-06", "记'账"));
+  ASSERT_TRUE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "记'账"));
   const QStringList left = Without(before, {"张", "王", "李"});
   EXPECT_EQ(ExportedLog(path), left);
 
   // Nothing of that date and content, or no date at all: no success.
-  EXPECT_FALSE(log.DeleteWorkLogEntries("2013-05-06", "登录"));
-  EXPECT_FALSE(log.DeleteWorkLogEntries("", "结账"));
-  EXPECT_FALSE(log.DeleteWorkLogEntries("进入日期", "结账"));
+  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "登录"));
+  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "", "结账"));
+  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "进入日期", "结账"));
   EXPECT_EQ(ExportedLog(path), left);
+}
+
+TEST_F(WorkLogTest, DeleteActsOnTheFileAsItIsNow) {
+  jet::ExternalDatabase database;
+  grid::GridModel grid;
+  WorkLog log(database);
+  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid));
+  // The file is replaced after the listing by one whose rows lie elsewhere.
+  PalvexInstall other;
+  other.addAccountSet("001", "机关");
+  auto& year = other.addYear("001", 2013);
+  for (int i = 0; i < 40; ++i)
+    year.workLog({"孙", QString("查询%1").arg(i), "PC9", At(4, 1, 8, 0, i), {}});
+  year.workLog({"钱", "结账", "PC1", At(5, 6, 11, 0, 0), {}})
+      .workLog({"周", "结账", "PC1", At(5, 8, 9, 0, 0), {}});
+  ASSERT_TRUE(other.write());
+  ASSERT_TRUE(QFile::remove(path));
+  ASSERT_TRUE(QFile::copy(other.root() + "/TZ001/ZW2013.MDB", path));
+  const QStringList before = ExportedLog(path);
+
+  ASSERT_TRUE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "结账"));
+  EXPECT_EQ(ExportedLog(path), Without(before, {"钱"}));
 }
 
 TEST_F(WorkLogTest, ADeleteThatCannotWriteIsAFailure) {
@@ -155,7 +178,7 @@ TEST_F(WorkLogTest, ADeleteThatCannotWriteIsAFailure) {
   const QStringList before = ExportedLog(path);
   // The file was moved away after the listing: nothing can be deleted in it.
   ASSERT_TRUE(QFile::rename(path, path + ".away"));
-  EXPECT_FALSE(log.DeleteWorkLogEntries("2013-05-06", "结账"));
+  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "结账"));
   ASSERT_TRUE(QFile::rename(path + ".away", path));
   EXPECT_EQ(ExportedLog(path), before);
 }
