@@ -8,6 +8,8 @@
 
 namespace workbook {
 
+QString TooLargeMessage() { return QStringLiteral("工作表过大，无法读取"); }
+
 ReadResult ReadWorkbookBytes(const QByteArray& bytes) {
   static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06")) return ReadXlsx(bytes);

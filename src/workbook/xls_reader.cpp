@@ -284,6 +284,7 @@ class XlsReader {
   std::vector<std::pair<int, int>> externSheets_;        // first and last sheet of each entry
   std::vector<std::pair<int, QByteArray>> printTitles_;  // sheet index, tokens
   int activeSheet_ = 0;
+  bool tooLarge_ = false;
   Workbook book_;
 };
 
@@ -580,7 +581,13 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   bool stringPending = false;  // a formula's text result comes in the next STRING record
   int stringColumn = -1, stringRow = -1;
 
+  // A sheet past the cell budget stops here; the reader reports it.
+  Cell overflow;
   auto place = [&](int column, int row, int xf) -> Cell& {
+    if (sheet.storedCells() > MaxCellsPerSheet) {
+      tooLarge_ = true;
+      return overflow;
+    }
     Cell& cell = sheet.cellAt(column, row);
     cell.style = styleOf(xf);
     return cell;
@@ -926,6 +933,10 @@ ReadResult XlsReader::read() {
     auto it = recordAt.find(s.position);
     if (it == recordAt.end() || records_[it->second].type != kBof) continue;
     readSheet(it->second, sheet);
+    if (tooLarge_) {
+      result.error = TooLargeMessage();
+      return result;
+    }
   }
   if (book_.sheetCount() == 0) {
     result.error = QStringLiteral("工作簿中没有工作表");

@@ -514,7 +514,8 @@ void ReadHeaderFooter(const pugi::xml_node& hf, PageSetup& page) {
   page.footer = Text(Child(hf, "oddFooter"));
 }
 
-bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
+// False when the part is not a worksheet or too large (tooLarge set).
+bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bool& tooLarge) {
   pugi::xml_document doc;
   if (!ParseXml(data, doc)) return false;
   const pugi::xml_node root = Child(doc, "worksheet");
@@ -546,7 +547,9 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
       if (width) sheet.defaultColumnWidth = CharactersFromStoredWidth(width.as_double());
       return;
     }
-    for (int k = first; k <= last; ++k) {
+    // Sheets use a few hundred columns at most; formatting that runs to the
+    // edge is kept for the first of them, so a hostile file cannot make this loop long.
+    for (int k = first; k <= std::min(last, first + 1023); ++k) {
       ColumnInfo& info = sheet.columns()[k];
       if (width) info.width = CharactersFromStoredWidth(width.as_double());
       info.hidden = hidden;
@@ -576,9 +579,15 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
       }
       nextColumn = column + 1;
       if (column > MaxColumn) return;
+      if (sheet.storedCells() > MaxCellsPerSheet) {
+        tooLarge = true;
+        return;
+      }
       ReadCell(c, column, row, sheet, ctx, shared);
     });
   });
+
+  if (tooLarge) return false;
 
   ForChildren(Child(root, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
     const QStringList ends = Attr(m, "ref").split(u':');
@@ -731,7 +740,9 @@ ReadResult ReadXlsx(const QByteArray& bytes) {
     if (!data) return;
     modelIndex.back() = result.workbook.sheetCount();
     Sheet& sheet = result.workbook.addSheet(Attr(s, "name"));
-    if (!ReadSheet(*data, sheet, ctx)) result.error = Damaged();
+    bool tooLarge = false;
+    if (!ReadSheet(*data, sheet, ctx, tooLarge))
+      result.error = tooLarge ? TooLargeMessage() : Damaged();
   });
   if (!result.error.isEmpty()) return result;
   if (result.workbook.sheetCount() == 0) {
