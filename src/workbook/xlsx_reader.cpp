@@ -535,7 +535,9 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
       sheet.defaultColumnWidth = std::round((pixels - 5) / 7 * 100) / 100;
     }
   }
+  int columnsSet = 0;
   ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
+    if (columnsSet > 4 * (MaxColumn + 1)) return;
     const int first = std::clamp(col.attribute("min").as_int(1) - 1, 0, MaxColumn);
     const int last = std::clamp(col.attribute("max").as_int(1) - 1, first, MaxColumn);
     const std::size_t xf = col.attribute("style").as_uint(0);
@@ -549,7 +551,7 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
     }
     // Sheets use a few hundred columns at most; formatting that runs to the
     // edge is kept for the first of them, so a hostile file cannot make this loop long.
-    for (int k = first; k <= std::min(last, first + 1023); ++k) {
+    for (int k = first; k <= std::min(last, first + 1023); ++k, ++columnsSet) {
       ColumnInfo& info = sheet.columns()[k];
       if (width) info.width = CharactersFromStoredWidth(width.as_double());
       info.hidden = hidden;
