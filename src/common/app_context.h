@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "jet/connection.h"
 
@@ -36,6 +37,10 @@ struct AppContext {
   // caller whose account controls receive the choice.
   QString pickerEdition;
   QString pickerCaller;
+
+  // Runs the start window's initialisation again; the install-directory
+  // dialogs call it after a successful save. Empty when there is no start window.
+  std::function<void()> initStartWindow;
 };
 
 }  // namespace common

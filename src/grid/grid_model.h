@@ -49,12 +49,16 @@ class GridModel {
   void setCellText(int row, int column, const QString& text);
   QString cellText(int row, int column) const;  // "" outside the grid or when empty
 
-  // One empty row before `row`, or after the last row when row < 0 or row >= rowCount().
+  // One new row before `row`, or after the last row when row < 0 or row >= rowCount().
+  // The text, split at tabs, fills its cells from column 0; "" gives an empty row.
   void insertRow(const QString& text = {}, int row = -1);
+  // A fixed row is never deleted.
   void deleteRow(int row);
-  // All cells empty (counts kept); callers then set counts and headers again.
+  // All cells empty, merges and cell looks gone (counts, sizes, stripes and
+  // print title kept); callers then set counts and headers again.
   void clear();
 
+  // -1 when no cell is current.
   int cursorRow() const;
   int cursorColumn() const;
   void setCursor(int row, int column);
@@ -73,9 +77,67 @@ class GridModel {
   // Called after every change so a view can repaint.
   void setChangedCallback(std::function<void()> callback);
 
-  // The rest of the grid's state (merges, alignment, colours, fonts, defaults,
-  // stripes, print title, grid lines, column types) is declared by the grid
-  // module as the views and exporters need it.
+  // --- Grid-wide look ---------------------------------------------------------
+  int defaultRowHeight() const;  // pixels; rows without a height of their own
+  int defaultColumnWidth() const;
+  void setDefaultRowHeight(int height);
+  void setDefaultColumnWidth(int width);
+  // 0 none, 1 horizontal lines, 2 vertical lines, 3 both.
+  int gridLines() const;
+  void setGridLines(int mode);
+  Colour lineColour() const;
+  void setLineColour(Colour colour);
+  int lineWidth() const;
+  void setLineWidth(int width);
+  Colour fixedBackground() const;  // background of the header area
+  void setFixedBackground(Colour colour);
+  // The font of cells that were given none of their own. Sizes are pixels.
+  QString fontName() const;
+  int fontSize() const;
+  void setFont(const QString& name, int size);
+
+  bool isFixedCell(int row, int column) const;
+
+  // --- Columns and rows -------------------------------------------------------
+  // A column's data-type code; CurrencyType marks a currency column.
+  static constexpr int CurrencyType = 7;
+  int columnType(int column) const;
+  void setColumnType(int column, int code);
+
+  // --- Cells ------------------------------------------------------------------
+  // colourBlock colours the text: header rows keep the fixed background and
+  // body rows their stripes, and the text colour survives every export.
+  QString cellFontName(int row, int column) const;
+  int cellFontSize(int row, int column) const;
+  int cellFontStyle(int row, int column) const;  // StyleBits
+  Colour cellTextColour(int row, int column) const;
+  // A background set on the cell, else the fixed background for header cells,
+  // else the row's stripe colour, else white.
+  Colour cellBackground(int row, int column) const;
+  int cellAlignment(int row, int column) const;  // AlignCode, 0 when never set
+  void setCellFont(int row, int column, const QString& name, int size, int styleBits);
+  void setCellBackground(int row, int column, Colour colour);
+
+  // --- Merges -----------------------------------------------------------------
+  // The merged block the cell lies in, or the cell alone when it is not merged.
+  Block mergedBlock(int row, int column) const;
+  bool isMerged(int row, int column) const;
+  // Pixel sums over the block's columns and rows.
+  int mergedWidth(int row, int column) const;
+  int mergedHeight(int row, int column) const;
+  const std::vector<Block>& merges() const;
+
+  // --- Stripes and print title ------------------------------------------------
+  // Mode 0 shows no stripes; any other mode alternates the body rows, the
+  // first body row taking the first colour.
+  int stripeMode() const;
+  Colour stripeFirst() const;
+  Colour stripeSecond() const;
+  QString printTitle() const;
+  QString printTitleFontName() const;
+  int printTitleFontSize() const;
+  // Flag 0 prints the title left-aligned; any other value centres it.
+  int printTitleFlag() const;
 
  private:
   struct Data;

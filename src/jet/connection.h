@@ -104,6 +104,7 @@ class ExternalDatabase {
  private:
   Connection connection_;
   std::vector<std::unique_ptr<RecordSet>> results_;
+  QString error_;
 };
 
 }  // namespace jet

@@ -17,6 +17,13 @@ class UiServices {
   // A message box with the text and an OK button; no title unless one is given.
   virtual void message(const QString& text, QWidget* parent = nullptr,
                        const QString& title = {}) = 0;
+  enum class Icon { None, Information, Error };
+  // A message box with an icon; a services object that shows no icons falls
+  // back to the plain message box.
+  virtual void messageWithIcon(const QString& text, Icon icon, QWidget* parent = nullptr) {
+    (void)icon;
+    message(text, parent);
+  }
   // A yes/no question; true for yes.
   virtual bool question(const QString& text, QWidget* parent = nullptr,
                         const QString& title = {}) = 0;
@@ -29,7 +36,8 @@ class UiServices {
   // Asks the desktop to show a document (a saved workbook) or a web address.
   virtual bool openDocument(const QString& path) = 0;
   virtual bool openUrl(const QString& url) = 0;
-  // Runs a dialog modally and returns its result code.
+  // Runs a dialog modally and returns its result code. A dialog that already
+  // accepted itself while being created is not shown again.
   virtual int runModal(QDialog& dialog) = 0;
 };
 

@@ -1,0 +1,52 @@
+#include "app/window_registry.h"
+
+#include <map>
+
+#include "app/about_dialog.h"
+#include "app/instructions_window.h"
+#include "settings/account_prefix_settings_dialog.h"
+#include "settings/install_dir_dialog.h"
+
+namespace app {
+namespace {
+
+template <typename Window>
+WindowFactory make() {
+  return [](common::AppContext& context, QWidget* parent) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Window>(context, parent);
+  };
+}
+
+// Windows that need nothing of the context.
+template <typename Window>
+WindowFactory makePlain() {
+  return [](common::AppContext&, QWidget* parent) -> std::unique_ptr<QDialog> {
+    return std::make_unique<Window>(parent);
+  };
+}
+
+// One entry per button, grouped by the module that builds the window.
+const std::map<QString, WindowFactory>& factories() {
+  static const std::map<QString, WindowFactory> table{
+      // settings
+      {"商品库钮", make<settings::AccountPrefixSettingsDialog>()},
+      {"基本信息", make<settings::PalvexInstallDirDialog>()},
+      {"常用信息", make<settings::DurnakInstallDirDialog>()},
+      // app
+      {"现支汇总按钮91", makePlain<AboutDialog>()},
+      {"现支汇总按钮87", makePlain<InstructionsWindow>()},
+      // palvex
+      // durnak
+      // reports
+  };
+  return table;
+}
+
+}  // namespace
+
+WindowFactory FindWindowFactory(const QString& controlName) {
+  auto it = factories().find(controlName);
+  return it == factories().end() ? WindowFactory{} : it->second;
+}
+
+}  // namespace app

@@ -1,0 +1,15 @@
+// How an export that asks the user for a file name ended.
+#pragma once
+
+#include <QString>
+
+namespace common {
+
+enum class ExportOutcome { Cancelled, Failed, Done };
+
+// The file an export writes for the name chosen in its dialog: workbooks are
+// written as .xlsx, so ".xlsx" is added unless the name already ends in it,
+// and a trailing ".xls" becomes ".xlsx".
+QString WorkbookFileName(const QString& chosen);
+
+}  // namespace common

@@ -1,0 +1,29 @@
+// The five workbooks that the template exports copy and fill: two ledgers, the
+// cross-year ledger, the account summary and the balance sheet. The program
+// authors them itself and writes each beside itself when it is missing; a
+// file already there (perhaps edited by the user) is used as it stands.
+#pragma once
+
+#include <QString>
+
+#include "workbook/workbook.h"
+
+namespace common {
+
+enum class ExportTemplate {
+  GeneralLedger,
+  DetailLedger,
+  CrossYearLedger,
+  AccountSummary,
+  BalanceSheet
+};
+
+// "tl_zz.xlsx" and so on.
+QString ExportTemplateFileName(ExportTemplate which);
+workbook::Workbook BuildExportTemplate(ExportTemplate which);
+
+// The template's path in directory; written there first when missing. Empty,
+// with the reason in error, when it cannot be written.
+QString EnsureExportTemplate(const QString& directory, ExportTemplate which, QString* error);
+
+}  // namespace common

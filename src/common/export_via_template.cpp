@@ -1,0 +1,207 @@
+// ExportViaTemplate and the table of the seven template exports. Everything
+// that differs between the exporting windows is a row of that table; the
+// procedure itself is written once.
+#include "common/export_via_template.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <array>
+#include <vector>
+
+#include "common/export_templates.h"
+#include "grid/grid_model.h"
+#include "ui/ui_services.h"
+#include "workbook/excel_session.h"
+
+namespace common {
+
+namespace {
+
+enum class Header { Account, Period };
+
+struct ExportRule {
+  TemplateExporter exporter;
+  ExportTemplate file;
+  Header header;
+  const char* headerFirst;
+  const char* headerLast;
+  int firstGridRow;              // the grid's header rows are not exported
+  int sheetRowOffset;            // sheet row (from 1) of grid row r is r + offset
+  std::vector<int> gridColumns;  // one per sheet column from A
+  bool ledger;                   // row height, vertical centre, year cell, signature, message
+  const char* signatureLast;     // signature spans H to this column
+};
+
+const std::array<ExportRule, 7>& Rules() {
+  static const std::array<ExportRule, 7> rules{{
+      {TemplateExporter::GeneralLedger,
+       ExportTemplate::GeneralLedger,
+       Header::Account,
+       "A3",
+       "A3",
+       2,
+       4,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8},
+       true,
+       "I"},
+      {TemplateExporter::DetailLedger,
+       ExportTemplate::DetailLedger,
+       Header::Account,
+       "A3",
+       "A3",
+       2,
+       4,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8},
+       true,
+       "I"},
+      {TemplateExporter::PalvexCrossYearLedger,
+       ExportTemplate::CrossYearLedger,
+       Header::Account,
+       "A3",
+       "A3",
+       1,
+       5,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       true,
+       "J"},
+      {TemplateExporter::DurnakCrossYearLedger,
+       ExportTemplate::CrossYearLedger,
+       Header::Account,
+       "A3",
+       "A3",
+       1,
+       5,
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+       true,
+       "J"},
+      {TemplateExporter::PalvexAccountSummary,
+       ExportTemplate::AccountSummary,
+       Header::Period,
+       "D2",
+       "E2",
+       1,
+       3,
+       {0, 1, 2, 3, 4, 5, 6},
+       false,
+       nullptr},
+      // The month's own debit and credit (grid columns 6 and 7) have no place
+      // in the template; the closing balance goes under its heading.
+      {TemplateExporter::DurnakAccountSummary,
+       ExportTemplate::AccountSummary,
+       Header::Period,
+       "D2",
+       "E2",
+       1,
+       3,
+       {0, 1, 2, 3, 4, 5, 8},
+       false,
+       nullptr},
+      {TemplateExporter::BalanceSheet,
+       ExportTemplate::BalanceSheet,
+       Header::Period,
+       "A2",
+       "D2",
+       1,
+       4,
+       {0, 1, 2, 3},
+       false,
+       nullptr},
+  }};
+  return rules;
+}
+
+const ExportRule& RuleFor(TemplateExporter exporter) {
+  for (const auto& rule : Rules())
+    if (rule.exporter == exporter) return rule;
+  return Rules().front();
+}
+
+// The template's bytes under target, written whole so that a failed copy
+// leaves an earlier file of that name as it was.
+bool CopyWhole(const QString& from, const QString& target, QString* error) {
+  QFile source(from);
+  if (!source.open(QIODevice::ReadOnly)) {
+    *error = source.errorString();
+    return false;
+  }
+  QSaveFile copy(target);
+  if (!copy.open(QIODevice::WriteOnly) || copy.write(source.readAll()) < 0 || !copy.commit()) {
+    *error = copy.errorString();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirectory,
+                                QWidget* parent, TemplateExporter exporter,
+                                const grid::GridModel& grid, const ExportHeaderTexts& texts) {
+  const ExportRule& rule = RuleFor(exporter);
+
+  const QString chosen = ui.saveFileName(parent, QStringLiteral("另存为"), QString(),
+                                         QStringLiteral("EXCEL文件 (*.xlsx)"));
+  if (chosen.isEmpty()) return ExportOutcome::Cancelled;
+  const QString target = WorkbookFileName(chosen);
+
+  // The reasons come worded for the user; no closing message follows them.
+  auto fail = [&](const QString& text) {
+    ui.message(text, parent);
+    return ExportOutcome::Failed;
+  };
+
+  QString error;
+  const QString templatePath = EnsureExportTemplate(programDirectory, rule.file, &error);
+  if (templatePath.isEmpty()) return fail(error);
+  if (!CopyWhole(templatePath, target, &error))
+    return fail(
+        QStringLiteral("无法复制模板“%1”到“%2”：%3")
+            .arg(QDir::toNativeSeparators(templatePath), QDir::toNativeSeparators(target), error));
+
+  workbook::ExcelSession excel(&ui);
+  if (!excel.open(target)) return fail(excel.lastError());
+  excel.setCurrentSheet(1);
+
+  excel.range(QString::fromLatin1(rule.headerFirst), QString::fromLatin1(rule.headerLast));
+  excel.value(rule.header == Header::Account
+                  ? QStringLiteral("科目：") + texts.account
+                  : texts.year + QStringLiteral("年") + texts.month + QStringLiteral("月止"));
+  // The ledger templates' year heading shows the ledger's own year, the text
+  // its grid carries over the month and day columns.
+  if (rule.ledger && rule.file != ExportTemplate::CrossYearLedger &&
+      !grid.cellText(0, 0).isEmpty()) {
+    excel.range(QStringLiteral("A4"), QStringLiteral("A4"));
+    excel.value(grid.cellText(0, 0));
+  }
+
+  for (int r = rule.firstGridRow; r < grid.rowCount(); ++r) {
+    const int sheetRow = r + rule.sheetRowOffset - 1;
+    for (int c = 0; c < int(rule.gridColumns.size()); ++c) {
+      const QString cell = workbook::CellName(c, sheetRow);
+      excel.range(cell, cell);
+      if (rule.ledger) {
+        excel.rowHeight(20);
+        excel.verticalAlignment(workbook::excel::Centre);
+      }
+      excel.value(grid.cellText(r, rule.gridColumns[std::size_t(c)]));
+      excel.border(workbook::excel::Continuous, workbook::excel::Thin, 0);
+    }
+  }
+
+  if (rule.ledger) {
+    const QString row =
+        QString::number(std::max(grid.rowCount(), rule.firstGridRow) + rule.sheetRowOffset);
+    excel.range(QStringLiteral("H") + row, QString::fromLatin1(rule.signatureLast) + row);
+    excel.horizontalAlignment(workbook::excel::Right);
+    excel.merge();
+    excel.value(QStringLiteral("【Kestrune软件】"));
+  }
+
+  // Showing the workbook saves it; the user sees it only once it is complete.
+  if (!excel.visible(true)) return fail(excel.lastError());
+  if (rule.ledger) ui.message(QStringLiteral("排版导出完成,请按保存!"), parent);
+  return ExportOutcome::Done;
+}
+
+}  // namespace common

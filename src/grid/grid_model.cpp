@@ -1,0 +1,521 @@
+// Storage of the result grid. Cells hold their text and an index into a small
+// pool of shared looks, so 20,000-row ledgers cost little more than their
+// texts; merges are few and indexed by cell on first lookup after a change.
+#include "grid/grid_model.h"
+
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+namespace grid {
+
+namespace {
+
+// What a cell was given beyond its text; the default look gives nothing.
+struct Look {
+  QString fontName;  // empty: the grid's font
+  int fontSize = 0;  // 0: the grid's size
+  int styleBits = 0;
+  bool hasTextColour = false;
+  Colour textColour = Black;
+  bool hasBackground = false;
+  Colour background = White;
+  int align = AlignNone;
+  bool operator==(const Look&) const = default;
+};
+
+struct Row {
+  std::vector<QString> text;
+  std::vector<std::uint32_t> look;
+  int height = -1;  // -1: the default height
+};
+
+struct Column {
+  int width = -1;  // -1: the default width
+  int type = 0;
+};
+
+quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+
+}  // namespace
+
+struct GridModel::Data {
+  std::vector<Row> rows;
+  std::vector<Column> columns;
+  int fixedRows = 1;
+  int fixedColumns = 0;
+  int cursorRow = -1;
+  int cursorColumn = -1;
+
+  std::vector<Look> looks{Look{}};
+  std::vector<Block> merges;
+  mutable QHash<quint64, int> mergeIndex;
+  mutable bool mergeIndexValid = false;
+
+  int defaultRowHeight = 18;
+  int defaultColumnWidth = 64;
+  int gridLines = 3;
+  Colour lineColour = Rgb(192, 192, 192);
+  int lineWidth = 1;
+  Colour fixedBackground = Rgb(212, 208, 200);
+  QString fontName = QStringLiteral("宋体");
+  int fontSize = 12;
+
+  int stripeMode = 0;
+  Colour stripeFirst = White;
+  Colour stripeSecond = White;
+
+  QString printTitle;
+  QString printTitleFont;
+  int printTitleSize = 0;
+  int printTitleFlag = 0;
+
+  std::function<void()> changed;
+
+  int rowCount() const { return int(rows.size()); }
+  int columnCount() const { return int(columns.size()); }
+  bool inGrid(int r, int c) const {
+    return r >= 0 && c >= 0 && r < rowCount() && c < columnCount();
+  }
+
+  Row emptyRow() const {
+    Row row;
+    row.text.resize(columns.size());
+    row.look.resize(columns.size(), 0);
+    return row;
+  }
+
+  const Look& lookAt(int r, int c) const { return looks[rows[r].look[c]]; }
+
+  std::uint32_t intern(const Look& look) {
+    for (std::size_t i = 0; i < looks.size(); ++i)
+      if (looks[i] == look) return std::uint32_t(i);
+    looks.push_back(look);
+    return std::uint32_t(looks.size() - 1);
+  }
+
+  // Orders the corners and clips the block to the grid; nullopt when nothing is left.
+  std::optional<Block> clip(int r1, int c1, int r2, int c2) const {
+    if (r1 > r2) std::swap(r1, r2);
+    if (c1 > c2) std::swap(c1, c2);
+    Block b{std::max(r1, 0), std::max(c1, 0), std::min(r2, rowCount() - 1),
+            std::min(c2, columnCount() - 1)};
+    if (b.firstRow > b.lastRow || b.firstColumn > b.lastColumn) return std::nullopt;
+    return b;
+  }
+
+  template <typename Change>
+  void changeLooks(const Block& b, Change change) {
+    std::unordered_map<std::uint32_t, std::uint32_t> done;  // old look -> new look
+    for (int r = b.firstRow; r <= b.lastRow; ++r) {
+      for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
+        std::uint32_t& index = rows[r].look[c];
+        auto hit = done.find(index);
+        if (hit == done.end()) {
+          Look look = looks[index];
+          change(look);
+          hit = done.emplace(index, intern(look)).first;
+        }
+        index = hit->second;
+      }
+    }
+  }
+
+  // Drops merges that left the grid or shrank to one cell, clipping the rest.
+  void clipMerges() {
+    std::vector<Block> kept;
+    for (Block b : merges) {
+      b.lastRow = std::min(b.lastRow, rowCount() - 1);
+      b.lastColumn = std::min(b.lastColumn, columnCount() - 1);
+      if (b.firstRow > b.lastRow || b.firstColumn > b.lastColumn) continue;
+      if (b.firstRow == b.lastRow && b.firstColumn == b.lastColumn) continue;
+      kept.push_back(b);
+    }
+    merges = std::move(kept);
+    mergeIndexValid = false;
+  }
+
+  int mergeAt(int r, int c) const {
+    if (merges.empty()) return -1;
+    if (!mergeIndexValid) {
+      mergeIndex.clear();
+      for (int i = 0; i < int(merges.size()); ++i) {
+        const Block& b = merges[i];
+        for (int rr = b.firstRow; rr <= b.lastRow; ++rr)
+          for (int cc = b.firstColumn; cc <= b.lastColumn; ++cc)
+            mergeIndex.insert(cellKey(rr, cc), i);
+      }
+      mergeIndexValid = true;
+    }
+    return mergeIndex.value(cellKey(r, c), -1);
+  }
+
+  void fitCursor() {
+    if (cursorRow >= rowCount() || cursorColumn >= columnCount()) {
+      cursorRow = -1;
+      cursorColumn = -1;
+    }
+  }
+
+  void notify() const {
+    if (changed) changed();
+  }
+};
+
+GridModel::GridModel() : d_(std::make_shared<Data>()) {
+  d_->columns.resize(1);
+  d_->rows.push_back(d_->emptyRow());
+}
+
+int GridModel::rowCount() const { return d_->rowCount(); }
+int GridModel::columnCount() const { return d_->columnCount(); }
+
+void GridModel::setRowCount(int rows) {
+  rows = std::max({rows, d_->fixedRows, 0});
+  if (rows == rowCount()) return;
+  if (rows < rowCount()) {
+    d_->rows.resize(rows);
+  } else {
+    d_->rows.reserve(rows);
+    while (rowCount() < rows) d_->rows.push_back(d_->emptyRow());
+  }
+  d_->clipMerges();
+  d_->fitCursor();
+  d_->notify();
+}
+
+void GridModel::setColumnCount(int columns) {
+  columns = std::max(columns, 0);
+  if (columns == columnCount()) return;
+  d_->columns.resize(columns);
+  for (Row& row : d_->rows) {
+    row.text.resize(columns);
+    row.look.resize(columns, 0);
+  }
+  d_->fixedColumns = std::min(d_->fixedColumns, columns);
+  d_->clipMerges();
+  d_->fitCursor();
+  d_->notify();
+}
+
+int GridModel::fixedRows() const { return d_->fixedRows; }
+int GridModel::fixedColumns() const { return d_->fixedColumns; }
+
+void GridModel::setFixedRows(int rows) {
+  d_->fixedRows = std::max(rows, 0);
+  if (rowCount() < d_->fixedRows) {
+    setRowCount(d_->fixedRows);
+    return;
+  }
+  d_->notify();
+}
+
+void GridModel::setFixedColumns(int columns) {
+  columns = std::max(columns, 0);
+  if (columnCount() < columns) setColumnCount(columns);
+  d_->fixedColumns = columns;
+  d_->notify();
+}
+
+void GridModel::setCellText(int row, int column, const QString& text) {
+  if (!d_->inGrid(row, column)) return;
+  d_->rows[row].text[column] = text;
+  d_->notify();
+}
+
+QString GridModel::cellText(int row, int column) const {
+  if (!d_->inGrid(row, column)) return QString();
+  return d_->rows[row].text[column];
+}
+
+void GridModel::insertRow(const QString& text, int row) {
+  if (row < 0 || row >= rowCount()) row = rowCount();
+  Row fresh = d_->emptyRow();
+  if (!text.isEmpty()) {
+    const QStringList parts = text.split(QLatin1Char('\t'));
+    for (int c = 0; c < columnCount() && c < parts.size(); ++c) fresh.text[c] = parts[c];
+  }
+  d_->rows.insert(d_->rows.begin() + row, std::move(fresh));
+  for (Block& b : d_->merges) {
+    if (b.firstRow >= row) {
+      ++b.firstRow;
+      ++b.lastRow;
+    } else if (b.lastRow >= row) {
+      ++b.lastRow;
+    }
+  }
+  d_->mergeIndexValid = false;
+  if (d_->cursorRow >= row) ++d_->cursorRow;
+  d_->notify();
+}
+
+void GridModel::deleteRow(int row) {
+  if (row < d_->fixedRows || row >= rowCount()) return;
+  d_->rows.erase(d_->rows.begin() + row);
+  for (Block& b : d_->merges) {
+    if (b.firstRow > row) {
+      --b.firstRow;
+      --b.lastRow;
+    } else if (b.lastRow >= row) {
+      --b.lastRow;
+    }
+  }
+  d_->clipMerges();
+  if (d_->cursorRow > row) --d_->cursorRow;
+  d_->fitCursor();
+  d_->notify();
+}
+
+void GridModel::clear() {
+  for (Row& row : d_->rows) {
+    std::fill(row.text.begin(), row.text.end(), QString());
+    std::fill(row.look.begin(), row.look.end(), 0);
+  }
+  d_->looks.assign(1, Look{});
+  d_->merges.clear();
+  d_->mergeIndexValid = false;
+  d_->notify();
+}
+
+int GridModel::cursorRow() const { return d_->cursorRow; }
+int GridModel::cursorColumn() const { return d_->cursorColumn; }
+
+void GridModel::setCursor(int row, int column) {
+  if (row < 0 || column < 0) {
+    row = -1;
+    column = -1;
+  } else if (!d_->inGrid(row, column)) {
+    return;
+  }
+  d_->cursorRow = row;
+  d_->cursorColumn = column;
+  d_->notify();
+}
+
+void GridModel::alignBlock(int firstRow, int firstColumn, int lastRow, int lastColumn, int code) {
+  auto block = d_->clip(firstRow, firstColumn, lastRow, lastColumn);
+  if (!block) return;
+  d_->changeLooks(*block, [code](Look& look) { look.align = code; });
+  d_->notify();
+}
+
+void GridModel::mergeBlock(int firstRow, int firstColumn, int lastRow, int lastColumn) {
+  auto block = d_->clip(firstRow, firstColumn, lastRow, lastColumn);
+  if (!block) return;
+  // A new merge replaces every merge it overlaps.
+  auto overlaps = [&](const Block& b) {
+    return b.firstRow <= block->lastRow && b.lastRow >= block->firstRow &&
+           b.firstColumn <= block->lastColumn && b.lastColumn >= block->firstColumn;
+  };
+  std::erase_if(d_->merges, overlaps);
+  if (block->firstRow != block->lastRow || block->firstColumn != block->lastColumn)
+    d_->merges.push_back(*block);
+  d_->mergeIndexValid = false;
+  d_->notify();
+}
+
+void GridModel::colourBlock(int firstRow, int firstColumn, int lastRow, int lastColumn,
+                            Colour colour) {
+  auto block = d_->clip(firstRow, firstColumn, lastRow, lastColumn);
+  if (!block) return;
+  d_->changeLooks(*block, [colour](Look& look) {
+    look.hasTextColour = true;
+    look.textColour = colour;
+  });
+  d_->notify();
+}
+
+void GridModel::setColumnWidth(int column, int width) {
+  if (column < 0 || column >= columnCount()) return;
+  d_->columns[column].width = width < 0 ? -1 : width;
+  d_->notify();
+}
+
+int GridModel::columnWidth(int column) const {
+  if (column < 0 || column >= columnCount()) return 0;
+  const int width = d_->columns[column].width;
+  return width < 0 ? d_->defaultColumnWidth : width;
+}
+
+void GridModel::setRowHeight(int row, int height) {
+  if (row < 0 || row >= rowCount()) return;
+  d_->rows[row].height = height < 0 ? -1 : height;
+  d_->notify();
+}
+
+int GridModel::rowHeight(int row) const {
+  if (row < 0 || row >= rowCount()) return 0;
+  const int height = d_->rows[row].height;
+  return height < 0 ? d_->defaultRowHeight : height;
+}
+
+void GridModel::setRowStripes(int mode, Colour first, Colour second) {
+  d_->stripeMode = mode;
+  d_->stripeFirst = first;
+  d_->stripeSecond = second;
+  d_->notify();
+}
+
+void GridModel::setPrintTitle(const QString& title, const QString& fontName, int fontSize,
+                              int flag) {
+  d_->printTitle = title;
+  d_->printTitleFont = fontName;
+  d_->printTitleSize = fontSize;
+  d_->printTitleFlag = flag;
+  d_->notify();
+}
+
+void GridModel::setChangedCallback(std::function<void()> callback) {
+  d_->changed = std::move(callback);
+}
+
+int GridModel::defaultRowHeight() const { return d_->defaultRowHeight; }
+int GridModel::defaultColumnWidth() const { return d_->defaultColumnWidth; }
+
+void GridModel::setDefaultRowHeight(int height) {
+  d_->defaultRowHeight = std::max(height, 0);
+  d_->notify();
+}
+
+void GridModel::setDefaultColumnWidth(int width) {
+  d_->defaultColumnWidth = std::max(width, 0);
+  d_->notify();
+}
+
+int GridModel::gridLines() const { return d_->gridLines; }
+void GridModel::setGridLines(int mode) {
+  d_->gridLines = mode;
+  d_->notify();
+}
+
+Colour GridModel::lineColour() const { return d_->lineColour; }
+void GridModel::setLineColour(Colour colour) {
+  d_->lineColour = colour;
+  d_->notify();
+}
+
+int GridModel::lineWidth() const { return d_->lineWidth; }
+void GridModel::setLineWidth(int width) {
+  d_->lineWidth = std::max(width, 0);
+  d_->notify();
+}
+
+Colour GridModel::fixedBackground() const { return d_->fixedBackground; }
+void GridModel::setFixedBackground(Colour colour) {
+  d_->fixedBackground = colour;
+  d_->notify();
+}
+
+QString GridModel::fontName() const { return d_->fontName; }
+int GridModel::fontSize() const { return d_->fontSize; }
+void GridModel::setFont(const QString& name, int size) {
+  d_->fontName = name;
+  d_->fontSize = size;
+  d_->notify();
+}
+
+bool GridModel::isFixedCell(int row, int column) const {
+  return row < d_->fixedRows || column < d_->fixedColumns;
+}
+
+int GridModel::columnType(int column) const {
+  if (column < 0 || column >= columnCount()) return 0;
+  return d_->columns[column].type;
+}
+
+void GridModel::setColumnType(int column, int code) {
+  if (column < 0 || column >= columnCount()) return;
+  d_->columns[column].type = code;
+  d_->notify();
+}
+
+QString GridModel::cellFontName(int row, int column) const {
+  if (!d_->inGrid(row, column)) return d_->fontName;
+  const Look& look = d_->lookAt(row, column);
+  return look.fontName.isEmpty() ? d_->fontName : look.fontName;
+}
+
+int GridModel::cellFontSize(int row, int column) const {
+  if (!d_->inGrid(row, column)) return d_->fontSize;
+  const Look& look = d_->lookAt(row, column);
+  return look.fontSize > 0 ? look.fontSize : d_->fontSize;
+}
+
+int GridModel::cellFontStyle(int row, int column) const {
+  return d_->inGrid(row, column) ? d_->lookAt(row, column).styleBits : 0;
+}
+
+Colour GridModel::cellTextColour(int row, int column) const {
+  if (!d_->inGrid(row, column)) return Black;
+  const Look& look = d_->lookAt(row, column);
+  return look.hasTextColour ? look.textColour : Black;
+}
+
+Colour GridModel::cellBackground(int row, int column) const {
+  if (!d_->inGrid(row, column)) return White;
+  const Look& look = d_->lookAt(row, column);
+  if (look.hasBackground) return look.background;
+  if (isFixedCell(row, column)) return d_->fixedBackground;
+  if (d_->stripeMode != 0)
+    return (row - d_->fixedRows) % 2 == 0 ? d_->stripeFirst : d_->stripeSecond;
+  return White;
+}
+
+int GridModel::cellAlignment(int row, int column) const {
+  return d_->inGrid(row, column) ? d_->lookAt(row, column).align : AlignNone;
+}
+
+void GridModel::setCellFont(int row, int column, const QString& name, int size, int styleBits) {
+  if (!d_->inGrid(row, column)) return;
+  d_->changeLooks(Block{row, column, row, column}, [&](Look& look) {
+    look.fontName = name;
+    look.fontSize = size;
+    look.styleBits = styleBits;
+  });
+  d_->notify();
+}
+
+void GridModel::setCellBackground(int row, int column, Colour colour) {
+  if (!d_->inGrid(row, column)) return;
+  d_->changeLooks(Block{row, column, row, column}, [colour](Look& look) {
+    look.hasBackground = true;
+    look.background = colour;
+  });
+  d_->notify();
+}
+
+Block GridModel::mergedBlock(int row, int column) const {
+  const int i = d_->mergeAt(row, column);
+  return i < 0 ? Block{row, column, row, column} : d_->merges[i];
+}
+
+bool GridModel::isMerged(int row, int column) const { return d_->mergeAt(row, column) >= 0; }
+
+int GridModel::mergedWidth(int row, int column) const {
+  const Block b = mergedBlock(row, column);
+  int width = 0;
+  for (int c = b.firstColumn; c <= b.lastColumn; ++c) width += columnWidth(c);
+  return width;
+}
+
+int GridModel::mergedHeight(int row, int column) const {
+  const Block b = mergedBlock(row, column);
+  int height = 0;
+  for (int r = b.firstRow; r <= b.lastRow; ++r) height += rowHeight(r);
+  return height;
+}
+
+const std::vector<Block>& GridModel::merges() const { return d_->merges; }
+
+int GridModel::stripeMode() const { return d_->stripeMode; }
+Colour GridModel::stripeFirst() const { return d_->stripeFirst; }
+Colour GridModel::stripeSecond() const { return d_->stripeSecond; }
+QString GridModel::printTitle() const { return d_->printTitle; }
+QString GridModel::printTitleFontName() const { return d_->printTitleFont; }
+int GridModel::printTitleFontSize() const { return d_->printTitleSize; }
+int GridModel::printTitleFlag() const { return d_->printTitleFlag; }
+
+}  // namespace grid

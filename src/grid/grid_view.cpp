@@ -1,0 +1,304 @@
+#include "grid/grid_view.h"
+
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <algorithm>
+
+#include "grid/grid_cell_painter.h"
+
+namespace grid {
+
+GridView::GridView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setBackgroundRole(QPalette::Base);
+  model_.setChangedCallback([this] { modelChanged(); });
+}
+
+GridView::~GridView() { model_.setChangedCallback({}); }
+
+void GridView::setModel(const GridModel& model) {
+  model_.setChangedCallback({});
+  model_ = model;
+  model_.setChangedCallback([this] { modelChanged(); });
+  modelChanged();
+}
+
+void GridView::modelChanged() {
+  layoutDirty_ = true;
+  if (relayoutQueued_) return;
+  relayoutQueued_ = true;
+  // A fill changes the model once per cell; lay out and repaint once after it.
+  QMetaObject::invokeMethod(this, &GridView::relayout, Qt::QueuedConnection);
+}
+
+void GridView::relayout() {
+  relayoutQueued_ = false;
+  ensureLayout();
+  updateScrollBars();
+  if (model_.cursorRow() != seenCursorRow_ || model_.cursorColumn() != seenCursorColumn_) {
+    seenCursorRow_ = model_.cursorRow();
+    seenCursorColumn_ = model_.cursorColumn();
+    scrollToCell(seenCursorRow_, seenCursorColumn_);
+  }
+  viewport()->update();
+}
+
+void GridView::ensureLayout() const {
+  if (!layoutDirty_) return;
+  layoutDirty_ = false;
+  columnX_.assign(std::size_t(model_.columnCount()) + 1, 0);
+  for (int c = 0; c < model_.columnCount(); ++c)
+    columnX_[c + 1] = columnX_[c] + std::max(model_.columnWidth(c), 0);
+  rowY_.assign(std::size_t(model_.rowCount()) + 1, 0);
+  for (int r = 0; r < model_.rowCount(); ++r)
+    rowY_[r + 1] = rowY_[r] + std::max(model_.rowHeight(r), 0);
+}
+
+void GridView::updateScrollBars() {
+  ensureLayout();
+  const int fixedColumns = std::min(model_.fixedColumns(), model_.columnCount());
+  const int fixedRows = std::min(model_.fixedRows(), model_.rowCount());
+  const qint64 bodyWidth = columnX_.back() - columnX_[fixedColumns];
+  const qint64 bodyHeight = rowY_.back() - rowY_[fixedRows];
+  const int viewWidth = viewport()->width() - int(columnX_[fixedColumns]);
+  const int viewHeight = viewport()->height() - int(rowY_[fixedRows]);
+  horizontalScrollBar()->setRange(0, int(std::max<qint64>(0, bodyWidth - viewWidth)));
+  horizontalScrollBar()->setPageStep(std::max(viewWidth, 1));
+  horizontalScrollBar()->setSingleStep(20);
+  verticalScrollBar()->setRange(0, int(std::max<qint64>(0, bodyHeight - viewHeight)));
+  verticalScrollBar()->setPageStep(std::max(viewHeight, 1));
+  verticalScrollBar()->setSingleStep(std::max(model_.defaultRowHeight(), 1));
+}
+
+void GridView::scrollToCell(int row, int column) {
+  ensureLayout();
+  if (row < 0 || row >= model_.rowCount() || column < 0 || column >= model_.columnCount()) return;
+  const int fixedRows = std::min(model_.fixedRows(), model_.rowCount());
+  const int fixedColumns = std::min(model_.fixedColumns(), model_.columnCount());
+  if (row >= fixedRows) {
+    const int top = int(rowY_[row] - rowY_[fixedRows]);
+    const int bottom = int(rowY_[row + 1] - rowY_[fixedRows]);
+    const int view = viewport()->height() - int(rowY_[fixedRows]);
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+      bar->setValue(top);
+    else if (bottom > bar->value() + view)
+      bar->setValue(bottom - view);
+  }
+  if (column >= fixedColumns) {
+    const int left = int(columnX_[column] - columnX_[fixedColumns]);
+    const int right = int(columnX_[column + 1] - columnX_[fixedColumns]);
+    const int view = viewport()->width() - int(columnX_[fixedColumns]);
+    QScrollBar* bar = horizontalScrollBar();
+    if (left < bar->value())
+      bar->setValue(left);
+    else if (right > bar->value() + view)
+      bar->setValue(right - view);
+  }
+}
+
+int GridView::rowAtY(int y) const {
+  ensureLayout();
+  const int fixedRows = std::min(model_.fixedRows(), model_.rowCount());
+  qint64 content = y;
+  if (y >= rowY_[fixedRows]) content += verticalScrollBar()->value();
+  if (content < 0 || content >= rowY_.back()) return -1;
+  auto it = std::upper_bound(rowY_.begin(), rowY_.end(), content);
+  const int row = int(it - rowY_.begin()) - 1;
+  // A fixed row reached through the scrolled body lies hidden under the header.
+  if (y >= rowY_[fixedRows] && row < fixedRows) return -1;
+  return row;
+}
+
+int GridView::columnAtX(int x) const {
+  ensureLayout();
+  const int fixedColumns = std::min(model_.fixedColumns(), model_.columnCount());
+  qint64 content = x;
+  if (x >= columnX_[fixedColumns]) content += horizontalScrollBar()->value();
+  if (content < 0 || content >= columnX_.back()) return -1;
+  auto it = std::upper_bound(columnX_.begin(), columnX_.end(), content);
+  const int column = int(it - columnX_.begin()) - 1;
+  if (x >= columnX_[fixedColumns] && column < fixedColumns) return -1;
+  return column;
+}
+
+std::pair<int, int> GridView::cellAt(const QPoint& point) const {
+  const int row = rowAtY(point.y());
+  const int column = columnAtX(point.x());
+  if (row < 0 || column < 0) return {-1, -1};
+  return {row, column};
+}
+
+QRect GridView::contentRect(int row, int column) const {
+  return QRect(int(columnX_[column]), int(rowY_[row]), int(columnX_[column + 1] - columnX_[column]),
+               int(rowY_[row + 1] - rowY_[row]));
+}
+
+QRect GridView::blockContentRect(const Block& b) const {
+  return QRect(QPoint(int(columnX_[b.firstColumn]), int(rowY_[b.firstRow])),
+               QPoint(int(columnX_[b.lastColumn + 1]) - 1, int(rowY_[b.lastRow + 1]) - 1));
+}
+
+QPoint GridView::toViewport(const QRect& content, int row, int column) const {
+  const int dx = column < model_.fixedColumns() ? 0 : horizontalScrollBar()->value();
+  const int dy = row < model_.fixedRows() ? 0 : verticalScrollBar()->value();
+  return content.topLeft() - QPoint(dx, dy);
+}
+
+QRect GridView::cellRect(int row, int column) const {
+  ensureLayout();
+  if (row < 0 || row >= model_.rowCount() || column < 0 || column >= model_.columnCount())
+    return {};
+  const Block block = model_.mergedBlock(row, column);
+  const QRect content = blockContentRect(block);
+  return QRect(toViewport(content, block.firstRow, block.firstColumn), content.size());
+}
+
+void GridView::paintEvent(QPaintEvent*) {
+  ensureLayout();
+  QPainter painter(viewport());
+  const int rows = model_.rowCount();
+  const int columns = model_.columnCount();
+  const int fixedRows = std::min(model_.fixedRows(), rows);
+  const int fixedColumns = std::min(model_.fixedColumns(), columns);
+  const int fixedWidth = int(columnX_[fixedColumns]);
+  const int fixedHeight = int(rowY_[fixedRows]);
+  const int width = viewport()->width();
+  const int height = viewport()->height();
+  QColor rowTint = palette().color(QPalette::Highlight);
+  rowTint.setAlpha(60);
+  const int cursorRow = model_.cursorRow();
+  const int cursorColumn = model_.cursorColumn();
+
+  // The body rows and columns in view.
+  auto firstVisible = [](const std::vector<qint64>& edges, int first, qint64 from) {
+    auto it = std::upper_bound(edges.begin() + first, edges.end() - 1, from);
+    return std::max(first, int(it - edges.begin()) - 1);
+  };
+  auto lastVisible = [](const std::vector<qint64>& edges, int first, qint64 to) {
+    auto it = std::lower_bound(edges.begin() + first, edges.end() - 1, to);
+    return int(it - edges.begin()) - 1;
+  };
+  const qint64 scrollY = verticalScrollBar()->value();
+  const qint64 scrollX = horizontalScrollBar()->value();
+  const int bodyRow0 = firstVisible(rowY_, fixedRows, fixedHeight + scrollY);
+  const int bodyRow1 = lastVisible(rowY_, fixedRows, height + scrollY);
+  const int bodyColumn0 = firstVisible(columnX_, fixedColumns, fixedWidth + scrollX);
+  const int bodyColumn1 = lastVisible(columnX_, fixedColumns, width + scrollX);
+
+  GridCellPainter cells(model_);
+
+  auto paintCells = [&](int row0, int row1, int column0, int column1, const QRect& clip) {
+    if (row0 > row1 || column0 > column1 || clip.isEmpty()) return;
+    painter.setClipRect(clip);
+    QSet<quint64> drawnBlocks;
+    for (int r = row0; r <= row1; ++r) {
+      for (int c = column0; c <= column1; ++c) {
+        Block block{r, c, r, c};
+        if (model_.isMerged(r, c)) {
+          block = model_.mergedBlock(r, c);
+          const quint64 key = (quint64(block.firstRow) << 32) | quint32(block.firstColumn);
+          if (drawnBlocks.contains(key)) continue;
+          drawnBlocks.insert(key);
+        }
+        const QRect content = blockContentRect(block);
+        if (content.width() <= 0 || content.height() <= 0) continue;  // hidden column or row
+        const QRect rect(toViewport(content, r, c), content.size());
+        const int fr = block.firstRow, fc = block.firstColumn;
+        const bool current =
+            !model_.isFixedCell(fr, fc) && cursorRow >= fr && cursorRow <= block.lastRow;
+        cells.paint(painter, block, rect, current ? rowTint : QColor());
+        if (cursorRow >= fr && cursorRow <= block.lastRow && cursorColumn >= fc &&
+            cursorColumn <= block.lastColumn && hasFocus()) {
+          QPen pen(palette().color(QPalette::Text), 1, Qt::DotLine);
+          painter.setPen(pen);
+          painter.setBrush(Qt::NoBrush);
+          painter.drawRect(rect.adjusted(1, 1, -2, -2));
+        }
+      }
+    }
+  };
+
+  paintCells(bodyRow0, bodyRow1, bodyColumn0, bodyColumn1,
+             QRect(fixedWidth, fixedHeight, width - fixedWidth, height - fixedHeight));
+  paintCells(bodyRow0, bodyRow1, 0, fixedColumns - 1,
+             QRect(0, fixedHeight, fixedWidth, height - fixedHeight));
+  paintCells(0, fixedRows - 1, bodyColumn0, bodyColumn1,
+             QRect(fixedWidth, 0, width - fixedWidth, fixedHeight));
+  paintCells(0, fixedRows - 1, 0, fixedColumns - 1, QRect(0, 0, fixedWidth, fixedHeight));
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  updateScrollBars();
+}
+
+void GridView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void GridView::moveCursor(int row, int column) {
+  row = std::clamp(row, model_.fixedRows(), model_.rowCount() - 1);
+  column = std::clamp(column, model_.fixedColumns(), model_.columnCount() - 1);
+  if (row < model_.fixedRows() || column < model_.fixedColumns()) return;  // no body cells
+  model_.setCursor(row, column);
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+  const auto [row, column] = cellAt(event->position().toPoint());
+  if (row >= model_.fixedRows()) moveCursor(row, std::max(column, model_.fixedColumns()));
+  if (event->button() == Qt::RightButton)
+    emit rightButtonPressed(row, column, event->globalPosition().toPoint());
+  event->accept();
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const auto [row, column] = cellAt(event->position().toPoint());
+  if (row >= model_.fixedRows()) moveCursor(row, std::max(column, model_.fixedColumns()));
+  emit cellDoubleClicked(row, column);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+  int row = model_.cursorRow();
+  int column = model_.cursorColumn();
+  if (row < 0) {
+    row = model_.fixedRows();
+    column = model_.fixedColumns();
+  }
+  const int page = std::max(1, viewport()->height() / std::max(model_.defaultRowHeight(), 1) - 1);
+  switch (event->key()) {
+    case Qt::Key_Up:
+      --row;
+      break;
+    case Qt::Key_Down:
+      ++row;
+      break;
+    case Qt::Key_Left:
+      --column;
+      break;
+    case Qt::Key_Right:
+      ++column;
+      break;
+    case Qt::Key_PageUp:
+      row -= page;
+      break;
+    case Qt::Key_PageDown:
+      row += page;
+      break;
+    case Qt::Key_Home:
+      row = 0;
+      break;
+    case Qt::Key_End:
+      row = model_.rowCount() - 1;
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(event);
+      return;
+  }
+  moveCursor(row, column);
+}
+
+}  // namespace grid

@@ -1,0 +1,69 @@
+// Draws a GridModel: header rows and columns stay put while the body scrolls.
+// Only the visible cells are painted, so ledgers of tens of thousands of rows
+// scroll as fast as short ones.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <vector>
+
+#include "grid/grid_model.h"
+
+namespace grid {
+
+class GridView : public QAbstractScrollArea {
+  Q_OBJECT
+
+ public:
+  explicit GridView(QWidget* parent = nullptr);
+  ~GridView() override;
+
+  // The model shown; windows and logic units fill it through this reference.
+  GridModel& model() { return model_; }
+  const GridModel& model() const { return model_; }
+  // Shows another model's data (GridModel copies share their data).
+  void setModel(const GridModel& model);
+
+  // The cell under a viewport point, or (-1, -1).
+  std::pair<int, int> cellAt(const QPoint& point) const;
+  // A cell's rectangle in viewport coordinates (its merged block's for merged cells).
+  QRect cellRect(int row, int column) const;
+
+ signals:
+  void cellDoubleClicked(int row, int column);
+  // A right-button press; a body cell under the mouse becomes current first,
+  // so a pop-up menu acts on the row the user pointed at.
+  void rightButtonPressed(int row, int column, const QPoint& globalPosition);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void modelChanged();
+  void relayout();
+  void ensureLayout() const;
+  void updateScrollBars();
+  void scrollToCell(int row, int column);
+  int rowAtY(int y) const;     // content coordinates; -1 when none
+  int columnAtX(int x) const;  // content coordinates; -1 when none
+  QRect contentRect(int row, int column) const;
+  QRect blockContentRect(const Block& block) const;
+  QPoint toViewport(const QRect& content, int row, int column) const;
+  void moveCursor(int row, int column);
+
+  GridModel model_;
+  mutable bool layoutDirty_ = true;
+  bool relayoutQueued_ = false;
+  int seenCursorRow_ = -1;
+  int seenCursorColumn_ = -1;
+  // Left or top edge of each column or row, in content pixels, with one extra
+  // entry for the far edge.
+  mutable std::vector<qint64> columnX_;
+  mutable std::vector<qint64> rowY_;
+};
+
+}  // namespace grid

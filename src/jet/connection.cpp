@@ -1,0 +1,277 @@
+// The program's connection, record set and external-database objects over
+// Database. Record sets hold their rows whole; reads outside a row, of a
+// NULL or of an unknown field give "" or 0, never an earlier value.
+#include "jet/connection.h"
+
+#include <QLocale>
+#include <cmath>
+#include <optional>
+
+#include "jet/database.h"
+#include "jet/day_number.h"
+#include "platform/paths.h"
+
+namespace jet {
+namespace {
+
+QString numberText(double v) {
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) return QString::number(static_cast<qint64>(v));
+  return QString::number(v, 'g', 15);  // as Jet shows a double: 15 significant digits
+}
+
+std::optional<double> textNumber(const QString& text) {
+  QString t = text.trimmed();
+  t.remove(QLatin1Char(','));
+  bool ok = false;
+  const double v = QLocale::c().toDouble(t, &ok);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+// ---- Connection
+
+Connection::Connection() = default;
+Connection::~Connection() { close(); }
+
+bool Connection::open(const QString& path, const QString& password) {
+  Q_UNUSED(password);  // Access passwords do not encrypt: any password opens the file
+  close();
+  error_.clear();
+  if (path.trimmed().isEmpty()) {
+    error_ = QStringLiteral("没有指定数据库文件");
+    return false;
+  }
+  const QString resolved = platform::resolve(path);
+  database_ = Database::open(resolved, &error_);
+  if (!database_) return false;
+  path_ = resolved;
+  return true;
+}
+
+bool Connection::isOpen() const { return database_ != nullptr; }
+QString Connection::path() const { return database_ ? path_ : QString(); }
+
+void Connection::close() {
+  if (database_ && database_->inTransaction()) {
+    QString ignored;
+    database_->rollback(&ignored);
+  }
+  database_.reset();
+  path_.clear();
+}
+
+bool Connection::beginTransaction() {
+  if (!database_) {
+    error_ = QStringLiteral("数据库没有打开");
+    return false;
+  }
+  return database_->begin(&error_);
+}
+
+bool Connection::commitTransaction() {
+  if (!database_) {
+    error_ = QStringLiteral("数据库没有打开");
+    return false;
+  }
+  return database_->commit(&error_);
+}
+
+bool Connection::rollbackTransaction() {
+  if (!database_) {
+    error_ = QStringLiteral("数据库没有打开");
+    return false;
+  }
+  return database_->rollback(&error_);
+}
+
+QString Connection::lastError() const { return error_; }
+std::shared_ptr<Database> Connection::database() const { return database_; }
+
+// ---- RecordSet
+
+struct RecordSet::Result : ResultTable {};
+
+RecordSet::RecordSet() = default;
+RecordSet::RecordSet(Connection& connection) : connection_(&connection) {}
+RecordSet::~RecordSet() = default;
+
+void RecordSet::bind(Connection& connection) {
+  close();
+  connection_ = &connection;
+}
+
+bool RecordSet::open(const QString& sql) {
+  close();
+  error_.clear();
+  std::shared_ptr<Database> database = connection_ ? connection_->database() : nullptr;
+  if (!database) {
+    error_ = QStringLiteral("数据库没有打开");
+    return false;
+  }
+  auto result = std::make_unique<Result>();
+  if (!database->execute(sql, result.get(), &error_)) return false;
+  result_ = std::move(result);
+  row_ = 0;
+  return true;
+}
+
+void RecordSet::close() {
+  result_.reset();
+  row_ = 0;
+}
+
+bool RecordSet::isOpen() const { return result_ != nullptr; }
+void RecordSet::first() { row_ = 0; }
+void RecordSet::next() {
+  if (result_ && row_ < result_->rows) ++row_;
+}
+bool RecordSet::atEnd() const { return !result_ || row_ >= result_->rows; }
+int RecordSet::recordCount() const { return result_ ? result_->rows : 0; }
+
+QString RecordSet::text(const QString& field) const {
+  return result_ ? text(result_->columnIndex(field)) : QString();
+}
+
+QString RecordSet::text(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell) return {};
+  switch (cell->type) {
+    case ResultTable::Cell::Null: return {};
+    case ResultTable::Cell::Integer:
+      return result_->isDate[column] ? DayNumberText(static_cast<double>(cell->i))
+                                     : QString::number(cell->i);
+    case ResultTable::Cell::Real:
+      return result_->isDate[column] ? DayNumberText(cell->d) : numberText(cell->d);
+    case ResultTable::Cell::Text:
+      return QString::fromUtf8(result_->strings.data() + cell->offset, cell->length);
+    case ResultTable::Cell::Bytes:
+      return QString::fromLatin1(result_->strings.data() + cell->offset, cell->length);
+  }
+  return {};
+}
+
+double RecordSet::number(const QString& field) const {
+  return result_ ? number(result_->columnIndex(field)) : 0.0;
+}
+
+double RecordSet::number(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell) return 0.0;
+  switch (cell->type) {
+    case ResultTable::Cell::Integer: return static_cast<double>(cell->i);
+    case ResultTable::Cell::Real: return cell->d;
+    case ResultTable::Cell::Text: return textNumber(text(column)).value_or(0.0);
+    default: return 0.0;
+  }
+}
+
+qint64 RecordSet::integer(const QString& field) const {
+  return result_ ? integer(result_->columnIndex(field)) : 0;
+}
+
+qint64 RecordSet::integer(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell) return 0;
+  if (cell->type == ResultTable::Cell::Integer) return cell->i;
+  return static_cast<qint64>(std::nearbyint(number(column)));  // half to even, as Jet rounds
+}
+
+double RecordSet::date(const QString& field) const {
+  return result_ ? date(result_->columnIndex(field)) : 0.0;
+}
+
+double RecordSet::date(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell) return 0.0;
+  if (cell->type == ResultTable::Cell::Text) return ParseJetDate(text(column)).value_or(0.0);
+  return number(column);
+}
+
+bool RecordSet::isNull(const QString& field) const {
+  const ResultTable::Cell* cell =
+      result_ ? result_->cell(row_, result_->columnIndex(field)) : nullptr;
+  return !cell || cell->type == ResultTable::Cell::Null;
+}
+
+int RecordSet::fieldCount() const { return result_ ? result_->columns : 0; }
+
+QString RecordSet::fieldName(int column) const {
+  return result_ && column >= 0 && column < result_->columns ? result_->names[column] : QString();
+}
+
+QString RecordSet::lastError() const { return error_; }
+
+// ---- ExternalDatabase
+
+ExternalDatabase::ExternalDatabase() = default;
+ExternalDatabase::~ExternalDatabase() = default;
+
+bool ExternalDatabase::open(const QString& path, const QString& password) {
+  results_.clear();
+  error_.clear();
+  return connection_.open(path, password);
+}
+
+int ExternalDatabase::query(const QString& sql) {
+  error_.clear();
+  auto records = std::make_unique<RecordSet>(connection_);
+  if (!records->open(sql)) {
+    error_ = records->lastError();
+    return 0;
+  }
+  // Reuse a released slot so handles stay small over a long session.
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    if (!results_[i]) {
+      results_[i] = std::move(records);
+      return static_cast<int>(i) + 1;
+    }
+  }
+  results_.push_back(std::move(records));
+  return static_cast<int>(results_.size());
+}
+
+namespace {
+template <typename Results>
+RecordSet* at(Results& results, int handle) {
+  if (handle < 1 || handle > static_cast<int>(results.size())) return nullptr;
+  return results[handle - 1].get();
+}
+}  // namespace
+
+void ExternalDatabase::first(int handle) {
+  if (RecordSet* r = at(results_, handle)) r->first();
+}
+
+void ExternalDatabase::next(int handle) {
+  if (RecordSet* r = at(results_, handle)) r->next();
+}
+
+bool ExternalDatabase::atEnd(int handle) const {
+  const RecordSet* r = at(results_, handle);
+  return !r || r->atEnd();
+}
+
+QString ExternalDatabase::read(int handle, const QString& field) const {
+  const RecordSet* r = at(results_, handle);
+  return r ? r->text(field) : QString();
+}
+
+void ExternalDatabase::close(int handle) {
+  if (handle >= 1 && handle <= static_cast<int>(results_.size())) results_[handle - 1].reset();
+}
+
+bool ExternalDatabase::execute(const QString& sql) {
+  error_.clear();
+  RecordSet records(connection_);
+  if (records.open(sql)) return true;
+  error_ = records.lastError();
+  return false;
+}
+
+QString ExternalDatabase::lastError() const {
+  return error_.isEmpty() ? connection_.lastError() : error_;
+}
+
+}  // namespace jet

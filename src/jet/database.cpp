@@ -1,0 +1,244 @@
+// Statements run in SQLite; the file follows. Deletes alone go to the file in
+// place (the writer keeps a copy first); any insert or update makes the whole
+// file be written anew beside the old one and renamed into place. Outside a
+// transaction that happens per statement, inside one at commit.
+#include "jet/database.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+#include "jet/jet_sql.h"
+#include "jet/jet_writer.h"
+#include "platform/paths.h"
+
+namespace jet {
+
+int ResultTable::columnIndex(const QString& name) const {
+  for (int i = 0; i < columns; ++i)
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+std::shared_ptr<Database> Database::open(const QString& path, QString* error) {
+  auto store = JetStore::open(path, error);
+  if (!store) return nullptr;
+  auto database = std::make_shared<Database>(std::move(store));
+  const QString programDir = QFileInfo(platform::programDirectory()).canonicalFilePath();
+  database->ownFile_ = !programDir.isEmpty() && database->path().startsWith(programDir + '/');
+  return database;
+}
+
+Database::Database(std::shared_ptr<JetStore> store) : store_(std::move(store)) {}
+
+Database::~Database() {
+  if (transaction_) {
+    QString ignored;
+    rollback(&ignored);
+  }
+}
+
+bool Database::sqlite(const QString& sql, QString* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(store_->db(), sql.toUtf8().constData(), nullptr, nullptr, &message) ==
+      SQLITE_OK)
+    return true;
+  if (error) *error = QString::fromUtf8(message ? message : "SQLite error");
+  sqlite3_free(message);
+  return false;
+}
+
+bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
+  sqlite3* db = store_->db();
+  sqlite3_stmt* stmt = nullptr;
+  const QByteArray utf8 = sql.toUtf8();
+  if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK) {
+    *error = QString::fromUtf8(sqlite3_errmsg(db));
+    return false;
+  }
+  ResultTable result;
+  result.columns = sqlite3_column_count(stmt);
+  for (int i = 0; i < result.columns; ++i) {
+    result.names.push_back(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    const char* declared = sqlite3_column_decltype(stmt, i);
+    result.isDate.push_back(declared && qstricmp(declared, "DATETIME") == 0);
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (int i = 0; i < result.columns; ++i) {
+      ResultTable::Cell cell;
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER:
+          cell.type = ResultTable::Cell::Integer;
+          cell.i = sqlite3_column_int64(stmt, i);
+          break;
+        case SQLITE_FLOAT:
+          cell.type = ResultTable::Cell::Real;
+          cell.d = sqlite3_column_double(stmt, i);
+          break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+          const bool text = sqlite3_column_type(stmt, i) == SQLITE_TEXT;
+          const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, i))
+                                  : sqlite3_column_blob(stmt, i);
+          cell.type = text ? ResultTable::Cell::Text : ResultTable::Cell::Bytes;
+          cell.offset = static_cast<std::uint32_t>(result.strings.size());
+          cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
+          result.strings.append(static_cast<const char*>(data), cell.length);
+          break;
+        }
+        default: cell.i = 0;
+      }
+      result.cells.push_back(cell);
+    }
+    ++result.rows;
+  }
+  if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(db));
+  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) return false;
+  if (rows) *rows = std::move(result);
+  return true;
+}
+
+bool Database::rewriteFile(QString* error) {
+  std::vector<TableData> tables;
+  if (!store_->snapshot(&tables, error)) return false;
+  if (!WriteDatabase(store_->path(), tables, error)) return false;
+  store_->fileChanged(true);
+  return true;
+}
+
+bool Database::remove(StoredTable& table, const QString& where, QString* error) {
+  // The rows to go, by rowid, which indexes their places in the file.
+  ResultTable ids;
+  QString sql = QStringLiteral("SELECT rowid FROM \"%1\"").arg(QString(table.name).replace('"', "\"\""));
+  if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
+  if (!select(sql, &ids, error)) return false;
+  if (ids.rows == 0) return true;
+
+  std::vector<RowLocation> locations;
+  bool located = store_->hasFile() && table.locationsValid && !ownFile_;
+  for (int r = 0; r < ids.rows && located; ++r) {
+    const qint64 rowid = ids.cell(r, 0)->i;
+    if (rowid < 1 || rowid > static_cast<qint64>(table.locations.size()))
+      located = false;  // a row this session inserted: not in the file yet
+    else
+      locations.push_back(table.locations[rowid - 1]);
+  }
+
+  const QString del = QStringLiteral("DELETE FROM \"%1\" WHERE rowid IN (SELECT rowid FROM \"%1\"%2)")
+                          .arg(QString(table.name).replace('"', "\"\""),
+                               where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+  if (!store_->hasFile()) return sqlite(del, error);
+
+  if (transaction_) {
+    if (located) {
+      auto& pending = pendingDeletes_[&table];
+      pending.insert(pending.end(), locations.begin(), locations.end());
+    } else {
+      pendingRewrite_ = true;
+    }
+    return sqlite(del, error);
+  }
+
+  if (!located) {
+    // Every table is read before the savepoint, so none vanishes on a roll back.
+    if (!store_->loadAll(error) || !sqlite(QStringLiteral("SAVEPOINT write_file"), error))
+      return false;
+    if (!sqlite(del, error) || !rewriteFile(error)) {
+      sqlite(QStringLiteral("ROLLBACK TO write_file; RELEASE write_file"), nullptr);
+      return false;
+    }
+    return sqlite(QStringLiteral("RELEASE write_file"), error);
+  }
+  if (!DeleteRowsInPlace(store_->path(), table.name, locations, error)) return false;
+  store_->fileChanged(false);
+  return sqlite(del, error);
+}
+
+bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
+  auto translation = JetSql::translate(statement, *store_, error);
+  if (!translation) return false;
+  switch (translation->kind) {
+    case Translation::Kind::Select: return select(translation->sql, rows, error);
+    case Translation::Kind::Delete:
+      return remove(*translation->table, translation->where, error);
+    case Translation::Kind::Insert:
+    case Translation::Kind::Update: break;
+  }
+  if (!store_->hasFile()) return sqlite(translation->sql, error);
+  if (transaction_) {
+    pendingRewrite_ = true;
+    return sqlite(translation->sql, error);
+  }
+  if (!store_->loadAll(error) || !sqlite(QStringLiteral("SAVEPOINT write_file"), error))
+    return false;
+  if (!sqlite(translation->sql, error) || !rewriteFile(error)) {
+    sqlite(QStringLiteral("ROLLBACK TO write_file; RELEASE write_file"), nullptr);
+    return false;
+  }
+  return sqlite(QStringLiteral("RELEASE write_file"), error);
+}
+
+bool Database::begin(QString* error) {
+  if (transaction_) {
+    *error = QStringLiteral("事务已经开始");
+    return false;
+  }
+  if (!sqlite3_get_autocommit(store_->db())) {
+    *error = QStringLiteral("另一个连接的事务尚未结束");
+    return false;
+  }
+  if (!sqlite(QStringLiteral("BEGIN"), error)) return false;
+  transaction_ = true;
+  return true;
+}
+
+bool Database::commit(QString* error) {
+  if (!transaction_) {
+    *error = QStringLiteral("没有开始事务");
+    return false;
+  }
+  // The file is written before SQLite commits, so a failed write leaves
+  // memory and file both as they were before the transaction.
+  bool written = true;
+  if (store_->hasFile()) {
+    if (pendingRewrite_) {
+      written = rewriteFile(error);
+    } else {
+      for (const auto& [table, locations] : pendingDeletes_) {
+        if (!DeleteRowsInPlace(store_->path(), table->name, locations, error)) {
+          written = false;
+          break;
+        }
+        store_->fileChanged(false);
+      }
+    }
+  }
+  pendingRewrite_ = false;
+  pendingDeletes_.clear();
+  transaction_ = false;
+  if (!written) {
+    sqlite(QStringLiteral("ROLLBACK"), nullptr);
+    store_->transactionEnded(false);
+    return false;
+  }
+  const bool ok = sqlite(QStringLiteral("COMMIT"), error);
+  store_->transactionEnded(ok);
+  return ok;
+}
+
+bool Database::rollback(QString* error) {
+  if (!transaction_) {
+    *error = QStringLiteral("没有开始事务");
+    return false;
+  }
+  pendingRewrite_ = false;
+  pendingDeletes_.clear();
+  transaction_ = false;
+  const bool ok = sqlite(QStringLiteral("ROLLBACK"), error);
+  store_->transactionEnded(false);
+  return ok;
+}
+
+}  // namespace jet

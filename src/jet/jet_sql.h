@@ -1,0 +1,34 @@
+// The Access dialect the package's statements are written in, translated to
+// SQLite over a JetStore: date literals, like patterns, "delete * from",
+// texts into number columns, autonumbers. What it cannot translate it refuses.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace jet {
+
+class JetStore;
+struct StoredTable;
+
+struct Translation {
+  enum class Kind { Select, Insert, Update, Delete };
+  Kind kind = Kind::Select;
+  QString sql;                  // the SQLite statement
+  StoredTable* table = nullptr; // the table written (insert, update, delete)
+  QString where;                // delete only: the SQLite condition, "" for every row
+};
+
+class JetSql {
+ public:
+  // Translates one statement. Tables it names are loaded into `store` on the
+  // way, and the columns it filters or orders by get an index.
+  static std::optional<Translation> translate(const QString& statement, JetStore& store,
+                                              QString* error);
+
+  // The SQLite form of an Access like pattern (the text between the quotes,
+  // quotes already undoubled); `escaped` tells whether it needs ESCAPE '\'.
+  static std::optional<QString> likePattern(const QString& access, bool* escaped);
+};
+
+}  // namespace jet

@@ -1,0 +1,561 @@
+// Reading tables: libmdb walks the data pages (deleted rows skipped, overflow
+// rows followed, memo and compressed text decoded); values go straight from
+// the page into prepared SQLite inserts, one transaction per table.
+#include "jet/jet_store.h"
+
+#include "jet/day_number.h"
+
+#include <mdbtools.h>
+#include <sqlite3.h>
+
+#include <QFileInfo>
+#include <QTimeZone>
+#include <algorithm>
+#include <cstring>
+#include <list>
+
+namespace jet {
+namespace {
+
+MdbHandle* handle(void* p) { return static_cast<MdbHandle*>(p); }
+
+QString quoted(const QString& name) {
+  QString out = name;
+  out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+const char* declaredType(const StoredColumn& column) {
+  switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: return "TEXT COLLATE NOCASE";
+    case ColumnType::Byte:
+    case ColumnType::Integer:
+    case ColumnType::Long: return "INTEGER";
+    case ColumnType::Double:
+    case ColumnType::Currency: return "REAL";
+    case ColumnType::DateTime: return "DATETIME";
+    case ColumnType::YesNo: return "YESNO";
+  }
+  return "";
+}
+
+template <typename T>
+T readLE(const unsigned char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);  // Jet pages are little-endian, as is every target
+  return v;
+}
+
+struct CacheEntry {
+  QString path;
+  std::shared_ptr<JetStore> store;
+};
+// Recently opened stores stay alive so that re-opening a year is free.
+constexpr std::size_t kCacheSize = 4;
+std::list<CacheEntry>& cache() {
+  static std::list<CacheEntry> entries;
+  return entries;
+}
+
+}  // namespace
+
+const StoredColumn* StoredTable::column(const QString& name) const {
+  for (const StoredColumn& c : columns)
+    if (c.name.compare(name, Qt::CaseInsensitive) == 0) return &c;
+  return nullptr;
+}
+
+JetStore::~JetStore() {
+  if (mdb_) mdb_close(handle(mdb_));
+  if (db_) sqlite3_close(db_);
+}
+
+std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
+  const QFileInfo info(path);
+  if (!info.isFile()) {
+    if (error) *error = QStringLiteral("文件不存在: ") + path;
+    return nullptr;
+  }
+  const QString canonical = info.canonicalFilePath();
+  auto& entries = cache();
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it->path != canonical) continue;
+    std::shared_ptr<JetStore> store = it->store;
+    entries.erase(it);
+    if (store->size_ == info.size() && store->modified_ == info.lastModified()) {
+      entries.push_front({canonical, store});
+      return store;
+    }
+    break;
+  }
+
+  std::shared_ptr<JetStore> store(new JetStore);
+  store->path_ = canonical;
+  store->size_ = info.size();
+  store->modified_ = info.lastModified();
+  if (!(store->db_ = newDatabase()) || !store->openFile(error))
+    return nullptr;
+  entries.push_front({canonical, store});
+  if (entries.size() > kCacheSize) entries.pop_back();
+  return store;
+}
+
+void JetStore::clearCache() { cache().clear(); }
+
+std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tables,
+                                               QString* error) {
+  std::shared_ptr<JetStore> store(new JetStore);
+  if (!(store->db_ = newDatabase())) return nullptr;
+  store->exec("BEGIN");
+  for (const TableData& data : tables) {
+    auto table = std::make_unique<StoredTable>();
+    table->name = data.name;
+    for (const ColumnDef& def : data.columns)
+      table->columns.push_back({def.name, def.type, def.size, def.autoNumber, true});
+    if (!store->createTable(*table, error)) return nullptr;
+
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(table->name) + QStringLiteral(" VALUES (");
+    for (std::size_t i = 0; i < table->columns.size(); ++i) sql += QLatin1String(i ? ",?" : "?");
+    sql += QLatin1Char(')');
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(store->db_, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+      if (error) *error = QString::fromUtf8(sqlite3_errmsg(store->db_));
+      return nullptr;
+    }
+    for (const auto& row : data.rows) {
+      for (std::size_t i = 0; i < table->columns.size(); ++i) {
+        const int p = static_cast<int>(i) + 1;
+        const QVariant v = i < row.size() ? row[i] : QVariant();
+        const StoredColumn& c = table->columns[i];
+        if (!v.isValid() || v.isNull()) {
+          sqlite3_bind_null(stmt, p);
+          continue;
+        }
+        switch (c.type) {
+          case ColumnType::Text:
+          case ColumnType::Memo: {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, p, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+            break;
+          }
+          case ColumnType::Byte:
+          case ColumnType::Integer:
+          case ColumnType::Long: sqlite3_bind_int64(stmt, p, v.toLongLong()); break;
+          case ColumnType::YesNo: sqlite3_bind_int(stmt, p, v.toBool() ? -1 : 0); break;
+          case ColumnType::DateTime:
+            if (v.typeId() == QMetaType::QDate)
+              sqlite3_bind_double(stmt, p, DayNumber(v.toDate()));
+            else if (v.typeId() == QMetaType::QDateTime)
+              sqlite3_bind_double(stmt, p, DayNumber(v.toDateTime()));
+            else
+              sqlite3_bind_double(stmt, p, v.toDouble());
+            break;
+          default: sqlite3_bind_double(stmt, p, v.toDouble());
+        }
+      }
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    table->loaded = true;
+    store->tables_.push_back(std::move(table));
+  }
+  store->exec("COMMIT");
+  for (auto& table : store->tables_) store->initAutoNumber(*table);
+  return store;
+}
+
+void JetStore::initAutoNumber(StoredTable& table) {
+  for (const StoredColumn& c : table.columns) {
+    if (!c.autoNumber) continue;
+    const QString sql =
+        QStringLiteral("SELECT max(") + quoted(c.name) + QStringLiteral(") FROM ") + quoted(table.name);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      table.nextAutoNumber = sqlite3_column_int64(stmt, 0) + 1;
+    sqlite3_finalize(stmt);
+  }
+}
+
+sqlite3* JetStore::newDatabase() {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    return nullptr;
+  }
+  // A misspelt column must be an error, never a string that silently matches nothing.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  return db;
+}
+
+bool JetStore::exec(const char* sql, QString* error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  if (error) *error = QString::fromUtf8(message ? message : "SQLite error");
+  sqlite3_free(message);
+  return false;
+}
+
+bool JetStore::openFile(QString* error) {
+  MdbHandle* mdb = mdb_open(path_.toLocal8Bit().constData(), MDB_NOFLAGS);
+  if (!mdb) {
+    if (error) *error = QStringLiteral("无法打开数据库文件: ") + path_;
+    return false;
+  }
+  mdb_ = mdb;
+  if (IS_JET3(mdb)) {
+    // Jet 3 stores text in the writer's code page; the package's files are
+    // Chinese (code page 936), whatever the file header claims.
+    mdb_iconv_close(mdb);
+    mdb->iconv_in = iconv_open("UTF-8", "CP936");
+    mdb->iconv_out = iconv_open("CP936", "UTF-8");
+  }
+  return readCatalog(error);
+}
+
+bool JetStore::readCatalog(QString* error) {
+  MdbHandle* mdb = handle(mdb_);
+  if (!mdb_read_catalog(mdb, MDB_TABLE)) {
+    if (error) *error = QStringLiteral("无法读取数据库目录: ") + path_;
+    return false;
+  }
+  if (!tables_.empty()) return true;  // reopened after a change: names stay
+  for (unsigned i = 0; i < mdb->num_catalog; ++i) {
+    auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+    if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
+    auto table = std::make_unique<StoredTable>();
+    table->name = QString::fromUtf8(entry->object_name);
+    tables_.push_back(std::move(table));
+  }
+  return true;
+}
+
+StoredTable* JetStore::table(const QString& name, QString* error) {
+  for (auto& t : tables_) {
+    if (t->name.compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (!t->loaded && !load(*t, error)) return nullptr;
+    return t.get();
+  }
+  if (error) *error = QStringLiteral("找不到表: ") + name;
+  return nullptr;
+}
+
+std::vector<QString> JetStore::tableNames() const {
+  std::vector<QString> names;
+  for (const auto& t : tables_) names.push_back(t->name);
+  return names;
+}
+
+bool JetStore::loadAll(QString* error) {
+  for (auto& t : tables_)
+    if (!t->loaded && !load(*t, error)) return false;
+  return true;
+}
+
+bool JetStore::createTable(const StoredTable& table, QString* error) {
+  QString sql = QStringLiteral("CREATE TABLE ") + quoted(table.name) + QStringLiteral(" (");
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i) sql += QLatin1Char(',');
+    sql += quoted(table.columns[i].name) + QLatin1Char(' ') +
+           QLatin1String(declaredType(table.columns[i]));
+  }
+  sql += QLatin1Char(')');
+  return exec(sql.toUtf8().constData(), error);
+}
+
+bool JetStore::load(StoredTable& table, QString* error) {
+  MdbHandle* mdb = handle(mdb_);
+  if (!mdb) {
+    if (error) *error = QStringLiteral("找不到表: ") + table.name;
+    return false;
+  }
+  const QByteArray name = table.name.toUtf8();
+  MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, name.constData());
+  MdbTableDef* def = entry ? mdb_read_table(entry) : nullptr;
+  if (!def || !mdb_read_columns(def)) {
+    if (def) mdb_free_tabledef(def);
+    if (error) *error = QStringLiteral("无法读取表: ") + table.name;
+    return false;
+  }
+  const bool jet4 = !IS_JET3(mdb);
+
+  // Column kinds as libmdb reports them; the writer gets the nearest type.
+  std::vector<int> kinds;
+  table.columns.clear();
+  for (unsigned i = 0; i < def->num_cols; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+    StoredColumn c;
+    c.name = QString::fromUtf8(col->name);
+    c.size = col->col_size;
+    switch (col->col_type) {
+      case MDB_BOOL: c.type = ColumnType::YesNo; break;
+      case MDB_BYTE: c.type = ColumnType::Byte; break;
+      case MDB_INT: c.type = ColumnType::Integer; break;
+      case MDB_LONGINT:
+        c.type = ColumnType::Long;
+        c.autoNumber = col->is_long_auto;
+        break;
+      case MDB_MONEY: c.type = ColumnType::Currency; break;
+      case MDB_FLOAT:
+      case MDB_DOUBLE: c.type = ColumnType::Double; break;
+      case MDB_DATETIME: c.type = ColumnType::DateTime; break;
+      case MDB_TEXT:
+        c.type = ColumnType::Text;
+        c.size = jet4 ? col->col_size / 2 : col->col_size;
+        break;
+      case MDB_MEMO: c.type = ColumnType::Memo; break;
+      case MDB_NUMERIC:
+        c.type = ColumnType::Double;
+        c.writable = false;
+        break;
+      case MDB_REPID:
+        c.type = ColumnType::Text;
+        c.writable = false;
+        break;
+      case MDB_COMPLEX:
+        c.type = ColumnType::Long;
+        c.writable = false;
+        break;
+      default:  // binary and OLE objects: kept as bytes
+        c.type = ColumnType::Memo;
+        c.writable = false;
+    }
+    kinds.push_back(col->col_type);
+    table.columns.push_back(c);
+  }
+
+  QString createError;
+  QString ddl = QStringLiteral("CREATE TABLE ") + quoted(table.name) + QStringLiteral(" (");
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (i) ddl += QLatin1Char(',');
+    const bool bytes = kinds[i] == MDB_BINARY || kinds[i] == MDB_OLE;
+    ddl += quoted(table.columns[i].name) + QLatin1Char(' ') +
+           QLatin1String(bytes ? "BLOB" : declaredType(table.columns[i]));
+  }
+  ddl += QLatin1Char(')');
+
+  const bool ownTransaction = sqlite3_get_autocommit(db_);
+  exec(ownTransaction ? "BEGIN" : "SAVEPOINT load_table");
+  if (!exec(ddl.toUtf8().constData(), error)) {
+    exec(ownTransaction ? "ROLLBACK" : "ROLLBACK TO load_table");
+    mdb_free_tabledef(def);
+    return false;
+  }
+  QString insert = QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" VALUES (?");
+  for (std::size_t i = 0; i < table.columns.size(); ++i) insert += QLatin1String(",?");
+  insert += QLatin1Char(')');
+  // The first parameter is the rowid, so that rowid - 1 indexes `locations`.
+  insert.replace(QStringLiteral(" VALUES ("), QStringLiteral("(rowid") + [&] {
+    QString cols;
+    for (const StoredColumn& c : table.columns) cols += QLatin1Char(',') + quoted(c.name);
+    return cols;
+  }() + QStringLiteral(") VALUES ("));
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &stmt, nullptr);
+
+  // OLE objects are read through a bound buffer that holds their header.
+  std::vector<std::vector<char>> oleBuffers;
+  for (unsigned i = 0; i < def->num_cols; ++i) {
+    auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+    if (col->col_type != MDB_OLE) continue;
+    oleBuffers.emplace_back(mdb->bind_size + 16);
+    mdb_bind_column(def, static_cast<int>(i) + 1, oleBuffers.back().data(), nullptr);
+  }
+
+  table.locations.clear();
+  table.locations.reserve(def->num_rows);
+  mdb_rewind_table(def);
+  sqlite3_int64 rowid = 0;
+  while (mdb_fetch_row(def)) {
+    table.locations.push_back({def->cur_phys_pg, static_cast<std::uint16_t>(def->cur_row - 1)});
+    sqlite3_bind_int64(stmt, 1, ++rowid);
+    const unsigned char* page = mdb->pg_buf;
+    for (unsigned i = 0; i < def->num_cols; ++i) {
+      auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
+      const int p = static_cast<int>(i) + 2;
+      const int start = col->cur_value_start;
+      const int len = col->cur_value_len;
+      if (col->col_type == MDB_BOOL) {
+        // libmdb keeps a Yes/No value in the null mask: a set bit reads as "not null"
+        sqlite3_bind_int(stmt, p, len ? 0 : -1);
+        continue;
+      }
+      if (len == 0 && (start == 0 || (col->col_type != MDB_TEXT && col->col_type != MDB_MEMO))) {
+        sqlite3_bind_null(stmt, p);
+        continue;
+      }
+      const unsigned char* v = page + start;
+      switch (col->col_type) {
+        case MDB_BYTE: sqlite3_bind_int(stmt, p, v[0]); break;
+        case MDB_INT: sqlite3_bind_int(stmt, p, readLE<std::int16_t>(v)); break;
+        case MDB_LONGINT:
+        case MDB_COMPLEX: sqlite3_bind_int(stmt, p, readLE<std::int32_t>(v)); break;
+        case MDB_MONEY: sqlite3_bind_double(stmt, p, readLE<std::int64_t>(v) / 10000.0); break;
+        case MDB_FLOAT: sqlite3_bind_double(stmt, p, readLE<float>(v)); break;
+        case MDB_DOUBLE:
+        case MDB_DATETIME: sqlite3_bind_double(stmt, p, readLE<double>(v)); break;
+        case MDB_NUMERIC: {
+          char* s = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
+          sqlite3_bind_double(stmt, p, s ? std::strtod(s, nullptr) : 0.0);
+          g_free(s);
+          break;
+        }
+        case MDB_BINARY: sqlite3_bind_blob(stmt, p, v, len, SQLITE_TRANSIENT); break;
+        case MDB_OLE: {
+          size_t size = 0;
+          void* data = mdb_ole_read_full(mdb, col, &size);
+          if (data)
+            sqlite3_bind_blob(stmt, p, data, static_cast<int>(size), SQLITE_TRANSIENT);
+          else
+            sqlite3_bind_null(stmt, p);
+          g_free(data);
+          break;
+        }
+        default: {  // text, memo, GUID
+          char* s = mdb_col_to_string(mdb, mdb->pg_buf, start, col->col_type, len);
+          sqlite3_bind_text(stmt, p, s ? s : "", -1, SQLITE_TRANSIENT);
+          g_free(s);
+        }
+      }
+    }
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_finalize(stmt);
+  mdb_free_tabledef(def);
+  exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
+
+  table.loaded = true;
+  table.loadedInTransaction = !ownTransaction;
+  table.locationsValid = true;
+  table.indexedColumns.clear();
+  initAutoNumber(table);
+  return true;
+}
+
+void JetStore::ensureIndex(StoredTable& table, const QString& column) {
+  const QString key = column.toLower();
+  if (std::find(table.indexedColumns.begin(), table.indexedColumns.end(), key) !=
+      table.indexedColumns.end())
+    return;
+  const StoredColumn* c = table.column(column);
+  if (!c) return;
+  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
+  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
+                      quoted(table.name) + QLatin1Char('(') + quoted(c->name) + QLatin1Char(')');
+  if (exec(sql.toUtf8().constData())) {
+    // Without statistics SQLite takes any equality index as selective and
+    // walks a month's or a flag's rows instead of an account's prefix range.
+    exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
+    // An index whose values each stand for many rows (a month, a flag) only
+    // misleads the planner away from a selective one: drop it, once.
+    sqlite3_stmt* stmt = nullptr;
+    const QString stat = QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx='%1'").arg(index);
+    if (sqlite3_prepare_v2(db_, stat.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const QStringList parts =
+          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+              .split(QLatin1Char(' '));
+      const double rows = parts.value(0).toDouble(), perKey = parts.value(1).toDouble();
+      if (perKey > 100 && perKey > rows / 50) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        exec((QStringLiteral("DROP INDEX ") + index).toUtf8().constData());
+        exec((QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx='") + index + QLatin1Char('\'')).toUtf8().constData());
+      }
+    }
+    sqlite3_finalize(stmt);
+    table.indexedColumns.push_back(key);
+    if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
+  }
+}
+
+void JetStore::transactionEnded(bool committed) {
+  for (auto& t : tables_) {
+    if (!t->loadedInTransaction) continue;
+    t->loadedInTransaction = false;
+    if (!committed) {
+      t->loaded = false;
+      t->locations.clear();
+      t->indexedColumns.clear();
+    }
+  }
+  if (!committed) {
+    for (const auto& [table, key] : indexesInTransaction_) {
+      auto& cols = table->indexedColumns;
+      cols.erase(std::remove(cols.begin(), cols.end(), key), cols.end());
+    }
+  }
+  indexesInTransaction_.clear();
+}
+
+bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
+  if (!loadAll(error)) return false;
+  out->clear();
+  for (const auto& t : tables_) {
+    TableData data;
+    data.name = t->name;
+    QString select = QStringLiteral("SELECT ");
+    for (std::size_t i = 0; i < t->columns.size(); ++i) {
+      const StoredColumn& c = t->columns[i];
+      if (!c.writable) {
+        if (error)
+          *error = QStringLiteral("表 %1 的列 %2 无法写回").arg(t->name, c.name);
+        return false;
+      }
+      data.columns.push_back({c.name, c.type, c.size, c.autoNumber});
+      select += (i ? QStringLiteral(",") : QString()) + quoted(c.name);
+    }
+    select += QStringLiteral(" FROM ") + quoted(t->name) + QStringLiteral(" ORDER BY rowid");
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, select.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+      if (error) *error = QString::fromUtf8(sqlite3_errmsg(db_));
+      return false;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<QVariant> row;
+      row.reserve(t->columns.size());
+      for (std::size_t i = 0; i < t->columns.size(); ++i) {
+        const int k = static_cast<int>(i);
+        switch (sqlite3_column_type(stmt, k)) {
+          case SQLITE_NULL: row.emplace_back(); break;
+          case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, k)); break;
+          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, k)); break;
+          default:
+            row.emplace_back(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
+                sqlite3_column_bytes(stmt, k)));
+        }
+        if (t->columns[i].type == ColumnType::YesNo && row.back().isValid())
+          row.back() = QVariant(row.back().toLongLong() != 0);
+      }
+      data.rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    out->push_back(std::move(data));
+  }
+  return true;
+}
+
+void JetStore::fileChanged(bool rewritten) {
+  if (!hasFile()) return;
+  const QFileInfo info(path_);
+  size_ = info.size();
+  modified_ = info.lastModified();
+  if (mdb_) {
+    mdb_close(handle(mdb_));
+    mdb_ = nullptr;
+  }
+  QString ignored;
+  openFile(&ignored);
+  if (rewritten)
+    for (auto& t : tables_) {
+      t->locations.clear();
+      t->locationsValid = false;
+    }
+}
+
+}  // namespace jet

@@ -1,0 +1,101 @@
+// One opened Access file held in memory: each table is read with libmdb on
+// first use into an in-memory SQLite database, where statements run. Stores
+// are shared and cached by canonical path, size and modification time.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "jet/table_data.h"
+
+struct sqlite3;
+
+namespace jet {
+
+struct StoredColumn {
+  QString name;
+  ColumnType type = ColumnType::Text;
+  int size = 255;
+  bool autoNumber = false;
+  bool writable = true;  // false for kinds the writer cannot reproduce (OLE, GUID, ...)
+};
+
+struct StoredTable {
+  QString name;  // as the file spells it; also the SQLite table name
+  std::vector<StoredColumn> columns;
+  bool loaded = false;
+  bool loadedInTransaction = false;
+  // Where each loaded row lies in the file, indexed by SQLite rowid - 1.
+  // Empty when the file no longer matches (after a rewrite) or for no file.
+  std::vector<RowLocation> locations;
+  bool locationsValid = false;
+  std::vector<QString> indexedColumns;  // lower case
+  qint64 nextAutoNumber = 1;
+
+  const StoredColumn* column(const QString& name) const;  // any letter case
+};
+
+class JetStore {
+ public:
+  ~JetStore();
+  JetStore(const JetStore&) = delete;
+  JetStore& operator=(const JetStore&) = delete;
+
+  // The store of the file at `path` (already resolved), from the cache when
+  // the file is unchanged. nullptr and `error` when it cannot be read.
+  static std::shared_ptr<JetStore> open(const QString& path, QString* error = nullptr);
+  // A store without a file, holding `tables` (rows loaded at once).
+  static std::shared_ptr<JetStore> fromTables(const std::vector<TableData>& tables,
+                                              QString* error = nullptr);
+  // Drops every cached store (tests, and after files are replaced).
+  static void clearCache();
+
+  QString path() const { return path_; }  // "" for a store without a file
+  bool hasFile() const { return !path_.isEmpty(); }
+  sqlite3* db() const { return db_; }
+
+  // The table named `name` in any letter case, loaded on first use; nullptr
+  // with `error` set when there is none or it cannot be read.
+  StoredTable* table(const QString& name, QString* error = nullptr);
+  std::vector<QString> tableNames() const;
+  bool loadAll(QString* error = nullptr);
+
+  // Makes an index on `column` of a loaded table once; used for filters and orders.
+  void ensureIndex(StoredTable& table, const QString& column);
+
+  // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
+  bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
+
+  // After this program changed the file itself: records its new size and
+  // time so the cache keeps this store, and reopens the file for later loads.
+  // `rewritten` means row locations no longer hold.
+  void fileChanged(bool rewritten);
+
+  // SQLite transaction bookkeeping: tables loaded and indexes made inside a
+  // transaction vanish on roll back, so the store must forget them too.
+  void transactionEnded(bool committed);
+
+ private:
+  JetStore() = default;
+  static sqlite3* newDatabase();
+  bool openFile(QString* error);
+  bool readCatalog(QString* error);
+  bool load(StoredTable& table, QString* error);
+  bool createTable(const StoredTable& table, QString* error);
+  bool exec(const char* sql, QString* error = nullptr);
+  void initAutoNumber(StoredTable& table);
+
+  QString path_;
+  qint64 size_ = -1;
+  QDateTime modified_;
+  sqlite3* db_ = nullptr;
+  void* mdb_ = nullptr;  // MdbHandle*, kept open for loads on first use
+  std::vector<std::unique_ptr<StoredTable>> tables_;
+  int indexCounter_ = 0;
+  std::vector<std::pair<StoredTable*, QString>> indexesInTransaction_;
+};
+
+}  // namespace jet

@@ -1,0 +1,107 @@
+#include "settings/install_dir_setting.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "settings/ini_file.h"
+
+namespace settings {
+namespace {
+
+QString iniPath(const QString& runDirectory, const InstallDirEdition& edition) {
+  return QDir(runDirectory).filePath(edition.iniFileName);
+}
+
+bool isSeparator(QChar c) { return c == '\\' || c == '/'; }
+
+void search(const QString& folder, const QString& executable, const std::function<void()>& pump,
+            QString& found) {
+  if (pump) pump();
+  QDir dir(folder);
+  // The package's own file systems ignore letter case, so any spelling counts.
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (name.compare(executable, Qt::CaseInsensitive) == 0)
+      found = QDir::toNativeSeparators(dir.absolutePath()) + QDir::separator();
+  // Symbolic links are not followed: a link back up the tree would never end.
+  const QStringList subfolders =
+      dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+  for (const QString& name : subfolders) {
+    if (name.startsWith('.')) continue;
+    search(dir.filePath(name), executable, pump, found);
+  }
+}
+
+}  // namespace
+
+const InstallDirEdition& palvexEdition() {
+  static const InstallDirEdition edition{"palvex.ini",
+                                         "Orvessa安装目录设置",
+                                         "ravik.exe",
+                                         "",
+                                         "Orvessa安装目录设置【Palvex】",
+                                         "Palvex安装目录,即可执行文件\"Ravik.exe\"所在目录：",
+                                         QSize(366, 146)};
+  return edition;
+}
+
+const InstallDirEdition& durnakEdition() {
+  static const InstallDirEdition edition{"durnak.ini",
+                                         "VantoroDurnak安装目录设置",
+                                         "QMZW.EXE",
+                                         "QMZW.EXE (QMZW.EXE)",
+                                         "Orvessa安装目录设置【Durnak】",
+                                         "Durnak安装目录,即可执行文件\"QMZW.exe\"所在目录：",
+                                         QSize(366, 145)};
+  return edition;
+}
+
+std::optional<QString> ReadInstallDir(const QString& runDirectory,
+                                      const InstallDirEdition& edition) {
+  auto ini = IniFile::load(iniPath(runDirectory, edition));
+  if (!ini || !ini->hasSection(edition.section)) return std::nullopt;
+  return ini->value(edition.section, kInstallDirKey);
+}
+
+QString StoredInstallDir(const QString& typed) {
+  QString t = typed.trimmed();
+  if (!t.isEmpty() && isSeparator(t.back())) t.chop(1);
+  return t;
+}
+
+QString InstallDirVariable(const QString& stored) { return stored + QDir::separator(); }
+
+bool WriteInstallDir(const QString& runDirectory, const InstallDirEdition& edition,
+                     const QString& stored) {
+  const QString path = iniPath(runDirectory, edition);
+  IniFile ini;
+  if (QFileInfo::exists(path)) {
+    auto existing = IniFile::load(path);
+    if (!existing) return false;  // unreadable: do not replace what we cannot keep
+    ini = *existing;
+  }
+  ini.setValue(edition.section, kInstallDirKey, stored);
+  return ini.save(path);
+}
+
+QStringList SearchRoots() {
+#ifdef Q_OS_WIN
+  QStringList roots;
+  for (char drive = 'c'; drive <= 'i'; ++drive) roots << QString("%1:\\").arg(drive);
+  return roots;
+#else
+  QStringList roots;
+  for (const QString& candidate :
+       {QString("/media"), QString("/mnt"), QString("/run/media"), QDir::homePath()})
+    if (QFileInfo(candidate).isDir() && !roots.contains(candidate)) roots << candidate;
+  return roots;
+#endif
+}
+
+QString SearchInstallDirIn(const QString& folder, const QString& executable,
+                           const std::function<void()>& pump) {
+  QString found;
+  if (QFileInfo(folder).isDir()) search(folder, executable, pump, found);
+  return found;
+}
+
+}  // namespace settings

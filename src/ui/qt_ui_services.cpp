@@ -1,0 +1,56 @@
+#include "ui/qt_ui_services.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace ui {
+
+void QtUiServices::message(const QString& text, QWidget* parent, const QString& title) {
+  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+void QtUiServices::messageWithIcon(const QString& text, Icon icon, QWidget* parent) {
+  const QMessageBox::Icon shown = icon == Icon::Information ? QMessageBox::Information
+                                  : icon == Icon::Error     ? QMessageBox::Critical
+                                                            : QMessageBox::NoIcon;
+  QMessageBox box(shown, QString(), text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+bool QtUiServices::question(const QString& text, QWidget* parent, const QString& title) {
+  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QString QtUiServices::openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString QtUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                   const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString QtUiServices::directory(QWidget* parent, const QString& caption, const QString& dir) {
+  return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+bool QtUiServices::openDocument(const QString& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtUiServices::openUrl(const QString& url) { return QDesktopServices::openUrl(QUrl(url)); }
+
+int QtUiServices::runModal(QDialog& dialog) {
+  // A dialog that finished while being created (it stored its setting and
+  // accepted itself) is not shown.
+  if (dialog.result() == QDialog::Accepted) return dialog.result();
+  return dialog.exec();
+}
+
+}  // namespace ui

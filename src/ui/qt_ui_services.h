@@ -1,0 +1,24 @@
+// UiServices on Qt: message boxes without a title, the platform's file
+// dialogs and the desktop's "open".
+#pragma once
+
+#include "ui/ui_services.h"
+
+namespace ui {
+
+class QtUiServices : public UiServices {
+ public:
+  void message(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
+  void messageWithIcon(const QString& text, Icon icon, QWidget* parent = nullptr) override;
+  bool question(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
+  QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
+                       const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                       const QString& filter) override;
+  QString directory(QWidget* parent, const QString& caption, const QString& dir) override;
+  bool openDocument(const QString& path) override;
+  bool openUrl(const QString& url) override;
+  int runModal(QDialog& dialog) override;
+};
+
+}  // namespace ui

@@ -1,0 +1,330 @@
+// ExcelSession: the automation operations on the workbook model. Values are
+// read as a spreadsheet program reads typed input, with two deliberate limits:
+// a text with a leading zero (month code "01", a voucher number) and a number
+// of more digits than a double keeps exactly both stay text, so nothing a
+// grid shows is altered by the export.
+#include "workbook/excel_session.h"
+
+#include <QStringList>
+
+#include "ui/ui_services.h"
+#include "workbook/read_workbook.h"
+#include "workbook/xlsx_writer.h"
+
+namespace workbook {
+
+namespace {
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The integer part, with "," allowed only as a thousands separator: a first
+// group of one to three digits, then groups of three.
+bool takeInteger(const QString& t, int& i, QString& digits, bool& grouped) {
+  const int start = i;
+  while (i < t.size() && (isDigit(t[i]) || t[i] == u',')) ++i;
+  const QStringList groups = t.mid(start, i - start).split(u',');
+  grouped = groups.size() > 1;
+  for (int g = 0; g < groups.size(); ++g) {
+    const auto n = groups[g].size();
+    if (grouped && (g == 0 ? (n < 1 || n > 3) : n != 3)) return false;
+    digits += groups[g];
+  }
+  return true;
+}
+
+int ExcelHAlign(int constant, HAlign& out) {
+  switch (constant) {
+    case 1:
+      out = HAlign::General;
+      return 1;
+    case excel::Left:
+      out = HAlign::Left;
+      return 1;
+    case excel::Centre:
+      out = HAlign::Centre;
+      return 1;
+    case excel::Right:
+      out = HAlign::Right;
+      return 1;
+    case 5:
+      out = HAlign::Fill;
+      return 1;
+    case -4130:
+      out = HAlign::Justify;
+      return 1;
+    case 7:
+      out = HAlign::CentreAcross;
+      return 1;
+    case -4117:
+      out = HAlign::Distributed;
+      return 1;
+  }
+  return 0;
+}
+
+int ExcelVAlign(int constant, VAlign& out) {
+  switch (constant) {
+    case excel::Top:
+      out = VAlign::Top;
+      return 1;
+    case excel::Centre:
+      out = VAlign::Centre;
+      return 1;
+    case excel::Bottom:
+      out = VAlign::Bottom;
+      return 1;
+    case -4130:
+      out = VAlign::Justify;
+      return 1;
+    case -4117:
+      out = VAlign::Distributed;
+      return 1;
+  }
+  return 0;
+}
+
+LineStyle ExcelLine(int lineStyle, int weight) {
+  switch (lineStyle) {
+    case excel::NoLine:
+      return LineStyle::None;
+    case -4115:
+      return weight == excel::Medium ? LineStyle::MediumDashed : LineStyle::Dashed;
+    case -4118:
+      return LineStyle::Dotted;
+    case -4119:
+      return LineStyle::Double;
+    case 4:
+      return weight == excel::Medium ? LineStyle::MediumDashDot : LineStyle::DashDot;
+    case 5:
+      return weight == excel::Medium ? LineStyle::MediumDashDotDot : LineStyle::DashDotDot;
+    case 13:
+      return LineStyle::SlantDashDot;
+    default:
+      break;
+  }
+  switch (weight) {
+    case excel::Hairline:
+      return LineStyle::Hair;
+    case excel::Medium:
+      return LineStyle::Medium;
+    case excel::Thick:
+      return LineStyle::Thick;
+    default:
+      return LineStyle::Thin;
+  }
+}
+
+}  // namespace
+
+std::optional<ExcelSession::Reading> ExcelSession::readNumber(const QString& text) {
+  const QString t = text.trimmed();
+  int i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+
+  QString integer, fraction, exponent;
+  bool grouped = false;
+  if (!takeInteger(t, i, integer, grouped)) return std::nullopt;
+  bool point = false;
+  if (i < t.size() && t[i] == u'.') {
+    point = true;
+    for (++i; i < t.size() && isDigit(t[i]); ++i) fraction += t[i];
+  }
+  if (integer.isEmpty() && fraction.isEmpty()) return std::nullopt;
+  // A leading zero marks a code, not a quantity.
+  if (integer.size() > 1 && integer[0] == u'0') return std::nullopt;
+
+  bool percent = false;
+  if (i < t.size() && (t[i] == u'e' || t[i] == u'E') && !grouped) {
+    int j = i + 1;
+    QString sign;
+    if (j < t.size() && (t[j] == u'+' || t[j] == u'-')) sign = t[j++];
+    for (; j < t.size() && isDigit(t[j]); ++j) exponent += t[j];
+    if (exponent.isEmpty()) return std::nullopt;
+    exponent.prepend(sign);
+    i = j;
+  } else if (i < t.size() && t[i] == u'%') {
+    percent = true;
+    ++i;
+  }
+  if (i != t.size()) return std::nullopt;
+
+  // More significant digits than a double holds: keep the text whole.
+  QString significant = integer + fraction;
+  while (significant.startsWith(u'0')) significant.remove(0, 1);
+  QString trimmedFraction = fraction;
+  while (trimmedFraction.endsWith(u'0')) trimmedFraction.chop(1);
+  const int lost = int(fraction.size() - trimmedFraction.size());
+  if (significant.size() - lost > 15) return std::nullopt;
+
+  QString plain = (integer.isEmpty() ? QStringLiteral("0") : integer);
+  if (point && !fraction.isEmpty()) plain += u'.' + fraction;
+  if (!exponent.isEmpty()) plain += u'e' + exponent;
+  bool ok = false;
+  double number = plain.toDouble(&ok);
+  if (!ok) return std::nullopt;
+  if (negative) number = -number;
+
+  Reading reading;
+  const QString decimals = fraction.isEmpty() ? QString() : u'.' + QString(fraction.size(), u'0');
+  if (percent) {
+    number /= 100;
+    reading.format = u'0' + decimals + u'%';
+  } else if (grouped) {
+    reading.format = QStringLiteral("#,##0") + decimals;
+  } else if (!exponent.isEmpty()) {
+    reading.format = QStringLiteral("0.00E+00");
+  }
+  reading.number = number;
+  return reading;
+}
+
+bool ExcelSession::open(const QString& path) {
+  error_.clear();
+  auto read = ReadWorkbook(path);
+  if (!read.ok()) {
+    error_ = read.error;
+    return false;
+  }
+  book_ = std::move(read.workbook);
+  path_ = path;
+  sheet_ = book_->activeSheet;
+  range_ = {};
+  return true;
+}
+
+void ExcelSession::add() {
+  book_.emplace();
+  book_->addSheet(QStringLiteral("Sheet1"));
+  path_.clear();
+  sheet_ = 0;
+  range_ = {};
+}
+
+Sheet* ExcelSession::sheet() {
+  if (!book_ || sheet_ < 0 || sheet_ >= book_->sheetCount()) return nullptr;
+  return &book_->sheet(sheet_);
+}
+
+bool ExcelSession::setCurrentSheet(int number) {
+  if (!book_ || number < 1 || number > book_->sheetCount()) return false;
+  sheet_ = number - 1;
+  book_->activeSheet = sheet_;
+  return true;
+}
+
+bool ExcelSession::range(const QString& first, const QString& last) {
+  const auto a = ParseCellRef(first);
+  const auto b = ParseCellRef(last);
+  if (!a || !b) return false;
+  range_ = {std::min(a->column, b->column), std::min(a->row, b->row),
+            std::max(a->column, b->column), std::max(a->row, b->row)};
+  return true;
+}
+
+template <typename Change>
+void ExcelSession::restyle(Change change) {
+  Sheet* s = sheet();
+  if (!s) return;
+  for (int row = range_.firstRow; row <= range_.lastRow; ++row)
+    for (int column = range_.firstColumn; column <= range_.lastColumn; ++column) {
+      Style style = book_->style(s->cellStyle(column, row));
+      change(style, column, row);
+      s->setCellStyle(column, row, book_->addStyle(style));
+    }
+}
+
+void ExcelSession::value(const QString& text) {
+  Sheet* s = sheet();
+  if (!s) return;
+  for (int row = range_.firstRow; row <= range_.lastRow; ++row)
+    for (int column = range_.firstColumn; column <= range_.lastColumn; ++column) {
+      const Range* merged = s->mergeAt(column, row);
+      if (merged && (merged->firstColumn != column || merged->firstRow != row)) continue;
+      if (text.isEmpty()) {
+        s->clearValue(column, row);
+        continue;
+      }
+      Style style = book_->style(s->cellStyle(column, row));
+      const auto reading = style.numberFormat == u"@" ? std::nullopt : readNumber(text);
+      if (!reading) {
+        s->setText(column, row, text);
+        continue;
+      }
+      s->setNumber(column, row, reading->number);
+      if (!reading->format.isEmpty() &&
+          style.numberFormat.compare(u"General", Qt::CaseInsensitive) == 0) {
+        style.numberFormat = reading->format;
+        s->setCellStyle(column, row, book_->addStyle(style));
+      }
+    }
+}
+
+void ExcelSession::numberFormat(const QString& format) {
+  restyle([&](Style& style, int, int) { style.numberFormat = format; });
+}
+
+void ExcelSession::horizontalAlignment(int constant) {
+  HAlign align;
+  if (!ExcelHAlign(constant, align)) return;
+  restyle([&](Style& style, int, int) { style.horizontal = align; });
+}
+
+void ExcelSession::verticalAlignment(int constant) {
+  VAlign align;
+  if (!ExcelVAlign(constant, align)) return;
+  restyle([&](Style& style, int, int) { style.vertical = align; });
+}
+
+void ExcelSession::rowHeight(double points) {
+  Sheet* s = sheet();
+  if (!s || points < 0) return;
+  for (int row = range_.firstRow; row <= range_.lastRow; ++row) s->setRowHeight(row, points);
+}
+
+void ExcelSession::merge() {
+  Sheet* s = sheet();
+  if (!s || (range_.firstColumn == range_.lastColumn && range_.firstRow == range_.lastRow)) return;
+  s->merge(range_);
+}
+
+void ExcelSession::border(int lineStyle, int weight, int colour) {
+  Border edge;
+  edge.line = ExcelLine(lineStyle, weight);
+  // Windows colour values keep red in the low byte.
+  const auto c = std::uint32_t(colour);
+  edge.colour = ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
+  restyle(
+      [&](Style& style, int, int) { style.left = style.right = style.top = style.bottom = edge; });
+}
+
+bool ExcelSession::saveAs(const QString& path) {
+  error_.clear();
+  if (!book_) {
+    error_ = QStringLiteral("没有打开的工作簿");
+    return false;
+  }
+  if (!WriteXlsx(*book_, path, &error_)) return false;
+  path_ = path;
+  return true;
+}
+
+bool ExcelSession::visible(bool show) {
+  if (!show) return true;
+  if (!book_ || path_.isEmpty()) {
+    error_ = QStringLiteral("工作簿还没有保存的位置");
+    return false;
+  }
+  if (!saveAs(path_)) return false;
+  if (ui_) ui_->openDocument(path_);
+  return true;
+}
+
+void ExcelSession::close() {
+  book_.reset();
+  path_.clear();
+  range_ = {};
+  sheet_ = 0;
+}
+
+}  // namespace workbook

@@ -1,0 +1,83 @@
+// The automation operations the exports use, carried out on a Workbook in
+// place of a spreadsheet program: open or add a workbook, choose a sheet and a
+// range, write values and formats, save, and show the saved file.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "workbook/workbook.h"
+
+namespace ui {
+class UiServices;
+}
+
+namespace workbook {
+
+// Alignment and border constants of the automation interface.
+namespace excel {
+constexpr int Left = -4131, Centre = -4108, Right = -4152, Top = -4160, Bottom = -4107;
+constexpr int Continuous = 1, NoLine = -4142;
+constexpr int Hairline = 1, Thin = 2, Medium = -4138, Thick = 4;
+}  // namespace excel
+
+class ExcelSession {
+ public:
+  // ui shows the saved workbook on visible(); without it visible() only saves.
+  explicit ExcelSession(ui::UiServices* ui = nullptr) : ui_(ui) {}
+
+  // False with lastError() when the file cannot be read.
+  bool open(const QString& path);
+  // A new workbook of one empty sheet "Sheet1", not yet saved anywhere.
+  void add();
+  bool hasWorkbook() const { return book_.has_value(); }
+  Workbook* workbook() { return book_ ? &*book_ : nullptr; }
+
+  // Sheet number from 1; false when there is no such sheet.
+  bool setCurrentSheet(int number);
+  // Two A1 references, the same one twice for a single cell; false when either is not one.
+  bool range(const QString& first, const QString& last);
+
+  // Writes the text into every cell of the range (the first cell of a merged
+  // area only), reading number-like text as a number.
+  void value(const QString& text);
+  void numberFormat(const QString& format);
+  void horizontalAlignment(int constant);
+  void verticalAlignment(int constant);
+  void rowHeight(double points);
+  void merge();
+  // Every edge of every cell in the range; colour is a Windows colour value.
+  void border(int lineStyle = excel::Continuous, int weight = excel::Thin, int colour = 0);
+
+  // Showing the workbook saves it where it was opened (or last saved) and asks
+  // the desktop to open that file. False with lastError() when the save fails.
+  bool visible(bool show);
+  bool saveAs(const QString& path);
+  void close();
+  void quit() { close(); }
+
+  const QString& path() const { return path_; }
+  const QString& lastError() const { return error_; }
+
+  // How "value" reads a text: the number and, for texts written with thousands
+  // separators or a percent sign, the format that shows them the same way.
+  struct Reading {
+    double number = 0;
+    QString format;  // empty: keep the cell's own format
+  };
+  static std::optional<Reading> readNumber(const QString& text);
+
+ private:
+  template <typename Change>
+  void restyle(Change change);
+  Sheet* sheet();
+
+  ui::UiServices* ui_;
+  std::optional<Workbook> book_;
+  QString path_;
+  QString error_;
+  int sheet_ = 0;
+  Range range_;
+};
+
+}  // namespace workbook

@@ -1,0 +1,393 @@
+// Builds the XML workbook text of a grid. The file layout, the style ids and the
+// style bodies are fixed byte for byte, since users keep comparing exports of
+// the same ledger; all working state lives in one SpreadsheetXmlBuilder per export.
+#include "workbook/spreadsheet_xml.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace workbook {
+
+namespace {
+
+using grid::Colour;
+using grid::GridModel;
+
+const QString kEol = QStringLiteral("\r\n");
+
+QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+QString EscapeText(QString text) {
+  text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+  text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+  text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+  return text;
+}
+
+QString EscapeAttribute(const QString& text) {
+  return EscapeText(text).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
+// Sizes become whole or half points: v is written with one decimal and its
+// last digit picks the half point. Writing v with one decimal rounds half up,
+// so a size ending in .25 points (pixel counts leaving 3 when divided by 4)
+// becomes the next half point and one ending in .75 the next whole point:
+// every size goes to its nearest half point, ties upwards.
+QString HalfPointsText(float v) {
+  const bool negative = v < 0;
+  const long long tenths = static_cast<long long>(std::floor(std::fabs(double(v)) * 10.0 + 0.5));
+  const QString sign = negative ? QStringLiteral("-") : QString();
+  const long long whole = tenths / 10;
+  const int digit = int(tenths % 10);
+  if (digit <= 2) return Quoted(sign + QString::number(whole));
+  if (digit <= 7) return Quoted(sign + QString::number(whole) + QLatin1String(".5"));
+  return Quoted(QString::number(negative ? -whole + 1 : whole + 1));
+}
+
+// A text the file may carry as Number data: IsPlainNumber with at least one
+// digit and at most one point. A lone "-" or "1.2.3" would make Excel refuse
+// the whole file, so such texts are written as strings.
+bool IsNumberData(const QString& text) {
+  if (!IsPlainNumber(text)) return false;
+  return text.count(QLatin1Char('.')) <= 1 &&
+         std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); });
+}
+
+QString CellDataXml(const QString& text) {
+  if (IsNumberData(text)) return QLatin1String("Number\">") + text;
+  return QLatin1String("String\">") + EscapeText(text);
+}
+
+class SpreadsheetXmlBuilder {
+ public:
+  explicit SpreadsheetXmlBuilder(const GridModel& grid)
+      : grid_(grid), rows_(grid.rowCount()), columns_(grid.columnCount()) {
+    plain_.push_back({Quoted(QStringLiteral("Default")), DefaultStyleBody()});
+    plain_.push_back({Quoted(QStringLiteral("s21")), QStringLiteral("  <Style ss:ID=\"s21\">") +
+                                                         kEol + QStringLiteral("   <Borders/>") +
+                                                         kEol + QStringLiteral("  </Style>") +
+                                                         kEol});
+    covered_.assign(std::size_t(rows_) * std::size_t(columns_), false);
+  }
+
+  QString build(const QString& worksheetName) {
+    QString table;
+    table += QStringLiteral(" <Worksheet ss:Name=\"") + EscapeAttribute(worksheetName) +
+             QStringLiteral("\">") + kEol;
+    table += QStringLiteral(
+                 "  <Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" "
+                 "x:FullColumns=\"1\"")
+                 .arg(columns_ + 1)
+                 .arg(rows_ + 1) +
+             kEol;
+    table += QStringLiteral("   x:FullRows=\"1\" ss:DefaultColumnWidth=") +
+             PointsText(grid_.defaultColumnWidth()) + QStringLiteral(" ss:DefaultRowHeight=") +
+             PointsText(grid_.defaultRowHeight()) + QStringLiteral(">") + kEol;
+    table += QStringLiteral("   <Column ss:AutoFitWidth=\"0\" ss:Width=\"10\"/>") + kEol;
+    for (int c = 0; c < columns_; ++c)
+      table += QStringLiteral("   <Column ss:AutoFitWidth=\"0\" ss:Width=") +
+               PointsText(grid_.columnWidth(c)) + QStringLiteral("/>") + kEol;
+    const QString marginCell = QStringLiteral("    <Cell ss:StyleID=\"s21\"/>") + kEol;
+    table += QStringLiteral("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"10\">") + kEol;
+    for (int c = 0; c <= columns_; ++c) table += marginCell;
+    table += QStringLiteral("   </Row>") + kEol;
+    for (int r = 0; r < rows_; ++r) {
+      table += QStringLiteral("   <Row ss:AutoFitHeight=\"0\" ss:Height=") +
+               PointsText(grid_.rowHeight(r)) + QStringLiteral(">") + kEol;
+      table += marginCell;
+      for (int c = 0; c < columns_; ++c) table += cellElement(r, c);
+      table += QStringLiteral("   </Row>") + kEol;
+    }
+    table += QStringLiteral("  </Table>") + kEol;
+
+    // The styles go in last, once every cell has named its style.
+    return Header() + stylesSection() + table + Trailer();
+  }
+
+ private:
+  struct Style {
+    QString id;  // with its double quotes
+    QString body;
+  };
+
+  static QString Header() {
+    const char* lines[] = {
+        "<?xml version=\"1.0\"?>",
+        "<?mso-application progid=\"Excel.Sheet\"?>",
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"",
+        " xmlns:o=\"urn:schemas-microsoft-com:office:office\"",
+        " xmlns:x=\"urn:schemas-microsoft-com:office:excel\"",
+        " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"",
+        " xmlns:html=\"http://www.w3.org/TR/REC-html40\">",
+    };
+    QString text;
+    for (const char* line : lines) text += QLatin1String(line) + kEol;
+    return text;
+  }
+
+  static QString Trailer() {
+    const char* lines[] = {
+        "  <WorksheetOptions xmlns=\"urn:schemas-microsoft-com:office:excel\">",
+        "   <Unsynced/>",
+        "   <Selected/>",
+        "   <DoNotDisplayGridlines/>",
+        "   <DoNotDisplayHeadings/>",
+        "   <ProtectObjects>False</ProtectObjects>",
+        "   <ProtectScenarios>False</ProtectScenarios>",
+        "  </WorksheetOptions>",
+        " </Worksheet>",
+        "</Workbook>",
+    };
+    QString text;
+    for (const char* line : lines) text += QLatin1String(line) + kEol;
+    return text;
+  }
+
+  static QString DefaultStyleBody() {
+    return QStringLiteral(" <Styles>") + kEol +
+           QStringLiteral("  <Style ss:ID=\"Default\" ss:Name=\"Normal\">") + kEol +
+           QStringLiteral("   <Alignment ss:Vertical=\"Center\"/>") + kEol +
+           QStringLiteral("   <Borders/>") + kEol +
+           QStringLiteral("   <Font ss:FontName=\"宋体\" x:CharSet=\"134\" ss:Size=") +
+           FontPointsText(12) + QStringLiteral("/>") + kEol + QStringLiteral("   <Interior/>") +
+           kEol + QStringLiteral("   <NumberFormat/>") + kEol + QStringLiteral("   <Protection/>") +
+           kEol + QStringLiteral("  </Style>") + kEol;
+  }
+
+  QString stylesSection() const {
+    auto entry = [](const Style& style) {
+      return QStringLiteral("  <Style ss:ID=") + style.id + QStringLiteral(">") + kEol +
+             style.body + QStringLiteral("  </Style>") + kEol;
+    };
+    QString text = plain_[0].body;
+    for (const Style& style : merged_) text += entry(style);
+    text += plain_[1].body;
+    for (std::size_t i = 2; i < plain_.size(); ++i) text += entry(plain_[i]);
+    return text + QStringLiteral(" </Styles>") + kEol;
+  }
+
+  // Walks the sizes from `first` on until they add up to `total`; a total that
+  // no run of whole columns or rows meets takes the shortest run that reaches
+  // it, never going past the grid's edge.
+  template <typename Size>
+  static int Span(int first, int count, int total, Size size) {
+    int sum = size(first);
+    int span = 1;
+    while (sum < total && first + span < count) sum += size(first + span++);
+    return span;
+  }
+
+  QString cellElement(int r, int c) {
+    if (covered_[std::size_t(r) * columns_ + c]) return {};
+    const int columnSpan =
+        Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); });
+    const int rowSpan =
+        Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); });
+    const bool merged = columnSpan > 1 || rowSpan > 1;
+    if (merged) {
+      for (int rr = r; rr < r + rowSpan; ++rr)
+        for (int cc = c; cc < c + columnSpan; ++cc)
+          covered_[std::size_t(rr) * columns_ + cc] = true;
+    }
+
+    const QString text = grid_.cellText(r, c);
+    QString element = QStringLiteral("    <Cell ss:Index=\"%1\"").arg(c + 2);
+    if (merged) {
+      if (columnSpan > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(columnSpan - 1);
+      if (rowSpan > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(rowSpan - 1);
+    }
+    element += QStringLiteral(" ss:StyleID=") + styleId(r, c, merged);
+    if (!text.isEmpty())
+      element += QStringLiteral("><Data ss:Type=\"") + CellDataXml(text) +
+                 QStringLiteral("</Data></Cell>");
+    else
+      element += merged ? QStringLiteral("/>") : QStringLiteral("/> ");
+    return element + kEol;
+  }
+
+  QString styleId(int r, int c, bool merged) {
+    QString body = alignmentXml(r, c) + bordersXml(r, c, merged) + fontXml(r, c) +
+                   interiorXml(grid_.isFixedCell(r, c) ? grid_.fixedBackground()
+                                                       : grid_.cellBackground(r, c)) +
+                   numberFormatXml(c, grid_.cellText(r, c));
+    std::vector<Style>& list = merged ? merged_ : plain_;
+    QHash<QString, int>& index = merged ? mergedIndex_ : plainIndex_;
+    if (auto hit = index.constFind(body); hit != index.cend()) return list[*hit].id;
+    const int n = int(list.size());
+    const QString id =
+        merged ? QStringLiteral("m%1").arg(60444964 + 10 * n) : QStringLiteral("s%1").arg(n + 20);
+    list.push_back({Quoted(id), body});
+    index.insert(body, n);
+    return list.back().id;
+  }
+
+  QString alignmentXml(int r, int c) const {
+    // Codes above 3 are never set by the program; they are written as no alignment.
+    static const char* names[] = {nullptr, "Left", "Center", "Right"};
+    const int code = grid_.cellAlignment(r, c);
+    if (code <= 0 || code > 3) return {};
+    return QStringLiteral("   <Alignment ss:Horizontal=\"") + QLatin1String(names[code]) +
+           QStringLiteral("\" ss:Vertical=\"Center\" ss:ShrinkToFit=\"1\"/>") + kEol;
+  }
+
+  enum Position { Bottom, Left, Right, Top };
+
+  QString bordersXml(int r, int c, bool merged) const {
+    const int t = grid_.gridLines();
+    if (grid_.isFixedCell(r, c)) return BordersOf(t != 0 ? 3 : 0);
+    if (merged) return BordersOf(3);
+    if (t == 1) {
+      if (c == columns_ - 1) return Borders({Bottom, Right, Top});
+      if (c == 0) return Borders({Bottom, Left, Top});
+      return BordersOf(1);
+    }
+    if (t == 2) {
+      if (r == rows_ - 1) return Borders({Bottom, Left, Right});
+      if (r == 0) return Borders({Left, Right, Top});
+      return BordersOf(2);
+    }
+    return BordersOf(t);
+  }
+
+  QString BordersOf(int set) const {
+    switch (set) {
+      case 1:
+        return Borders({Bottom, Top});
+      case 2:
+        return Borders({Left, Right});
+      case 3:
+        return Borders({Bottom, Left, Right, Top});
+      default:
+        return QStringLiteral("  <Borders/>") + kEol;
+    }
+  }
+
+  QString Borders(std::initializer_list<Position> positions) const {
+    static const char* names[] = {"Bottom", "Left", "Right", "Top"};
+    QString text = QStringLiteral("   <Borders>") + kEol;
+    for (Position p : positions)
+      text +=
+          QStringLiteral("    <Border ss:Position=\"") + QLatin1String(names[p]) +
+          QStringLiteral("\" ss:LineStyle=\"Continuous\" ss:Weight=\"%1\"").arg(grid_.lineWidth()) +
+          kEol + QStringLiteral("     ss:Color=") + WebColorText(grid_.lineColour()) +
+          QStringLiteral("/>") + kEol;
+    return text + QStringLiteral("   </Borders>") + kEol;
+  }
+
+  QString fontXml(int r, int c) const {
+    QString text =
+        QStringLiteral("   <Font ss:FontName=\"") + EscapeAttribute(grid_.cellFontName(r, c)) +
+        QStringLiteral("\" x:CharSet=\"134\" ss:Size=") + FontPointsText(grid_.cellFontSize(r, c)) +
+        QStringLiteral(" ss:Color=") + WebColorText(grid_.cellTextColour(r, c));
+    const int bits = grid_.cellFontStyle(r, c);
+    if (bits != 0) {
+      text += kEol + QStringLiteral("   ");
+      if (bits & grid::Bold) text += QStringLiteral(" ss:Bold=\"1\"");
+      if (bits & grid::Italic) text += QStringLiteral(" ss:Italic=\"1\"");
+      if (bits & grid::Underline) text += QStringLiteral(" ss:Underline=\"Single\"");
+      if (bits & grid::StrikeOut) text += QStringLiteral(" ss:StrikeThrough=\"1\"");
+    }
+    return text + QStringLiteral("/>") + kEol;
+  }
+
+  static QString interiorXml(Colour colour) {
+    return QStringLiteral("   <Interior ss:Color=") + WebColorText(colour) +
+           QStringLiteral(" ss:Pattern=\"Solid\"/>") + kEol;
+  }
+
+  QString numberFormatXml(int c, const QString& text) const {
+    if (!IsPlainNumber(text)) return {};
+    if (grid_.columnType(c) == GridModel::CurrencyType)
+      return QStringLiteral(
+                 "<NumberFormat ss:Format=\" &quot;￥&quot;###0.00;&quot;￥&quot;\\-###0.00\"/>") +
+             kEol;
+    if (!IsNumberData(text)) return {};
+    const QByteArray latin = text.toLatin1();
+    const QString shortest = QString::number(std::strtod(latin.constData(), nullptr), 'g',
+                                             QLocale::FloatingPointShortest);
+    if (text == shortest) return {};
+    const int point = text.indexOf(QLatin1Char('.'));
+    QString format;
+    if (point >= 0) {
+      format = QStringLiteral("0.") + QString(text.size() - point - 1, QLatin1Char('0'));
+    } else {
+      // A whole number with leading zeros (a month code "01", a voucher number
+      // "0012") keeps its digits: one "0" per digit, so Excel shows it as the
+      // grid did. Whole numbers too long for a double get no format.
+      const bool negative = text.startsWith(QLatin1Char('-'));
+      const QString digits = text.mid(negative ? 1 : 0);
+      qsizetype lead = 0;
+      while (lead + 1 < digits.size() && digits[lead] == QLatin1Char('0')) ++lead;
+      const QString stripped = (negative ? QStringLiteral("-") : QString()) + digits.mid(lead);
+      if (stripped != shortest) return {};
+      format = QString(digits.size(), QLatin1Char('0'));
+    }
+    return QStringLiteral("   <NumberFormat ss:Format=\"") + format + QStringLiteral("\"/>") + kEol;
+  }
+
+  const GridModel& grid_;
+  const int rows_;
+  const int columns_;
+  std::vector<Style> plain_;
+  std::vector<Style> merged_;
+  QHash<QString, int> plainIndex_;
+  QHash<QString, int> mergedIndex_;
+  std::vector<bool> covered_;  // cells of a merged block other than its first
+};
+
+}  // namespace
+
+QString PointsText(int pixels) { return HalfPointsText(float(pixels) * 0.75f); }
+
+QString FontPointsText(int size) { return HalfPointsText(float(size) * 0.8f); }
+
+QString SnapColorComponent(int byte) {
+  const int level = byte < 33    ? 0
+                    : byte < 84  ? 51
+                    : byte < 135 ? 102
+                    : byte < 186 ? 153
+                    : byte < 237 ? 204
+                                 : 255;
+  return QStringLiteral("%1").arg(level, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString WebColorText(Colour colour) {
+  return Quoted(QLatin1Char('#') + SnapColorComponent(colour & 0xff) +
+                SnapColorComponent((colour >> 8) & 0xff) +
+                SnapColorComponent((colour >> 16) & 0xff));
+}
+
+bool IsPlainNumber(const QString& text) {
+  if (text.isEmpty()) return false;
+  const QChar first = text[0];
+  if (!(first >= QLatin1Char('0') && first <= QLatin1Char('9')) && first != QLatin1Char('-'))
+    return false;
+  for (qsizetype i = 1; i < text.size(); ++i) {
+    const QChar ch = text[i];
+    if (!(ch >= QLatin1Char('0') && ch <= QLatin1Char('9')) && ch != QLatin1Char('.')) return false;
+  }
+  return true;
+}
+
+QByteArray SpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName) {
+  return SpreadsheetXmlBuilder(grid).build(worksheetName).toUtf8();
+}
+
+bool WriteSpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName,
+                         const QString& path) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  const QByteArray bytes = SpreadsheetXml(grid, worksheetName);
+  if (file.write(bytes) != bytes.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+}  // namespace workbook

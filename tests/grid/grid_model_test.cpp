@@ -1,0 +1,153 @@
+#include "grid/grid_model.h"
+
+#include <gtest/gtest.h>
+
+namespace grid {
+namespace {
+
+GridModel MakeGrid(int rows, int columns) {
+  GridModel g;
+  g.setColumnCount(columns);
+  g.setRowCount(rows);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) g.setCellText(r, c, QStringLiteral("%1,%2").arg(r).arg(c));
+  return g;
+}
+
+TEST(GridModel, RowCountKeepsFixedRowsAndTheirTexts) {
+  GridModel g = MakeGrid(5, 2);
+  g.setRowCount(0);
+  EXPECT_EQ(g.rowCount(), 1);
+  EXPECT_EQ(g.cellText(0, 1), "0,1");
+  g.setRowCount(3);
+  EXPECT_EQ(g.cellText(1, 0), "");
+  EXPECT_EQ(g.cellText(7, 0), "");  // outside reads as empty
+  EXPECT_EQ(g.cellText(-1, 0), "");
+  g.setFixedRows(2);
+  g.setRowCount(1);
+  EXPECT_EQ(g.rowCount(), 2);
+}
+
+TEST(GridModel, InsertAndDeleteRowsMoveCellsLooksAndMerges) {
+  GridModel g = MakeGrid(4, 3);
+  g.mergeBlock(2, 0, 3, 1);
+  g.alignBlock(2, 2, 2, 2, AlignRight);
+  g.insertRow(QStringLiteral("a\tb\tc\td"), 1);
+  EXPECT_EQ(g.rowCount(), 5);
+  EXPECT_EQ(g.cellText(1, 0), "a");
+  EXPECT_EQ(g.cellText(1, 2), "c");
+  EXPECT_EQ(g.cellText(2, 0), "1,0");
+  EXPECT_EQ(g.cellAlignment(3, 2), AlignRight);
+  EXPECT_TRUE(g.isMerged(4, 1));
+  EXPECT_FALSE(g.isMerged(2, 0));
+
+  g.insertRow();  // appends
+  g.insertRow({}, 99);
+  EXPECT_EQ(g.rowCount(), 7);
+  g.insertRow({}, 4);  // inside the merge: the block grows
+  EXPECT_EQ(g.mergedBlock(3, 0).lastRow, 5);
+
+  g.deleteRow(0);  // fixed row stays
+  EXPECT_EQ(g.cellText(0, 0), "0,0");
+  g.deleteRow(4);
+  g.deleteRow(4);  // block shrinks to one row, still two columns
+  EXPECT_EQ(g.mergedBlock(3, 1).firstRow, 3);
+  EXPECT_EQ(g.mergedBlock(3, 1).lastRow, 3);
+  g.deleteRow(3);
+  EXPECT_TRUE(g.merges().empty());
+}
+
+TEST(GridModel, BlocksPastTheGridStopAtItsEdge) {
+  GridModel g = MakeGrid(3, 4);
+  g.alignBlock(1, 1, 100, 100, AlignCentre);
+  EXPECT_EQ(g.cellAlignment(2, 3), AlignCentre);
+  EXPECT_EQ(g.cellAlignment(1, 0), AlignNone);
+  g.mergeBlock(0, 2, 0, 99);
+  EXPECT_EQ(g.mergedBlock(0, 3).firstColumn, 2);
+  EXPECT_EQ(g.mergedBlock(0, 3).lastColumn, 3);
+  g.colourBlock(0, 0, 0, 99, HeaderTeal);
+  EXPECT_EQ(g.cellTextColour(0, 3), HeaderTeal);
+  EXPECT_EQ(g.cellTextColour(1, 3), Black);
+}
+
+TEST(GridModel, NewMergeReplacesOverlappingOnes) {
+  GridModel g = MakeGrid(3, 4);
+  g.mergeBlock(0, 0, 0, 1);
+  g.mergeBlock(0, 2, 0, 3);
+  g.mergeBlock(0, 1, 1, 2);
+  ASSERT_EQ(g.merges().size(), 1u);
+  EXPECT_FALSE(g.isMerged(0, 0));
+  EXPECT_TRUE(g.isMerged(1, 1));
+}
+
+TEST(GridModel, MergedSizesSumTheBlocksColumnsAndRows) {
+  GridModel g = MakeGrid(4, 4);
+  g.setDefaultRowHeight(20);
+  g.setColumnWidth(1, 100);
+  g.setColumnWidth(2, 40);
+  g.setRowHeight(2, 30);
+  g.mergeBlock(1, 1, 2, 2);
+  EXPECT_EQ(g.mergedWidth(2, 2), 140);
+  EXPECT_EQ(g.mergedHeight(1, 1), 50);
+  EXPECT_EQ(g.mergedWidth(0, 0), g.defaultColumnWidth());
+  EXPECT_EQ(g.mergedHeight(3, 3), 20);
+}
+
+TEST(GridModel, BackgroundComesFromCellThenHeaderThenStripes) {
+  GridModel g = MakeGrid(5, 3);
+  g.setFixedColumns(1);
+  g.setRowStripes(1, White, StripeGreen);
+  EXPECT_EQ(g.cellBackground(1, 1), White);
+  EXPECT_EQ(g.cellBackground(2, 1), StripeGreen);
+  EXPECT_EQ(g.cellBackground(3, 2), White);
+  EXPECT_EQ(g.cellBackground(0, 1), g.fixedBackground());
+  EXPECT_EQ(g.cellBackground(2, 0), g.fixedBackground());
+  g.setCellBackground(2, 1, Rgb(1, 2, 3));
+  EXPECT_EQ(g.cellBackground(2, 1), Rgb(1, 2, 3));
+  g.setRowStripes(0, White, StripeGreen);
+  EXPECT_EQ(g.cellBackground(2, 2), White);
+}
+
+TEST(GridModel, ClearEmptiesCellsAndLooksButKeepsCounts) {
+  GridModel g = MakeGrid(3, 3);
+  g.mergeBlock(0, 0, 0, 1);
+  g.alignBlock(0, 0, 2, 2, AlignLeft);
+  g.setCellFont(1, 1, QStringLiteral("黑体"), 16, Bold | Italic);
+  g.setColumnWidth(1, 77);
+  g.clear();
+  EXPECT_EQ(g.rowCount(), 3);
+  EXPECT_EQ(g.cellText(2, 2), "");
+  EXPECT_TRUE(g.merges().empty());
+  EXPECT_EQ(g.cellAlignment(1, 1), AlignNone);
+  EXPECT_EQ(g.cellFontName(1, 1), g.fontName());
+  EXPECT_EQ(g.cellFontStyle(1, 1), 0);
+  EXPECT_EQ(g.columnWidth(1), 77);
+}
+
+TEST(GridModel, CursorFollowsRowsAndLeavesWhenTheyGo) {
+  GridModel g = MakeGrid(5, 2);
+  EXPECT_EQ(g.cursorRow(), -1);
+  g.setCursor(3, 1);
+  g.insertRow({}, 1);
+  EXPECT_EQ(g.cursorRow(), 4);
+  g.deleteRow(2);
+  EXPECT_EQ(g.cursorRow(), 3);
+  g.setCursor(9, 0);  // outside: ignored
+  EXPECT_EQ(g.cursorRow(), 3);
+  g.setRowCount(2);
+  EXPECT_EQ(g.cursorRow(), -1);
+}
+
+TEST(GridModel, EveryChangeIsReported) {
+  GridModel g;
+  int calls = 0;
+  g.setChangedCallback([&] { ++calls; });
+  g.setColumnCount(3);
+  g.setCellText(0, 0, QStringLiteral("x"));
+  g.insertRow();
+  g.mergeBlock(0, 0, 0, 2);
+  EXPECT_EQ(calls, 4);
+}
+
+}  // namespace
+}  // namespace grid

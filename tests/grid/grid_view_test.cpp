@@ -1,0 +1,90 @@
+#include "grid/grid_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace grid {
+namespace {
+
+QColor ToQColor(Colour c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+
+// A ledger-like view: one header row merged over the first two columns,
+// a hidden column, stripes, and `rows` body rows.
+struct Fixture {
+  explicit Fixture(int rows) {
+    GridModel& g = view.model();
+    g.setColumnCount(5);
+    g.setRowCount(rows + 1);
+    const int widths[] = {40, 40, 0, 120, 100};
+    for (int c = 0; c < 5; ++c) g.setColumnWidth(c, widths[c]);
+    g.setCellText(0, 0, QStringLiteral("年"));
+    g.mergeBlock(0, 0, 0, 1);
+    g.alignBlock(0, 0, 0, 99, AlignCentre);
+    g.setRowStripes(1, White, StripeGreen);
+    for (int r = 1; r <= rows; ++r) g.setCellText(r, 3, QString::number(r));
+    view.resize(400, 300);
+    view.show();
+    QCoreApplication::processEvents();
+  }
+  QPoint centre(int row, int column) { return view.cellRect(row, column).center(); }
+  GridView view;
+};
+
+TEST(GridView, HeaderStaysWhileTheBodyScrollsToTheCursor) {
+  Fixture f(20000);
+  f.view.model().setCursor(15000, 3);
+  QCoreApplication::processEvents();
+  const QRect cell = f.view.cellRect(15000, 3);
+  EXPECT_TRUE(f.view.viewport()->rect().contains(cell)) << cell.y();
+  EXPECT_EQ(f.view.cellAt(cell.center()), std::make_pair(15000, 3));
+  EXPECT_EQ(f.view.cellAt(QPoint(5, 5)), std::make_pair(0, 0));
+  EXPECT_EQ(f.view.cellAt(QPoint(45, 5)), std::make_pair(0, 1));
+  // The hidden column is never hit: x = 80 is where column 3 starts.
+  EXPECT_EQ(f.view.cellAt(QPoint(80, cell.center().y())).second, 3);
+}
+
+TEST(GridView, DoubleClickAndRightPressReportTheCell) {
+  Fixture f(50);
+  QSignalSpy doubles(&f.view, &GridView::cellDoubleClicked);
+  QSignalSpy rights(&f.view, &GridView::rightButtonPressed);
+  QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, f.centre(4, 3));
+  ASSERT_EQ(doubles.size(), 1);
+  EXPECT_EQ(doubles[0][0].toInt(), 4);
+  EXPECT_EQ(doubles[0][1].toInt(), 3);
+  EXPECT_EQ(f.view.model().cursorRow(), 4);
+
+  QTest::mouseDClick(f.view.viewport(), Qt::LeftButton, {}, f.centre(0, 0));  // header row
+  ASSERT_EQ(doubles.size(), 2);
+  EXPECT_EQ(doubles[1][0].toInt(), 0);
+  EXPECT_EQ(f.view.model().cursorRow(), 4);  // a header click leaves the cursor
+
+  QTest::mousePress(f.view.viewport(), Qt::RightButton, {}, f.centre(7, 4));
+  ASSERT_EQ(rights.size(), 1);
+  EXPECT_EQ(rights[0][0].toInt(), 7);
+  EXPECT_EQ(f.view.model().cursorRow(), 7);  // the menu acts on the row pointed at
+}
+
+TEST(GridView, DrawsStripesMergesAndLines) {
+  Fixture f(10);
+  f.view.model().setCursor(-1, -1);
+  QCoreApplication::processEvents();
+  const QImage image = f.view.viewport()->grab().toImage();
+  const QRect row1 = f.view.cellRect(1, 4);
+  const QRect row2 = f.view.cellRect(2, 4);
+  EXPECT_EQ(image.pixelColor(row1.center()), ToQColor(White));
+  EXPECT_EQ(image.pixelColor(row2.center()), ToQColor(StripeGreen));
+  // Lines between body cells, none inside the merged header block.
+  const QColor line = ToQColor(f.view.model().lineColour());
+  EXPECT_EQ(image.pixelColor(39, row1.center().y()), line);
+  const QRect header = f.view.cellRect(0, 1);
+  EXPECT_EQ(header, f.view.cellRect(0, 0));
+  EXPECT_EQ(header.width(), 80);
+  EXPECT_EQ(image.pixelColor(39, header.top() + 2), ToQColor(f.view.model().fixedBackground()));
+}
+
+}  // namespace
+}  // namespace grid

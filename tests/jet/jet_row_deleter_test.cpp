@@ -1,0 +1,423 @@
+// In-place deletes on copies of files made by Access: the independent reader
+// must see exactly the other rows afterwards, and the pages, row counts and
+// index entries must agree with what is left.
+#include <gtest/gtest.h>
+#include <mdbtools.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "jet/jet_format.h"
+#include "jet/jet_writer.h"
+
+namespace jet {
+namespace {
+
+using namespace jet::format;
+
+const QString kCorpus = QString(ORVESSA_TESTDATA_DIR) + "/access-corpus/";
+
+QString Export(const QString& file, const QString& table) {
+  QProcess process;
+  process.start("mdb-export", {"-0", "N", "-e", "-b", "hex", file, table});  // one line per row
+  process.waitForFinished(60000);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The user tables and the catalog, whose long values share pages with theirs.
+QStringList TableNames(const QString& file) {
+  QProcess process;
+  process.start("mdb-tables", {"-1", file});
+  process.waitForFinished(60000);
+  return QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)
+         << "MSysObjects";
+}
+
+QByteArray ReadAll(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Where the reader finds each row, in the order it exports them, and the
+// table's definition page and stored row count.
+struct TableState {
+  std::vector<RowLocation> rows;
+  std::uint32_t definitionPage = 0;
+  long storedRows = -1;
+  int realIndexes = 0;
+};
+
+TableState ReadTable(const QString& file, const QString& name) {
+  TableState state;
+  MdbHandle* mdb = mdb_open(QFile::encodeName(file).constData(), MDB_NOFLAGS);
+  if (!mdb) return state;
+  MdbTableDef* table = mdb_read_table_by_name(mdb, name.toUtf8().data(), MDB_TABLE);
+  if (table) {
+    mdb_read_columns(table);
+    mdb_rewind_table(table);
+    while (mdb_fetch_row(table))
+      state.rows.push_back({table->cur_phys_pg, std::uint16_t(table->cur_row - 1)});
+    state.definitionPage = std::uint32_t(table->entry->table_pg);
+    state.storedRows = long(table->num_rows);
+    state.realIndexes = int(table->num_real_idxs);
+    mdb_free_tabledef(table);
+  }
+  mdb_close(mdb);
+  return state;
+}
+
+// Reads the file's pages directly (the corpus copies are not encoded).
+struct RawFile {
+  explicit RawFile(const QString& file) : bytes(ReadAll(file)) {
+    pageSize = Get32(page(0) + 0x14) == 0 ? 2048 : 4096;
+  }
+  const std::uint8_t* page(std::uint32_t n) const {
+    return reinterpret_cast<const std::uint8_t*>(bytes.constData()) + std::size_t(n) * pageSize;
+  }
+  std::uint32_t pageCount() const { return bytes.size() / pageSize; }
+  QByteArray bytes;
+  int pageSize = 0;
+};
+
+// Free space on each of the table's data pages must equal what the live
+// rows leave; returns a description of the first page that disagrees.
+QString CheckDataPages(const RawFile& raw, std::uint32_t definitionPage) {
+  const int rc = raw.pageSize == 2048 ? 8 : 12;
+  for (std::uint32_t n = 1; n < raw.pageCount(); ++n) {
+    const std::uint8_t* p = raw.page(n);
+    if (p[0] != 0x01 || Get32(p + 4) != definitionPage) continue;
+    const int rows = Get16(p + rc);
+    int used = 0, previous = raw.pageSize;
+    for (int r = 0; r < rows; ++r) {
+      const int offset = Get16(p + rc + 2 + 2 * r);
+      const int start = offset & kRowOffsetMask;
+      if (!IsDeletedRow(offset)) used += previous - start;
+      previous = start;
+    }
+    if (Get16(p + 2) != raw.pageSize - rc - 2 - 2 * rows - used)
+      return QString("page %1 says %2 free").arg(n).arg(Get16(p + 2));
+  }
+  return {};
+}
+
+// Live rows on long-value pages, where memo and OLE values beyond the row go.
+int LongValueRowCount(const RawFile& raw) {
+  const int rc = raw.pageSize == 2048 ? 8 : 12;
+  int count = 0;
+  for (std::uint32_t n = 1; n < raw.pageCount(); ++n) {
+    const std::uint8_t* p = raw.page(n);
+    if (p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) != 0) continue;
+    for (int r = 0; r < Get16(p + rc); ++r) count += !IsDeletedRow(Get16(p + rc + 2 + 2 * r));
+  }
+  return count;
+}
+
+// Entries of one index page, the shared prefix restored.
+std::vector<QByteArray> IndexEntries(const RawFile& raw, const std::uint8_t* p) {
+  const bool jet3 = raw.pageSize == 2048;
+  const int maskStart = jet3 ? 0x16 : 0x1b, entriesStart = jet3 ? 0xf8 : 0x1e0;
+  std::vector<QByteArray> entries;
+  QByteArray prefix;
+  int start = entriesStart;
+  for (int bit = 1; bit < (entriesStart - maskStart) * 8; ++bit) {
+    if (!(p[maskStart + bit / 8] & (1 << (bit % 8)))) continue;
+    QByteArray entry(reinterpret_cast<const char*>(p) + start, entriesStart + bit - start);
+    if (start == entriesStart)
+      prefix = entry.left(Get16(p + 20));
+    else
+      entry.prepend(prefix);
+    entries.push_back(entry);
+    start = entriesStart + bit;
+  }
+  return entries;
+}
+
+std::uint32_t BigEndian(const char* p) {
+  const auto* u = reinterpret_cast<const std::uint8_t*>(p);
+  return (std::uint32_t(u[0]) << 24) | (u[1] << 16) | (u[2] << 8) | u[3];
+}
+
+// The root page of each of the table's indexes, from its definition.
+std::vector<std::uint32_t> IndexRoots(const RawFile& raw, std::uint32_t definitionPage) {
+  const bool jet4 = raw.pageSize == 4096;
+  QByteArray definition(reinterpret_cast<const char*>(raw.page(definitionPage)), raw.pageSize);
+  for (std::uint32_t next = Get32(raw.page(definitionPage) + 4); next;
+       next = Get32(raw.page(next) + 4))
+    definition += QByteArray(reinterpret_cast<const char*>(raw.page(next)) + 8, raw.pageSize - 8);
+  const auto* d = reinterpret_cast<const std::uint8_t*>(definition.constData());
+  const int numCols = Get16(d + (jet4 ? 45 : 25));
+  const int numReal = Get32(d + (jet4 ? 51 : 31));
+  int pos = (jet4 ? 63 : 43) + numReal * (jet4 ? 12 : 8) + numCols * (jet4 ? 25 : 18);
+  for (int c = 0; c < numCols; ++c) pos += jet4 ? 2 + Get16(d + pos) : 1 + d[pos];
+  std::vector<std::uint32_t> roots;
+  for (int i = 0; i < numReal; ++i, pos += jet4 ? 52 : 39)
+    roots.push_back(Get32(d + pos + (jet4 ? 4 : 0) + 34));
+  return roots;
+}
+
+// How many leaf entries of the table's indexes point at each row, walking
+// each index down from its root and along the leaf chain.
+std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
+                                                          std::uint32_t definitionPage) {
+  std::map<std::pair<std::uint32_t, int>, int> pointers;
+  for (std::uint32_t root : IndexRoots(raw, definitionPage)) {
+    std::vector<std::uint32_t> pending{root};
+    std::set<std::uint32_t> seen;
+    while (!pending.empty()) {
+      const std::uint32_t n = pending.back();
+      pending.pop_back();
+      const std::uint8_t* p = raw.page(n);
+      if (!seen.insert(n).second || (p[0] != 0x03 && p[0] != 0x04)) continue;
+      for (const QByteArray& e : IndexEntries(raw, p)) {
+        if (p[0] == 0x03) {
+          pending.push_back(BigEndian(e.constData() + e.size() - 4));
+          continue;
+        }
+        const std::uint32_t pointer = BigEndian(e.constData() + e.size() - 4);
+        pointers[{pointer >> 8, int(pointer & 0xff)}]++;
+      }
+      if (p[0] == 0x04 && Get32(p + 12)) pending.push_back(Get32(p + 12));
+    }
+  }
+  return pointers;
+}
+
+// An index page holding `entries` whole (no shared prefix), its header
+// taken from `model`.
+QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::uint8_t type,
+                          const std::vector<QByteArray>& entries, std::uint32_t prev,
+                          std::uint32_t next) {
+  const int maskStart = raw.pageSize == 2048 ? 0x16 : 0x1b;
+  const int entriesStart = raw.pageSize == 2048 ? 0xf8 : 0x1e0;
+  QByteArray page(raw.pageSize, '\0');
+  auto* p = reinterpret_cast<std::uint8_t*>(page.data());
+  std::memcpy(p, model, maskStart);
+  p[0] = type;
+  Put32(p + 8, prev);
+  Put32(p + 12, next);
+  Put32(p + 16, 0);
+  Put16(p + 20, 0);
+  int pos = entriesStart;
+  for (const QByteArray& e : entries) {
+    std::memcpy(p + pos, e.constData(), e.size());
+    pos += e.size();
+    p[maskStart + (pos - entriesStart) / 8] |= std::uint8_t(1 << ((pos - entriesStart) % 8));
+  }
+  Put16(p + 2, raw.pageSize - pos);
+  return page;
+}
+
+QByteArray BigEndianBytes(std::uint32_t v) {
+  const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  return QByteArray(bytes, 4);
+}
+
+int EntriesFor(const std::map<std::pair<std::uint32_t, int>, int>& pointers, RowLocation at) {
+  const auto it = pointers.find({at.page, at.row});
+  return it == pointers.end() ? 0 : it->second;
+}
+
+class JetRowDeleterTest : public ::testing::Test {
+ protected:
+  QString copyOf(const QString& name) {
+    const QString target = dir_.filePath(name);
+    EXPECT_TRUE(QFile::copy(kCorpus + name, target));
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
+  const struct {
+    const char* file;
+    const char* table;
+    std::vector<int> remove;  // positions in export order
+    bool freesLongValues = false;
+  } cases[] = {
+      {"indexTestV2000.mdb", "Table1", {1}},
+      {"indexTestV2000.mdb", "Table1", {0, 3}},
+      {"indexTestV2000.mdb", "Table3", {0, 1, 2, 3}},
+      {"indexTestV1997.mdb", "Table1", {2}},
+      {"indexTestV1997.mdb", "Table2", {0, 2}},
+      {"delTestV1997.mdb", "Table", {0}},
+      {"delTestV2000.mdb", "Table", {1}},
+      {"delTestV2003.mdb", "Table", {0, 1}},
+      {"overflowTestV2000.mdb", "Table1", {0, 4, 6}},
+      {"overflowTestV1997.mdb", "Table1", {1, 5}},
+      {"testV2000.mdb", "Table1", {0}},
+      {"test2V1997.mdb", "MSP_PROJECTS", {0}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.table);
+    QTemporaryDir scratch;
+    const QString file = scratch.filePath(c.file);
+    ASSERT_TRUE(QFile::copy(kCorpus + c.file, file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = ReadAll(file);
+    const int longValuesBefore = LongValueRowCount(RawFile(file));
+
+    std::map<QString, QString> before;
+    for (const QString& t : TableNames(file)) before[t] = Export(file, t);
+    const TableState state = ReadTable(file, c.table);
+    ASSERT_FALSE(state.rows.empty());
+
+    if (state.realIndexes > 0) {
+      const auto pointers = LeafPointers(RawFile(file), state.definitionPage);
+      for (const RowLocation& at : state.rows)
+        ASSERT_EQ(EntriesFor(pointers, at), state.realIndexes) << "every row is indexed before";
+    }
+    std::vector<RowLocation> doomed;
+    QStringList expected = before[c.table].split('\n');
+    for (auto it = c.remove.rbegin(); it != c.remove.rend(); ++it) {
+      doomed.push_back(state.rows.at(*it));
+      expected.removeAt(*it + 1);
+    }
+    QString error, backup;
+    ASSERT_TRUE(DeleteRowsInPlace(file, c.table, doomed, &error, &backup)) << error.toStdString();
+
+    EXPECT_EQ(backup, file + ".bak");
+    EXPECT_EQ(ReadAll(backup), original);
+    for (const auto& [table, text] : before)
+      EXPECT_EQ(Export(file, table).toStdString(),
+                (table == c.table ? expected.join('\n') : text).toStdString())
+          << table.toStdString();
+
+    const int longValuesAfter = LongValueRowCount(RawFile(file));
+    if (c.freesLongValues)
+      EXPECT_LT(longValuesAfter, longValuesBefore);
+    else
+      EXPECT_EQ(longValuesAfter, longValuesBefore);
+    const TableState after = ReadTable(file, c.table);
+    EXPECT_EQ(after.storedRows, state.storedRows - long(c.remove.size()));
+    const RawFile raw(file);
+    EXPECT_EQ(CheckDataPages(raw, state.definitionPage).toStdString(), "");
+    const auto pointers = LeafPointers(raw, state.definitionPage);
+    for (const RowLocation& at : doomed) EXPECT_EQ(EntriesFor(pointers, at), 0);
+    if (state.realIndexes > 0) {
+      for (const RowLocation& at : after.rows)
+        EXPECT_EQ(EntriesFor(pointers, at), state.realIndexes) << at.page << "/" << at.row;
+    }
+  }
+}
+
+TEST_F(JetRowDeleterTest, EncodedFileStaysReadable) {
+  const QString file = copyOf("db97-enc.mdb");
+  const QString before = Export(file, "Table1");
+  const TableState state = ReadTable(file, "Table1");
+  ASSERT_EQ(state.rows.size(), 2u);
+  QString error;
+  ASSERT_TRUE(DeleteRowsInPlace(file, "Table1", {state.rows[0]}, &error)) << error.toStdString();
+  QStringList lines = before.split('\n');
+  lines.removeAt(1);
+  EXPECT_EQ(Export(file, "Table1"), lines.join('\n'));
+}
+
+TEST_F(JetRowDeleterTest, EarlierCopiesAreNeverOverwritten) {
+  const QString file = copyOf("delTestV2000.mdb");
+  const QByteArray original = ReadAll(file);
+  const TableState state = ReadTable(file, "Table");
+  QString first, second;
+  ASSERT_TRUE(DeleteRowsInPlace(file, "Table", {state.rows[0]}, nullptr, &first));
+  const QByteArray afterFirst = ReadAll(file);
+  ASSERT_TRUE(DeleteRowsInPlace(file, "Table", {state.rows[1]}, nullptr, &second));
+  EXPECT_EQ(first, file + ".bak");
+  EXPECT_EQ(second, file + ".bak2");
+  EXPECT_EQ(ReadAll(first), original);
+  EXPECT_EQ(ReadAll(second), afterFirst);
+  EXPECT_EQ(Export(file, "Table"), "a,b\n");
+  EXPECT_EQ(NextBackupPath(file), file + ".bak3");
+
+  // Deleting a row again changes nothing and keeps no further copy.
+  const QByteArray empty = ReadAll(file);
+  ASSERT_TRUE(DeleteRowsInPlace(file, "Table", {state.rows[0]}));
+  EXPECT_EQ(ReadAll(file), empty);
+  EXPECT_FALSE(QFileInfo::exists(file + ".bak3"));
+}
+
+TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
+  const QString file = copyOf("indexTestV2000.mdb");
+  const QByteArray original = ReadAll(file);
+  const TableState table1 = ReadTable(file, "Table1");
+  const TableState table2 = ReadTable(file, "Table2");
+  const struct {
+    const char* what;
+    QString table;
+    std::vector<RowLocation> rows;
+  } cases[] = {
+      {"row of another table", "Table1", {table1.rows[0], table2.rows[0]}},
+      {"row past the end of its page", "Table1", {{table1.rows[0].page, 200}}},
+      {"page past the end of the file", "Table1", {{100000, 0}}},
+      {"definition page", "Table1", {{table1.definitionPage, 0}}},
+      {"no such table", "Table9", {table1.rows[0]}},
+  };
+  for (const auto& c : cases) {
+    QString error;
+    EXPECT_FALSE(DeleteRowsInPlace(file, c.table, c.rows, &error)) << c.what;
+    EXPECT_FALSE(error.isEmpty()) << c.what;
+  }
+  EXPECT_EQ(ReadAll(file), original);
+  EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+
+  QString error;
+  EXPECT_FALSE(DeleteRowsInPlace(dir_.filePath("missing.mdb"), "Table1", {}, &error));
+  EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
+  // The corpus indexes are single leaves; split one into two leaves under a
+  // node, as the engine does for larger tables, and delete through it.
+  const QString file = copyOf("indexTestV2000.mdb");
+  const TableState state = ReadTable(file, "Table1");
+  ASSERT_EQ(state.rows.size(), 4u);
+  std::uint32_t root = 0, leafA = 0, leafB = 0;
+  std::vector<QByteArray> entries;
+  {
+    RawFile raw(file);
+    root = IndexRoots(raw, state.definitionPage).at(1);
+    const std::uint8_t* model = raw.page(root);
+    ASSERT_EQ(model[0], 0x04);
+    entries = IndexEntries(raw, model);
+    ASSERT_EQ(entries.size(), 4u);
+    leafA = raw.pageCount();
+    leafB = leafA + 1;
+    QByteArray bytes = raw.bytes;
+    bytes.replace(
+        root * raw.pageSize, raw.pageSize,
+        IndexPageBytes(raw, model, 0x03,
+                       {entries[1] + BigEndianBytes(leafA), entries[3] + BigEndianBytes(leafB)}, 0,
+                       0));
+    bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
+    bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+  }
+  ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
+            state.realIndexes);
+
+  // The first leaf empties and the second loses its last entry.
+  QString error;
+  ASSERT_TRUE(
+      DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
+      << error.toStdString();
+  const RawFile raw(file);
+  const std::vector<QByteArray> node = IndexEntries(raw, raw.page(root));
+  ASSERT_EQ(raw.page(root)[0], 0x03);
+  EXPECT_EQ(node, std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
+  EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
+  EXPECT_EQ(Get32(raw.page(leafB) + 8), 0u);  // no longer follows the emptied leaf
+  const auto pointers = LeafPointers(raw, state.definitionPage);
+  EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
+  for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
+  EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
+}
+
+}  // namespace
+}  // namespace jet

@@ -1,0 +1,143 @@
+#include "workbook/sheet_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include "workbook/xlsx_writer.h"
+
+namespace {
+
+using workbook::SheetView;
+
+workbook::Workbook TwoSheets() {
+  workbook::Workbook book;
+  workbook::Sheet& first = book.addSheet(QStringLiteral("收入"));
+  workbook::Style amount;
+  amount.numberFormat = QStringLiteral("#,##0.00_ ");
+  first.setText(0, 1, QStringLiteral("10101"));
+  first.setNumber(2, 1, 1234.5);
+  first.setCellStyle(2, 1, book.addStyle(amount));
+  first.setNumber(0, 2, 10102);
+  book.addSheet(QStringLiteral("支出")).setText(3, 0, QStringLiteral("201"));
+  return book;
+}
+
+TEST(SheetView, ReadsAndWritesCellsByColumnAndRowFromZero) {
+  SheetView view;
+  view.setWorkbook(TwoSheets());
+  EXPECT_EQ(view.currentSheet(), 0);
+  EXPECT_EQ(view.rowCount(), 3);
+  EXPECT_EQ(view.readCell(0, 1, 0), QStringLiteral("10101"));
+  EXPECT_EQ(view.readCell(0, 2, 0), QStringLiteral("10102"));     // a number in General
+  EXPECT_EQ(view.readCell(2, 1, 0), QStringLiteral("1,234.50"));  // as shown, padding dropped
+  EXPECT_EQ(view.readCell(3, 0, 1), QStringLiteral("201"));       // another sheet by index
+
+  // Outside the sheet, or on a sheet that does not exist: the empty text.
+  for (auto [column, row, sheet] :
+       {std::tuple{-1, 0, 0}, {0, -1, 0}, {50, 1, 0}, {0, 5000, 0}, {0, 1, 2}, {0, 1, -1}})
+    EXPECT_EQ(view.readCell(column, row, sheet), QString()) << column << "," << row << "," << sheet;
+
+  view.writeNumber(1, 4, 2);
+  view.writeValue(2, 4, QStringLiteral("单位：万元"));
+  EXPECT_EQ(view.readCell(1, 4), QStringLiteral("2"));
+  EXPECT_EQ(view.readCell(2, 4), QStringLiteral("单位：万元"));
+  EXPECT_EQ(view.rowCount(), 5);
+
+  // A column that cannot exist takes nothing and grows nothing.
+  view.writeNumber(-1, 6, 9);
+  view.writeValue(16384, 7, QStringLiteral("x"));
+  view.writeNumber(0, -1, 9);
+  EXPECT_EQ(view.rowCount(), 5);
+
+  view.setCurrentSheet(1);
+  EXPECT_EQ(view.currentSheet(), 1);
+  view.writeNumber(0, 0, 7);
+  EXPECT_EQ(view.readCell(0, 0, 1), QStringLiteral("7"));
+  EXPECT_EQ(view.readCell(0, 0, 0), QString());
+  view.setCurrentSheet(5);  // no such sheet: stays
+  EXPECT_EQ(view.currentSheet(), 1);
+}
+
+TEST(SheetView, SavesThroughTheWriterAndKeepsItsWorkbookWhenALoadFails) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("月报.xlsx"));
+  SheetView view;
+  view.setWorkbook(TwoSheets());
+  view.writeNumber(4, 1, 15);
+  ASSERT_TRUE(view.save(path)) << view.lastError().toStdString();
+
+  SheetView other;
+  ASSERT_TRUE(other.load(path)) << other.lastError().toStdString();
+  EXPECT_EQ(other.readCell(4, 1, 0), QStringLiteral("15"));
+  EXPECT_EQ(other.readCell(2, 1, 0), QStringLiteral("1,234.50"));
+
+  QFile junk(dir.filePath(QStringLiteral("坏.xls")));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a workbook at all");
+  junk.close();
+  EXPECT_FALSE(other.load(junk.fileName()));
+  EXPECT_FALSE(other.lastError().isEmpty());
+  EXPECT_EQ(other.readCell(4, 1, 0), QStringLiteral("15"));
+
+  EXPECT_FALSE(view.save(dir.filePath(QStringLiteral("无此目录/a.xlsx"))));
+  EXPECT_FALSE(view.lastError().isEmpty());
+}
+
+// A long sheet with two title rows: A4 pages, fewer when printed smaller,
+// every page written to the PDF.
+TEST(SheetView, PrintsOverAsManyPagesAsThePageSetupNeeds) {
+  workbook::Workbook book;
+  workbook::Sheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
+  for (int row = 0; row < 120; ++row) {
+    sheet.setText(0, row, QStringLiteral("第%1行").arg(row + 1));
+    sheet.setRowHeight(row, 20);
+  }
+  sheet.setColumnWidth(0, 30);
+  sheet.page.printTitleFirstRow = 0;
+  sheet.page.printTitleLastRow = 1;
+  sheet.page.footer = QStringLiteral("&C第 &P 页，共 &N 页");
+
+  QTemporaryDir dir;
+  SheetView view;
+  view.setWorkbook(book);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath(QStringLiteral("sheet.pdf")));
+  const int pages = view.pageCount(printer);
+  // 120 rows of 20 pt in about 9.5 in of paper, less the repeated titles.
+  EXPECT_GE(pages, 4);
+  EXPECT_LE(pages, 5);
+  ASSERT_TRUE(view.print(printer));
+  QFile pdf(printer.outputFileName());
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  const QByteArray bytes = pdf.readAll();
+  EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), pages);
+
+  book.sheet(0).page.scale = 50;
+  view.setWorkbook(book);
+  EXPECT_EQ(view.pageCount(printer), 2);
+}
+
+TEST(SheetView, DrawsCellsWhereTheirWidthsAndHeightsPutThem) {
+  workbook::Workbook book;
+  workbook::Sheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
+  workbook::Style red;
+  red.fill = 0xff0000;
+  sheet.setColumnWidth(0, 20);
+  sheet.setRowHeight(0, 30);
+  sheet.setCellStyle(1, 1, book.addStyle(red));
+  SheetView view;
+  view.resize(600, 400);
+  view.setWorkbook(book);
+  const QImage shot = view.grab().toImage();
+  // B2 starts after the row-number band (40 px), column A (20 characters of
+  // 7 px and 5 px padding) and below the letter band (20 px) and row 1 (40 px).
+  EXPECT_EQ(shot.pixelColor(40 + 145 + 10, 20 + 40 + 5), QColor(Qt::red));
+  EXPECT_NE(shot.pixelColor(40 + 145 - 10, 20 + 40 + 5), QColor(Qt::red));
+}
+
+}  // namespace
