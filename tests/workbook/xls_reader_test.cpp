@@ -255,3 +255,21 @@ INSTANTIATE_TEST_SUITE_P(Corpus, XlsCorpusTest, ::testing::ValuesIn(CorpusFiles(
 
 }  // namespace
 }  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The built-in print-titles name: column A and row 1 of the third sheet.
+TEST(XlsReaderTest, ReadsPrintTitles) {
+  const ReadResult r = ReadWorkbookBytes(CorpusBytes(QStringLiteral("namesdemo.xls")));
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  const PageSetup& page = r.workbook.sheet(2).page;
+  EXPECT_EQ(page.printTitleFirstRow, 0);
+  EXPECT_EQ(page.printTitleLastRow, 0);
+  EXPECT_EQ(page.printTitleFirstColumn, 0);
+  EXPECT_EQ(page.printTitleLastColumn, 0);
+  EXPECT_EQ(r.workbook.sheet(0).page.printTitleFirstRow, -1);
+}
+
+}  // namespace
+}  // namespace workbook
