@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>

@@ -197,23 +197,27 @@ lxw_error WriteSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
   if (sheet.defaultRowHeight != LXW_DEF_ROW_HEIGHT)
     worksheet_set_default_row(ws, sheet.defaultRowHeight, LXW_FALSE);
 
-  int lastColumnSet = -1;
+  // The file's own default width is fixed by the default font; another
+  // default is carried as the width of every column not set.
+  const bool otherDefault = std::abs(sheet.defaultColumnWidth - LXW_DEF_COL_WIDTH) > 0.005;
+  auto fillGap = [&](int first, int last) {
+    if (!otherDefault || first > last) return LXW_NO_ERROR;
+    return worksheet_set_column(ws, lxw_col_t(first), lxw_col_t(last), sheet.defaultColumnWidth,
+                                nullptr);
+  };
+  int next = 0;
   for (const auto& [column, info] : sheet.columns()) {
+    if (column < 0 || column > 16383) continue;
+    if ((e = fillGap(next, column - 1)) != LXW_NO_ERROR) return e;
     lxw_row_col_options options = {};
     options.hidden = info.hidden;
     const double width = info.width.value_or(sheet.defaultColumnWidth);
     e = worksheet_set_column_opt(ws, lxw_col_t(column), lxw_col_t(column), width,
                                  info.style ? formats(info.style) : nullptr, &options);
     if (e != LXW_NO_ERROR) return e;
-    lastColumnSet = column;
+    next = column + 1;
   }
-  // The file's own default width is fixed by the default font; another default
-  // is carried as a width for the remaining columns.
-  if (std::abs(sheet.defaultColumnWidth - LXW_DEF_COL_WIDTH) > 0.005 && lastColumnSet < 16383) {
-    e = worksheet_set_column(ws, lxw_col_t(lastColumnSet + 1), 16383, sheet.defaultColumnWidth,
-                             nullptr);
-    if (e != LXW_NO_ERROR) return e;
-  }
+  if ((e = fillGap(next, 16383)) != LXW_NO_ERROR) return e;
   for (const auto& [row, info] : sheet.rows()) {
     lxw_row_col_options options = {};
     options.hidden = info.hidden;

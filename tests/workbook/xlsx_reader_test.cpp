@@ -192,6 +192,7 @@ TEST(XlsxReaderTest, OurWriterRoundTrips) {
   s.setFormula(3, 3, QStringLiteral("IF(B4<0,\"ok\",\"no\")"), cached);
   s.setText(4, 3, QStringLiteral("01"));
   s.setColumnWidth(4, 20.0);
+  s.defaultColumnWidth = 9.0;
   s.columns()[5].style = boxedIndex;
   s.setRowHeight(3, 20.1);
   s.page.footer = QStringLiteral("第 &P 页");
@@ -224,6 +225,8 @@ TEST(XlsxReaderTest, OurWriterRoundTrips) {
   EXPECT_EQ(t.cell(4, 3)->type, ValueType::Text);
   EXPECT_EQ(t.cell(4, 3)->text, QStringLiteral("01"));
   EXPECT_DOUBLE_EQ(t.columnWidth(4), 20.0);
+  for (int column : {0, 3, 6, 200})  // before, between and after the columns set
+    EXPECT_DOUBLE_EQ(t.columnWidth(column), 9.0) << column;
   EXPECT_DOUBLE_EQ(t.rowHeight(3), 20.1);
   EXPECT_DOUBLE_EQ(t.rowHeight(7), s.defaultRowHeight);
   EXPECT_FALSE(t.showGridLines);
