@@ -63,6 +63,7 @@ enum RecordType : quint16 {
   kRk = 0x027E,
   kFormat = 0x041E,
   kSharedFormula = 0x04BC,
+  kSupBook = 0x01AE,
 };
 
 QString Damaged() { return QStringLiteral("文件已损坏，无法作为Excel工作簿读取"); }
@@ -282,7 +283,8 @@ class XlsReader {
     QString name;
   };
   std::vector<BoundSheet> sheets_;
-  std::vector<std::pair<int, int>> externSheets_;        // first and last sheet of each entry
+  std::vector<bool> supBooks_;     // per SUPBOOK record: the workbook itself
+  std::vector<int> externSheets_;  // the sheet of each reference entry; -1 for other workbooks
   std::vector<std::pair<int, QByteArray>> printTitles_;  // sheet index, tokens
   int activeSheet_ = 0;
   bool tooLarge_ = false;
@@ -465,13 +467,20 @@ bool XlsReader::readGlobals(QString& error) {
         Cursor all = cursor(i, true);
         const int count = all.u16();
         for (int k = 0; k < count && all.ok(); ++k) {
-          all.u16();
+          const int book = all.u16();
           const int first = all.u16();
-          const int last = all.u16();
-          externSheets_.emplace_back(first, last);
+          all.u16();
+          // Only references into this workbook name one of its sheets.
+          const bool own = book < int(supBooks_.size()) && supBooks_[std::size_t(book)];
+          externSheets_.push_back(own ? first : -1);
         }
         break;
       }
+      case kSupBook:
+        // This workbook's own entry: its sheet count, then 0x0401.
+        c.u16();
+        supBooks_.push_back(r.length == 4 && c.u16() == 0x0401);
+        break;
       case kName: {
         if (!biff8_) break;
         Cursor all = cursor(i, true);
@@ -529,7 +538,7 @@ void XlsReader::buildStyles() {
 
 QString XlsReader::sheetOfExtern(int ixti) const {
   if (ixti < 0 || ixti >= int(externSheets_.size())) return {};
-  const int first = externSheets_[std::size_t(ixti)].first;
+  const int first = externSheets_[std::size_t(ixti)];
   if (first < 0 || first >= int(sheets_.size())) return {};
   return sheets_[std::size_t(first)].name;
 }
@@ -785,7 +794,10 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         const quint32 options = c.u32();
         if (!c.ok()) break;
         RowInfo& info = sheet.rows()[row];
-        if ((options & 0x40) && !(height & 0x8000)) info.height = (height & 0x7FFF) / 20.0;
+        // Rows Excel sized itself (to a larger font, say) keep that height too.
+        const double points = (height & 0x7FFF) / 20.0;
+        if (!(height & 0x8000) && ((options & 0x40) || points != sheet.defaultRowHeight))
+          info.height = points;
         info.hidden = options & 0x20;
         if (options & 0x80) info.style = styleOf(int((options >> 16) & 0xFFF));
         if (!info.height && !info.hidden && !info.style) sheet.rows().erase(row);
