@@ -121,17 +121,16 @@ class CodePage {
 // across a boundary start the next part with a fresh option byte.
 class Cursor {
  public:
-  explicit Cursor(std::vector<QByteArrayView> parts) : parts_(std::move(parts)) {}
-  explicit Cursor(QByteArrayView data) : parts_{data} {}
+  explicit Cursor(std::vector<QByteArrayView> parts) : parts_(std::move(parts)) {
+    for (const QByteArrayView& p : parts_) left_ += p.size();
+  }
+  explicit Cursor(QByteArrayView data) : parts_{data}, left_(data.size()) {}
 
   bool ok() const { return ok_; }
-  qsizetype remaining() const {
-    qsizetype n = 0;
-    for (std::size_t i = part_; i < parts_.size(); ++i) n += parts_[i].size();
-    return n - pos_;
-  }
+  qsizetype remaining() const { return left_; }
   quint8 u8() {
     if (!advance()) return 0;
+    --left_;
     return quint8(parts_[part_][pos_++]);
   }
   quint16 u16() {
@@ -195,6 +194,7 @@ class Cursor {
   std::vector<QByteArrayView> parts_;
   std::size_t part_ = 0;
   qsizetype pos_ = 0;
+  qsizetype left_ = 0;
   bool ok_ = true;
 };
 
