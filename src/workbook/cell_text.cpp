@@ -50,7 +50,8 @@ QString Fixed(double v, int decimals) {
   const int exponent = e.mid(e.indexOf(u'e') + 1).toInt();
   int point = exponent + 1;  // digits before the decimal point
   const int keep = point + decimals;
-  if (keep < 0) return decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
+  if (keep < 0)
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, u'0') : QStringLiteral("0");
   if (keep < digits.size()) {
     const bool up = digits[keep] >= u'5';
     digits.truncate(keep);

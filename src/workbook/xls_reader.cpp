@@ -838,7 +838,8 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         for (int k = 0; k < count; ++k) {
           const int r1 = c.u16(), r2 = c.u16(), c1 = c.u16(), c2 = c.u16();
           if (!c.ok()) break;
-          if (r1 <= r2 && c1 <= c2) sheet.merge({c1, r1, std::min(c2, 255), r2});
+          if (r1 <= r2 && c1 <= c2 && sheet.merges().size() < MaxMergesPerSheet)
+            sheet.merge({c1, r1, std::min(c2, 255), r2});
         }
         break;
       }

@@ -595,7 +595,7 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
     const QStringList ends = Attr(m, "ref").split(u':');
     const auto first = ParseCellRef(ends.value(0));
     const auto last = ParseCellRef(ends.value(ends.size() - 1));
-    if (first && last)
+    if (first && last && sheet.merges().size() < MaxMergesPerSheet)
       sheet.merge({std::min(first->column, last->column), std::min(first->row, last->row),
                    std::max(first->column, last->column), std::max(first->row, last->row)});
   });
