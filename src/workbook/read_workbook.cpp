@@ -36,6 +36,12 @@ ReadResult ReadWorkbook(const QString& path) {
                        .arg(QDir::toNativeSeparators(path), file.errorString());
     return result;
   }
+  // Workbooks of this kind are a few megabytes; a far larger file is not one.
+  if (file.size() > qint64(1) << 30) {
+    result.error =
+        QStringLiteral("“%1”：文件过大，不是可读取的工作簿").arg(QDir::toNativeSeparators(path));
+    return result;
+  }
   result = ReadWorkbookBytes(file.readAll());
   if (!result.ok())
     result.error = QStringLiteral("“%1”：%2").arg(QDir::toNativeSeparators(path), result.error);

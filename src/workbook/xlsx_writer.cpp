@@ -117,7 +117,23 @@ void SetDefaultFont(lxw_workbook* lxw, const Font& font) {
   format_set_font_scheme(first, "");
 }
 
-QString ErrorText(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+QString ErrorText(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_CLOSE:
+      return QStringLiteral("无法创建文件，文件夹可能不可写或磁盘已满");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return QStringLiteral("有单元格的文字超过32767个字符");
+    case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
+      return QStringLiteral("数字格式、页眉或页脚超过255个字符");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+      return QStringLiteral("单元格超出工作表的范围");
+    default:
+      return QString::fromUtf8(lxw_strerror(e));
+  }
+}
 
 lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_format* f) {
   const auto r = lxw_row_t(row);

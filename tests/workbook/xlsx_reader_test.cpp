@@ -233,6 +233,30 @@ TEST(XlsxReaderTest, OurWriterRoundTrips) {
   EXPECT_EQ(t.page, s.page);
 }
 
+// The reader goes by what a file holds: an .xlsx saved under a .xls name, an
+// .xls under an .xlsx name.
+TEST(XlsxReaderTest, ChoosesTheReaderByContentNotName) {
+  QTemporaryDir dir;
+  Workbook book;
+  book.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QStringLiteral("内容"));
+  const QString xlsxNamedXls = dir.filePath(QStringLiteral("report.xls"));
+  ASSERT_TRUE(WriteXlsx(book, xlsxNamedXls));
+  ReadResult r = ReadWorkbook(xlsxNamedXls);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.workbook.sheet(0).cell(0, 0)->text, QStringLiteral("内容"));
+
+  const QString xlsNamedXlsx = dir.filePath(QStringLiteral("report.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(ORVESSA_TESTDATA_DIR "/xls-corpus/report-zh.xls"), xlsNamedXlsx));
+  r = ReadWorkbook(xlsNamedXlsx);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.workbook.sheet(0).name(), QStringLiteral("月报"));
+
+  r = ReadWorkbook(dir.filePath(QStringLiteral("missing.xls")));
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.error.contains(QStringLiteral("missing.xls"))) << r.error.toStdString();
+}
+
 TEST(XlsxReaderTest, DamagedPackagesGiveMessages) {
   const QByteArray good = ForeignPackage();
   const QByteArray notABook = Package({{"readme.txt", "hello"}});
