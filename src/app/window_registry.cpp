@@ -4,6 +4,9 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
+#include "palvex/detail_ledger_window.h"
+#include "palvex/general_ledger_window.h"
+#include "palvex/palvex_cross_year_ledger_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -36,6 +39,9 @@ const std::map<QString, WindowFactory>& factories() {
       {"现支汇总按钮91", makePlain<AboutDialog>()},
       {"现支汇总按钮87", makePlain<InstructionsWindow>()},
       // palvex
+      {"余款计算3", make<palvex::GeneralLedgerWindow>()},
+      {"流程核算勾稽表2", make<palvex::DetailLedgerWindow>()},
+      {"收汇水单4", make<palvex::PalvexCrossYearLedgerWindow>()},
       // durnak
       // reports
   };

@@ -37,6 +37,8 @@ struct AppContext {
   // caller whose account controls receive the choice.
   QString pickerEdition;
   QString pickerCaller;
+  // Grid row of the picker's last search hit, kept between its openings.
+  int pickerLastHit = 0;
 
   // Runs the start window's initialisation again; the install-directory
   // dialogs call it after a successful save. Empty when there is no start window.

@@ -31,6 +31,8 @@ struct Block {
   }
 };
 
+// Copies share one grid, as handles to one control do: a view and the logic
+// that fills it work on the same cells.
 class GridModel {
  public:
   GridModel();

@@ -1,6 +1,7 @@
 // Prints a GridModel under its print title: the columns are fitted to the
-// page width, the header rows repeat on every page and the body rows run on
-// over as many pages as they need.
+// page width, the title and the header rows repeat on every page so each
+// sheet reads on its own, and the body rows run on over as many pages as
+// they need.
 #pragma once
 
 #include <utility>

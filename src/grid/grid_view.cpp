@@ -240,10 +240,11 @@ void GridView::resizeEvent(QResizeEvent* event) {
 void GridView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void GridView::moveCursor(int row, int column) {
-  row = std::clamp(row, model_.fixedRows(), model_.rowCount() - 1);
-  column = std::clamp(column, model_.fixedColumns(), model_.columnCount() - 1);
-  if (row < model_.fixedRows() || column < model_.fixedColumns()) return;  // no body cells
-  model_.setCursor(row, column);
+  const int fixedRows = model_.fixedRows();
+  const int fixedColumns = model_.fixedColumns();
+  if (model_.rowCount() <= fixedRows || model_.columnCount() <= fixedColumns) return;  // no body
+  model_.setCursor(std::clamp(row, fixedRows, model_.rowCount() - 1),
+                   std::clamp(column, fixedColumns, model_.columnCount() - 1));
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
@@ -264,10 +265,7 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
 void GridView::keyPressEvent(QKeyEvent* event) {
   int row = model_.cursorRow();
   int column = model_.cursorColumn();
-  if (row < 0) {
-    row = model_.fixedRows();
-    column = model_.fixedColumns();
-  }
+  const bool noCursor = row < 0;
   const int page = std::max(1, viewport()->height() / std::max(model_.defaultRowHeight(), 1) - 1);
   switch (event->key()) {
     case Qt::Key_Up:
@@ -298,7 +296,11 @@ void GridView::keyPressEvent(QKeyEvent* event) {
       QAbstractScrollArea::keyPressEvent(event);
       return;
   }
-  moveCursor(row, column);
+  // Without a current cell, any movement starts at the first body cell.
+  if (noCursor)
+    moveCursor(model_.fixedRows(), model_.fixedColumns());
+  else
+    moveCursor(row, column);
 }
 
 }  // namespace grid

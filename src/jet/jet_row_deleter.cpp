@@ -70,10 +70,13 @@ class PageStore {
   void markDirty(std::uint32_t n) { dirty_.insert(n); }
   std::uint32_t pageCount() const { return pageCount_; }
 
-  bool writeBack(QString* error) {
+  // `touched` tells whether the file may have changed before a failure.
+  bool writeBack(QString* error, bool* touched) {
+    *touched = false;
     file_.close();
     if (!file_.open(QIODevice::ReadWrite))
       return Fail(error, QString("无法写入 %1：%2").arg(file_.fileName(), file_.errorString()));
+    *touched = true;
     for (std::uint32_t n : dirty_) {
       Bytes bytes = pages_.at(n);
       if (key_ != 0) Rc4WithKey32(key_ ^ n, bytes.data(), pageSize());
@@ -573,7 +576,12 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
     IndexPruner pruner(store, allSlots);
     if (!pruner.prune(index.root, error)) return false;
   }
-  return store.writeBack(error);
+  bool touched = false;
+  if (store.writeBack(error, &touched)) return true;
+  // A half-written file is never left behind: the kept copy goes back.
+  if (touched && !(QFile::remove(path) && QFile::copy(backup, path)) && error)
+    *error += QString("；原文件的副本在 %1").arg(backup);
+  return false;
 }
 
 }  // namespace jet

@@ -4,13 +4,12 @@
 #include "jet/jet_writer.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <memory>
 #include <optional>
 
 #include "jet/jet_format.h"
@@ -58,7 +57,7 @@ struct Column {
   int varIndex = 0;
 };
 
-// A table as laid out in the file; `values` are already encoded per column.
+// A table as laid out in the file: where each column sits in a row.
 struct Layout {
   QString name;
   bool system = false;
@@ -194,7 +193,7 @@ std::optional<double> NumberOf(const QVariant& v) {
 std::optional<double> DateOf(const QVariant& v) {
   switch (v.typeId()) {
     case QMetaType::QDate:
-      return OleDate(v.toDate().startOfDay());
+      return double(QDate(1899, 12, 30).daysTo(v.toDate()));  // midnight, no time zone
     case QMetaType::QDateTime:
       return OleDate(v.toDateTime());
     case QMetaType::QString: {
@@ -287,18 +286,18 @@ bool EncodeCell(const Column& c, const QVariant& v, Cell* cell, QString* error) 
 
 // ---- the file being built ------------------------------------------------
 
+// Pages are held apart so that a growing file never moves what is built.
 class FileImage {
  public:
   std::uint32_t allocate() {
-    bytes_.resize(bytes_.size() + kPage, 0);
+    pages_.push_back(std::make_unique<std::uint8_t[]>(kPage));  // zeroed
     return pageCount() - 1;
   }
-  std::uint32_t pageCount() const { return std::uint32_t(bytes_.size() / kPage); }
-  std::uint8_t* page(std::uint32_t n) { return bytes_.data() + std::size_t(n) * kPage; }
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+  std::uint32_t pageCount() const { return std::uint32_t(pages_.size()); }
+  std::uint8_t* page(std::uint32_t n) { return pages_[n].get(); }
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> pages_;
 };
 
 // Fills data pages of one owner (a table, the long values, or the maps) one
@@ -546,6 +545,15 @@ struct PlacedTable {
   std::uint32_t rows = 0;
 };
 
+// Object names as the engine accepts them: 1 to 64 characters, no leading
+// blank, none of . ! ` [ ] and no control characters.
+bool ValidName(const QString& name) {
+  if (name.isEmpty() || name.size() > 64 || name.front() == ' ') return false;
+  for (QChar c : name)
+    if (c.unicode() < 0x20 || QStringView(u".!`[]").contains(c)) return false;
+  return true;
+}
+
 bool Fail(QString* error, const QString& message) {
   if (error) *error = message;
   return false;
@@ -558,7 +566,7 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
   QSet<QString> tableNames;
   std::vector<Layout> layouts;
   for (const TableData& t : tables) {
-    if (t.name.trimmed().isEmpty() || t.name.size() > 64)
+    if (!ValidName(t.name) || t.name.startsWith("MSys", Qt::CaseInsensitive))  // system names
       return Fail(error, QString("表名“%1”无效").arg(t.name));
     if (tableNames.contains(t.name.toLower()))
       return Fail(error, QString("表名“%1”重复").arg(t.name));
@@ -568,8 +576,7 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
     QSet<QString> columnNames;
     std::vector<Column> columns;
     for (const ColumnDef& def : t.columns) {
-      if (def.name.trimmed().isEmpty() || def.name.size() > 64 ||
-          columnNames.contains(def.name.toLower()))
+      if (!ValidName(def.name) || columnNames.contains(def.name.toLower()))
         return Fail(error, QString("表 %1 的字段名“%2”无效或重复").arg(t.name, def.name));
       columnNames.insert(def.name.toLower());
       if (def.autoNumber && def.type != ColumnType::Long)
@@ -709,11 +716,13 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
   QSaveFile out(path);
   if (!out.open(QIODevice::WriteOnly))
     return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
-  const auto& bytes = file.bytes();
-  if (out.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-          qint64(bytes.size()) ||
-      !out.commit())
-    return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
+  for (std::uint32_t n = 0; n < file.pageCount(); ++n) {
+    if (out.write(reinterpret_cast<const char*>(file.page(n)), kPage) != kPage) {
+      out.cancelWriting();
+      return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
+    }
+  }
+  if (!out.commit()) return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
   return true;
 }
 

@@ -19,14 +19,18 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables,
                    QString* error = nullptr);
 
 // Deletes the given rows of `table` in the existing Jet 3 or Jet 4 file at
-// `path`: each row is flagged deleted on its page, the page's free space and
-// the table's row count are updated and its entries are removed from every
-// index of the table. Rows already deleted are skipped.
+// `path`, as the engine does: each row is flagged deleted and its bytes leave
+// the page, the page's free space and the table's row count follow, its
+// long values are freed and its entries leave every index of the table. A
+// location is a page and row slot as the reader reports them (for a row that
+// grew, either its pointer row or the place it moved to). Rows already
+// deleted are skipped; with nothing left to delete nothing is written.
 //
 // Before the first byte changes, a copy of the file is kept beside it as
 // "<path>.bak"; when that exists, "<path>.bak2", "<path>.bak3", ... so an
 // earlier copy is never overwritten. `backupPath` receives the copy's name.
-// Nothing is written when any location is not a row of `table`.
+// Nothing is written when any location is not a row of `table`; if writing
+// fails halfway, the copy is put back.
 bool DeleteRowsInPlace(const QString& path, const QString& table,
                        const std::vector<RowLocation>& rows, QString* error = nullptr,
                        QString* backupPath = nullptr);

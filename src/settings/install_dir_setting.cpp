@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <algorithm>
 
 #include "settings/ini_file.h"
 
@@ -89,10 +91,28 @@ QStringList SearchRoots() {
   for (char drive = 'c'; drive <= 'i'; ++drive) roots << QString("%1:\\").arg(drive);
   return roots;
 #else
+  // Disks and shares are mounted under /media, /mnt or /run/media, or at a
+  // mount point of their own; copied package folders mostly sit in the home.
   QStringList roots;
-  for (const QString& candidate :
-       {QString("/media"), QString("/mnt"), QString("/run/media"), QDir::homePath()})
-    if (QFileInfo(candidate).isDir() && !roots.contains(candidate)) roots << candidate;
+  auto covered = [&roots](const QString& path) {
+    for (const QString& root : roots)
+      if (path == root || path.startsWith(root + '/')) return true;
+    return false;
+  };
+  auto add = [&](const QString& path) {
+    if (QFileInfo(path).isDir() && !covered(path)) roots << path;
+  };
+  for (const char* path : {"/media", "/mnt", "/run/media"}) add(path);
+  static const QStringList systemTrees{"/proc", "/sys", "/dev", "/run", "/boot",
+                                       "/snap", "/usr", "/etc", "/var", "/tmp"};
+  for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+    const QString path = volume.rootPath();
+    const bool system = std::any_of(systemTrees.begin(), systemTrees.end(), [&](const QString& t) {
+      return path == t || path.startsWith(t + '/');
+    });
+    if (path != "/" && !system) add(path);
+  }
+  add(QDir::homePath());
   return roots;
 #endif
 }

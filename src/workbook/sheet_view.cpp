@@ -262,9 +262,15 @@ void PaintBlock(QPainter& p, const Workbook& book, const Sheet& sheet, Layout& l
     const Cell* cell = sheet.cell(column, row);
     if (!cell || cell->type == ValueType::Empty) return;
     const Style& s = styleAt(column, row);
-    const QString text = CellText(*cell, s.numberFormat);
+    QString text = CellText(*cell, s.numberFormat);
     if (text.isEmpty()) return;
     p.setFont(FontOf(s.font));
+    // A number too wide for its cell shows as "#" marks rather than a cut-off figure.
+    if (cell->type == ValueType::Number && !s.wrap &&
+        p.fontMetrics().horizontalAdvance(text) > rect.width() - 4) {
+      const int hash = std::max(1, p.fontMetrics().horizontalAdvance(u'#'));
+      text = QString(std::max(1, int(rect.width() - 4) / hash), u'#');
+    }
     p.setPen(ColourOf(s.font.colour, Qt::black));
     Qt::Alignment align = AlignmentOf(s, *cell);
     int flags = int(align);

@@ -1,6 +1,6 @@
 // Builds the XML workbook text of a grid. The file layout, the style ids and the
-// style bodies are fixed byte for byte, since users keep comparing exports of
-// the same ledger; all working state lives in one SpreadsheetXmlBuilder per export.
+// style bodies are fixed byte for byte; all working state (style lists, covered
+// cells) lives in one SpreadsheetXmlBuilder per export.
 #include "workbook/spreadsheet_xml.h"
 
 #include <QHash>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace workbook {
@@ -75,8 +76,17 @@ class SpreadsheetXmlBuilder {
     covered_.assign(std::size_t(rows_) * std::size_t(columns_), false);
   }
 
-  QString build(const QString& worksheetName) {
+  QByteArray build(const QString& worksheetName) {
+    // The table is kept as UTF-8 and flushed row by row: a big ledger makes
+    // tens of megabytes, which should be copied as few times as possible.
+    std::string body;
+    body.reserve(std::size_t(rows_ + 1) * std::size_t(columns_ + 2) * 80);
     QString table;
+    auto flush = [&] {
+      const QByteArray utf8 = table.toUtf8();
+      body.append(utf8.constData(), std::size_t(utf8.size()));
+      table.clear();
+    };
     table += QStringLiteral(" <Worksheet ss:Name=\"") + EscapeAttribute(worksheetName) +
              QStringLiteral("\">") + kEol;
     table += QStringLiteral(
@@ -102,11 +112,20 @@ class SpreadsheetXmlBuilder {
       table += marginCell;
       for (int c = 0; c < columns_; ++c) table += cellElement(r, c);
       table += QStringLiteral("   </Row>") + kEol;
+      flush();
     }
     table += QStringLiteral("  </Table>") + kEol;
+    flush();
 
     // The styles go in last, once every cell has named its style.
-    return Header() + stylesSection() + table + Trailer();
+    const QByteArray front = (Header() + stylesSection()).toUtf8();
+    const QByteArray back = Trailer().toUtf8();
+    QByteArray file;
+    file.reserve(front.size() + qsizetype(body.size()) + back.size());
+    file.append(front);
+    file.append(body.data(), qsizetype(body.size()));
+    file.append(back);
+    return file;
   }
 
  private:
@@ -115,6 +134,7 @@ class SpreadsheetXmlBuilder {
     QString body;
   };
 
+  // The document's header and trailer: the frame around styles and table.
   static QString Header() {
     const char* lines[] = {
         "<?xml version=\"1.0\"?>",
@@ -201,7 +221,8 @@ class SpreadsheetXmlBuilder {
       if (columnSpan > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(columnSpan - 1);
       if (rowSpan > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(rowSpan - 1);
     }
-    element += QStringLiteral(" ss:StyleID=") + styleId(r, c, merged);
+    element += QStringLiteral(" ss:StyleID=") +
+               (merged ? MergedCellStyleId(r, c) : PlainCellStyleId(r, c));
     if (!text.isEmpty())
       element += QStringLiteral("><Data ss:Type=\"") + CellDataXml(text) +
                  QStringLiteral("</Data></Cell>");
@@ -210,81 +231,97 @@ class SpreadsheetXmlBuilder {
     return element + kEol;
   }
 
+  QString PlainCellStyleId(int r, int c) { return styleId(r, c, false); }
+  // The block's first cell given.
+  QString MergedCellStyleId(int r, int c) { return styleId(r, c, true); }
+
   QString styleId(int r, int c, bool merged) {
-    QString body = alignmentXml(r, c) + bordersXml(r, c, merged) + fontXml(r, c) +
-                   interiorXml(grid_.isFixedCell(r, c) ? grid_.fixedBackground()
-                                                       : grid_.cellBackground(r, c)) +
-                   numberFormatXml(c, grid_.cellText(r, c));
+    // Cells of one look share a style, so most cells are settled by a short
+    // key of what their style is made from, without building the body.
+    const int align = grid_.cellAlignment(r, c);
+    const int borders = borderSet(r, c, merged);
+    const QString fontName = grid_.cellFontName(r, c);
+    const int fontSize = grid_.cellFontSize(r, c);
+    const int fontStyle = grid_.cellFontStyle(r, c);
+    const Colour textColour = grid_.cellTextColour(r, c);
+    const Colour interior =
+        grid_.isFixedCell(r, c) ? grid_.fixedBackground() : grid_.cellBackground(r, c);
+    const QString numberFormat = NumberFormatXml(c, grid_.cellText(r, c));
+    const QString key = QString::number(align) + QLatin1Char('|') + QString::number(borders) +
+                        QLatin1Char('|') + QString::number(fontSize) + QLatin1Char('|') +
+                        QString::number(fontStyle) + QLatin1Char('|') +
+                        QString::number(textColour) + QLatin1Char('|') + QString::number(interior) +
+                        QLatin1Char('|') + numberFormat + QLatin1Char('|') + fontName;
+    QHash<QString, QString>& known = merged ? mergedByKey_ : plainByKey_;
+    if (auto hit = known.constFind(key); hit != known.cend()) return *hit;
+
+    const QString body = AlignmentXml(align) + BordersXml(borders) +
+                         FontXml(fontName, fontSize, fontStyle, textColour) +
+                         InteriorXml(interior) + numberFormat;
     std::vector<Style>& list = merged ? merged_ : plain_;
     QHash<QString, int>& index = merged ? mergedIndex_ : plainIndex_;
-    if (auto hit = index.constFind(body); hit != index.cend()) return list[*hit].id;
-    const int n = int(list.size());
-    const QString id =
-        merged ? QStringLiteral("m%1").arg(60444964 + 10 * n) : QStringLiteral("s%1").arg(n + 20);
-    list.push_back({Quoted(id), body});
-    index.insert(body, n);
-    return list.back().id;
+    auto hit = index.constFind(body);
+    if (hit == index.cend()) {
+      const int n = int(list.size());
+      const QString id =
+          merged ? QStringLiteral("m%1").arg(60444964 + 10 * n) : QStringLiteral("s%1").arg(n + 20);
+      list.push_back({Quoted(id), body});
+      hit = index.insert(body, n);
+    }
+    known.insert(key, list[*hit].id);
+    return list[*hit].id;
   }
 
-  QString alignmentXml(int r, int c) const {
+  static QString AlignmentXml(int code) {
     // Codes above 3 are never set by the program; they are written as no alignment.
     static const char* names[] = {nullptr, "Left", "Center", "Right"};
-    const int code = grid_.cellAlignment(r, c);
     if (code <= 0 || code > 3) return {};
     return QStringLiteral("   <Alignment ss:Horizontal=\"") + QLatin1String(names[code]) +
            QStringLiteral("\" ss:Vertical=\"Center\" ss:ShrinkToFit=\"1\"/>") + kEol;
   }
 
-  enum Position { Bottom, Left, Right, Top };
+  // Border positions as bits; every set of them is written in this order.
+  enum Position { Bottom = 1, Left = 2, Right = 4, Top = 8 };
+  static constexpr int kAllFour = Bottom | Left | Right | Top;
 
-  QString bordersXml(int r, int c, bool merged) const {
+  // The borders of a cell's style, 0 for none.
+  int borderSet(int r, int c, bool merged) const {
     const int t = grid_.gridLines();
-    if (grid_.isFixedCell(r, c)) return BordersOf(t != 0 ? 3 : 0);
-    if (merged) return BordersOf(3);
+    if (grid_.isFixedCell(r, c)) return t != 0 ? kAllFour : 0;
+    if (merged) return kAllFour;
     if (t == 1) {
-      if (c == columns_ - 1) return Borders({Bottom, Right, Top});
-      if (c == 0) return Borders({Bottom, Left, Top});
-      return BordersOf(1);
+      if (c == columns_ - 1) return Bottom | Right | Top;
+      if (c == 0) return Bottom | Left | Top;
+      return Bottom | Top;
     }
     if (t == 2) {
-      if (r == rows_ - 1) return Borders({Bottom, Left, Right});
-      if (r == 0) return Borders({Left, Right, Top});
-      return BordersOf(2);
+      if (r == rows_ - 1) return Bottom | Left | Right;
+      if (r == 0) return Left | Right | Top;
+      return Left | Right;
     }
-    return BordersOf(t);
+    return t == 3 ? kAllFour : 0;
   }
 
-  QString BordersOf(int set) const {
-    switch (set) {
-      case 1:
-        return Borders({Bottom, Top});
-      case 2:
-        return Borders({Left, Right});
-      case 3:
-        return Borders({Bottom, Left, Right, Top});
-      default:
-        return QStringLiteral("  <Borders/>") + kEol;
-    }
-  }
-
-  QString Borders(std::initializer_list<Position> positions) const {
-    static const char* names[] = {"Bottom", "Left", "Right", "Top"};
+  QString BordersXml(int set) const {
+    if (set == 0) return QStringLiteral("  <Borders/>") + kEol;
+    static const std::pair<Position, const char*> names[] = {
+        {Bottom, "Bottom"}, {Left, "Left"}, {Right, "Right"}, {Top, "Top"}};
     QString text = QStringLiteral("   <Borders>") + kEol;
-    for (Position p : positions)
+    for (const auto& [position, name] : names) {
+      if (!(set & position)) continue;
       text +=
-          QStringLiteral("    <Border ss:Position=\"") + QLatin1String(names[p]) +
+          QStringLiteral("    <Border ss:Position=\"") + QLatin1String(name) +
           QStringLiteral("\" ss:LineStyle=\"Continuous\" ss:Weight=\"%1\"").arg(grid_.lineWidth()) +
           kEol + QStringLiteral("     ss:Color=") + WebColorText(grid_.lineColour()) +
           QStringLiteral("/>") + kEol;
+    }
     return text + QStringLiteral("   </Borders>") + kEol;
   }
 
-  QString fontXml(int r, int c) const {
-    QString text =
-        QStringLiteral("   <Font ss:FontName=\"") + EscapeAttribute(grid_.cellFontName(r, c)) +
-        QStringLiteral("\" x:CharSet=\"134\" ss:Size=") + FontPointsText(grid_.cellFontSize(r, c)) +
-        QStringLiteral(" ss:Color=") + WebColorText(grid_.cellTextColour(r, c));
-    const int bits = grid_.cellFontStyle(r, c);
+  static QString FontXml(const QString& name, int size, int bits, Colour colour) {
+    QString text = QStringLiteral("   <Font ss:FontName=\"") + EscapeAttribute(name) +
+                   QStringLiteral("\" x:CharSet=\"134\" ss:Size=") + FontPointsText(size) +
+                   QStringLiteral(" ss:Color=") + WebColorText(colour);
     if (bits != 0) {
       text += kEol + QStringLiteral("   ");
       if (bits & grid::Bold) text += QStringLiteral(" ss:Bold=\"1\"");
@@ -295,12 +332,12 @@ class SpreadsheetXmlBuilder {
     return text + QStringLiteral("/>") + kEol;
   }
 
-  static QString interiorXml(Colour colour) {
+  static QString InteriorXml(Colour colour) {
     return QStringLiteral("   <Interior ss:Color=") + WebColorText(colour) +
            QStringLiteral(" ss:Pattern=\"Solid\"/>") + kEol;
   }
 
-  QString numberFormatXml(int c, const QString& text) const {
+  QString NumberFormatXml(int c, const QString& text) const {
     if (!IsPlainNumber(text)) return {};
     if (grid_.columnType(c) == GridModel::CurrencyType)
       return QStringLiteral(
@@ -337,6 +374,8 @@ class SpreadsheetXmlBuilder {
   std::vector<Style> merged_;
   QHash<QString, int> plainIndex_;
   QHash<QString, int> mergedIndex_;
+  QHash<QString, QString> plainByKey_;
+  QHash<QString, QString> mergedByKey_;
   std::vector<bool> covered_;  // cells of a merged block other than its first
 };
 
@@ -375,7 +414,7 @@ bool IsPlainNumber(const QString& text) {
 }
 
 QByteArray SpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName) {
-  return SpreadsheetXmlBuilder(grid).build(worksheetName).toUtf8();
+  return SpreadsheetXmlBuilder(grid).build(worksheetName);
 }
 
 bool WriteSpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName,

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -109,6 +110,10 @@ TEST(StartWindow, LayoutAndNavigationLabels) {
   for (int i = 0; i < pages->count(); ++i) titles << pages->tabText(i);
   EXPECT_EQ(titles, QStringList({"基础设置", "业务管理", "常用工具", "帮助"}));
   EXPECT_EQ(window.findChild<QLabel*>("透明标签6")->text(), "版本号:V20170522");
+  auto* tray = window.findChild<QSystemTrayIcon*>();
+  ASSERT_TRUE(tray);
+  EXPECT_EQ(tray->toolTip(), "Orvessa增强工具");
+  EXPECT_EQ(tray->icon().availableSizes().value(0), QSize(32, 32));
   EXPECT_EQ(pages->currentIndex(), 1);
   EXPECT_EQ(textColour(window, "透明标签2"), kRed);
 

@@ -88,3 +88,28 @@ TEST(GridView, DrawsStripesMergesAndLines) {
 
 }  // namespace
 }  // namespace grid
+
+namespace grid {
+namespace {
+
+TEST(GridView, KeysMoveTheCursorWithinTheBody) {
+  Fixture f(30);
+  f.view.setFocus();
+  QTest::keyClick(&f.view, Qt::Key_Down);  // no cursor yet: the first body cell
+  EXPECT_EQ(f.view.model().cursorRow(), 1);
+  QTest::keyClick(&f.view, Qt::Key_Down);
+  EXPECT_EQ(f.view.model().cursorRow(), 2);
+  QTest::keyClick(&f.view, Qt::Key_End);
+  EXPECT_EQ(f.view.model().cursorRow(), 30);
+  QTest::keyClick(&f.view, Qt::Key_Down);
+  EXPECT_EQ(f.view.model().cursorRow(), 30);
+  QTest::keyClick(&f.view, Qt::Key_Home);
+  EXPECT_EQ(f.view.model().cursorRow(), 1);  // never into the header
+
+  f.view.model().setRowCount(0);  // only the header left: keys do nothing
+  QTest::keyClick(&f.view, Qt::Key_Down);
+  EXPECT_EQ(f.view.model().cursorRow(), -1);
+}
+
+}  // namespace
+}  // namespace grid

@@ -419,5 +419,32 @@ TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
   EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
 }
 
+TEST_F(JetRowDeleterTest, ManyRowsAcrossManyPagesOfAWrittenFile) {
+  // Large enough for the usage maps to point at bitmap pages.
+  TableData log{"T_GZRZ",
+                {{"F_YH", ColumnType::Text, 20},
+                 {"F_CZNR", ColumnType::Text, 100},
+                 {"F_JRDATE", ColumnType::DateTime}},
+                {}};
+  for (int i = 0; i < 30000; ++i)
+    log.rows.push_back(
+        {QString("用户%1").arg(i % 7), QString("登录 %1 ").arg(i).repeated(3), 41275.0 + i % 365});
+  const QString file = dir_.filePath("log.mdb");
+  ASSERT_TRUE(WriteDatabase(file, {log}, nullptr));
+  const TableState state = ReadTable(file, "T_GZRZ");
+  ASSERT_EQ(state.rows.size(), 30000u);
+  QStringList expected = Export(file, "T_GZRZ").split('\n');
+  std::vector<RowLocation> doomed;
+  for (int i = 29995; i >= 0; i -= 5) {
+    doomed.push_back(state.rows[i]);
+    expected.removeAt(i + 1);
+  }
+  QString error;
+  ASSERT_TRUE(DeleteRowsInPlace(file, "T_GZRZ", doomed, &error)) << error.toStdString();
+  EXPECT_EQ(Export(file, "T_GZRZ"), expected.join('\n'));
+  EXPECT_EQ(ReadTable(file, "T_GZRZ").storedRows, 24000);
+  EXPECT_EQ(CheckDataPages(RawFile(file), state.definitionPage).toStdString(), "");
+}
+
 }  // namespace
 }  // namespace jet

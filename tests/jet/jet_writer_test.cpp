@@ -99,6 +99,21 @@ TEST_F(JetWriterTest, EveryColumnTypeReadsBackExactly) {
             ");");
 }
 
+TEST_F(JetWriterTest, RowsWithoutVariableColumns) {
+  // Such rows carry no offset table: only fixed values and the null mask.
+  const QString file = path("fixed.mdb");
+  ASSERT_TRUE(WriteDatabase(file,
+                            {{"nums",
+                              {{"a", ColumnType::Long}, {"b", ColumnType::Double}},
+                              {{1, 2.5}, {QVariant(), -1}, {3, QVariant()}}},
+                             {"flags",
+                              {{"x", ColumnType::YesNo}, {"y", ColumnType::YesNo}},
+                              {{true, false}, {QVariant(), "yes"}}}},
+                            nullptr));
+  EXPECT_EQ(Export(file, "nums"), "a,b\n1,2.5\nN,-1\n3,N\n");
+  EXPECT_EQ(Export(file, "flags"), "x,y\n1,0\n0,1\n");
+}
+
 TEST_F(JetWriterTest, LargeAndWideTablesSpanManyPages) {
   // Enough rows that the usage map needs bitmap pages, and enough columns
   // that the definition continues on a second page.
@@ -144,6 +159,14 @@ TEST_F(JetWriterTest, BadInputIsRefusedAndLeavesTheOldFile) {
     TableData t{"t", {{"n", ColumnType::Long}, {"s", ColumnType::Text, 3}}, {std::move(values)}};
     return t;
   };
+  auto wideRow = [] {
+    TableData t{"t", {}, {{}}};
+    for (int c = 0; c < 10; ++c) {
+      t.columns.push_back({QString("c%1").arg(c), ColumnType::Text, 255});
+      t.rows[0].push_back(QString(255, QChar(0x8d26)));
+    }
+    return t;
+  };
   const struct {
     const char* what;
     std::vector<TableData> tables;
@@ -155,8 +178,11 @@ TEST_F(JetWriterTest, BadInputIsRefusedAndLeavesTheOldFile) {
       {"duplicate table names", {withRow({1, "a"}), withRow({2, "b"})}},
       {"duplicate column names",
        {TableData{"t", {{"a", ColumnType::Long}, {"A", ColumnType::Long}}, {}}}},
+      {"name with a bracket", {TableData{"t[1]", {{"a", ColumnType::Long}}, {}}}},
+      {"system table name", {TableData{"MSysObjects", {{"a", ColumnType::Long}}, {}}}},
       {"text size zero", {TableData{"t", {{"a", ColumnType::Text, 0}}, {}}}},
       {"autonumber on text", {TableData{"t", {{"a", ColumnType::Text, 5, true}}, {}}}},
+      {"row longer than a page", {wideRow()}},
   };
   for (const auto& c : cases) {
     QString error;

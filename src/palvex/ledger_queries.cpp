@@ -1,0 +1,174 @@
+#include "palvex/ledger_queries.h"
+
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "palvex/sql_values.h"
+#include "text/ledger_text.h"
+
+namespace palvex {
+
+namespace {
+
+std::vector<PalvexAccount> readAccounts(jet::Connection& connection, const QString& sql,
+                                        int limit = -1) {
+  std::vector<PalvexAccount> accounts;
+  jet::RecordSet records(connection);
+  if (!records.open(sql)) return accounts;
+  const int count = records.recordCount();
+  records.first();
+  for (int i = 0; i < count && (limit < 0 || int(accounts.size()) < limit); ++i) {
+    const QString code = records.text(QStringLiteral("F_KMH"));
+    if (!code.isEmpty()) accounts.push_back({code, records.text(QStringLiteral("F_KMM"))});
+    records.next();
+  }
+  records.close();
+  return accounts;
+}
+
+std::optional<PalvexAccount> firstAccount(jet::Connection& connection, const QString& sql) {
+  auto accounts = readAccounts(connection, sql, 1);
+  if (accounts.empty()) return std::nullopt;
+  return accounts.front();
+}
+
+// "F_JHJ1 + F_JHJ2 + ... + F_JHJm".
+QString monthSum(const QString& field, int month) {
+  QStringList terms;
+  for (int m = 1; m <= month; ++m) terms << field + QString::number(m);
+  return terms.join(QStringLiteral(" + "));
+}
+
+}  // namespace
+
+QStringList ListPalvexAccountTexts(jet::Connection& connection) {
+  QStringList texts;
+  for (const auto& account :
+       readAccounts(connection, QStringLiteral("select F_KMH,F_KMM from t_gakm order by F_KMH")))
+    texts << text::AccountText(account.code, account.name);
+  return texts;
+}
+
+std::optional<PalvexAccount> FindPalvexAccountByPrefix(jet::Connection& connection,
+                                                       const QString& code) {
+  return firstAccount(connection, "select F_KMH,F_KMM from t_gakm where F_KMH like " +
+                                      PrefixPattern(code) + " order by F_KMH");
+}
+
+std::optional<PalvexAccount> FindPalvexAccount(jet::Connection& connection, const QString& code) {
+  return firstAccount(
+      connection, "select F_KMH,F_KMM from t_gakm where F_KMH=" + Quoted(code) + " order by F_KMH");
+}
+
+std::vector<PalvexAccount> SearchPalvexAccounts(jet::Connection& connection, const QString& text) {
+  return readAccounts(connection, "select F_KMH,F_KMM from t_gakm where (F_KMH like " +
+                                      ContainsPattern(text) + " or F_KMM like " +
+                                      ContainsPattern(text) + ") order by F_KMH");
+}
+
+PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const QString& code) {
+  PalvexAccountTotals totals;
+  jet::RecordSet records(connection);
+  if (!records.open("select * from T_KMHZ where F_KMH=" + Quoted(code) + " order by F_KMH"))
+    return totals;
+  if (records.recordCount() > 0) {
+    records.first();
+    totals.found = true;
+    totals.directionWord = records.text(QStringLiteral("F_NCFH"));
+    totals.openingBalance = records.number(QStringLiteral("F_NCY"));
+    for (int m = 1; m <= 12; ++m) {
+      totals.monthDebit[m] = records.number(QStringLiteral("F_JHJ") + QString::number(m));
+      totals.monthCredit[m] = records.number(QStringLiteral("F_DHJ") + QString::number(m));
+    }
+  }
+  records.close();
+  return totals;
+}
+
+CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code,
+                                       int month) {
+  CumulativeTotals totals;
+  if (month < 1 || month > 12) return totals;
+  jet::RecordSet records(connection);
+  const QString sql = "select " + monthSum(QStringLiteral("F_JHJ"), month) + QLatin1Char(',') +
+                      monthSum(QStringLiteral("F_DHJ"), month) +
+                      " from T_KMHZ where F_KMH=" + Quoted(code) + " order by F_KMH";
+  if (!records.open(sql)) return totals;
+  if (records.recordCount() > 0) {
+    records.first();
+    totals.debit = records.number(0);
+    totals.credit = records.number(1);
+  }
+  records.close();
+  return totals;
+}
+
+std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, const QString& code,
+                                                const QString& yearText, int month) {
+  std::vector<VoucherLine> lines;
+  bool isYear = false;
+  const int year = yearText.trimmed().toInt(&isYear);
+  if (!isYear || year < 1 || month < 1 || month > 12) return lines;
+  const QString sql = "select * from T_GAPD1 where F_KMH like " + PrefixPattern(code) +
+                      " and F_FDATE between " + text::AccessDateLiteral(year, month, 1) + " and " +
+                      text::AccessDateLiteral(year, month, text::LastDayOfMonth(year, month)) +
+                      " order by F_FDATE,F_ZH,F_XH";
+  jet::RecordSet records(connection);
+  if (!records.open(sql)) return lines;
+  const int count = records.recordCount();
+  records.first();
+  lines.reserve(count);
+  for (int i = 0; i < count; ++i) {
+    VoucherLine line;
+    line.date = text::DateFromOleDays(records.date(QStringLiteral("F_FDATE")));
+    line.summary = records.text(QStringLiteral("f_zy"));
+    line.debit = records.number(QStringLiteral("F_JIE"));
+    line.credit = records.number(QStringLiteral("F_DAI"));
+    line.voucherId = records.text(QStringLiteral("F_ZH"));
+    lines.push_back(line);
+    records.next();
+  }
+  records.close();
+  return lines;
+}
+
+QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
+  const auto known = words_.constFind(voucherId);
+  if (known != words_.constEnd()) return *known;
+  QString category;
+  QString word;
+  jet::RecordSet records(connection_);
+  if (records.open("select F_ZI from T_GAPD where F_ZH=" + Quoted(voucherId))) {
+    const bool found = records.recordCount() > 0;
+    if (found) {
+      records.first();
+      category = records.text(QStringLiteral("F_ZI"));
+    }
+    records.close();
+    if (found &&
+        records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
+      if (records.recordCount() > 0) {
+        records.first();
+        word = records.text(QStringLiteral("F_PZLB"));
+      }
+      records.close();
+    }
+  }
+  words_.insert(voucherId, word);
+  return word;
+}
+
+void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns) {
+  for (int row = 1; row < grid.rowCount(); ++row) {
+    for (int column : columns) {
+      const QString cell = grid.cellText(row, column);
+      const QString grouped = text::GroupAmountCell(cell);
+      if (grouped != cell) grid.setCellText(row, column, grouped);
+    }
+  }
+}
+
+void SetLedgerStripes(grid::GridModel& grid) {
+  grid.setRowStripes(1, grid::White, grid::StripeGreen);
+}
+
+}  // namespace palvex

@@ -1,0 +1,87 @@
+// The reads the older edition's three ledgers share: the chart of accounts, an
+// account's T_KMHZ row, cumulative totals, a month's voucher lines and their
+// category words, and the grid steps common to the ledger grids.
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace jet {
+class Connection;
+}
+namespace grid {
+class GridModel;
+}
+
+namespace palvex {
+
+struct PalvexAccount {
+  QString code;
+  QString name;
+};
+
+// Every account of t_gakm with a code, as "code  name", in code order.
+QStringList ListPalvexAccountTexts(jet::Connection& connection);
+// The first account whose code begins with the text, or whose code equals it.
+std::optional<PalvexAccount> FindPalvexAccountByPrefix(jet::Connection& connection,
+                                                       const QString& code);
+std::optional<PalvexAccount> FindPalvexAccount(jet::Connection& connection, const QString& code);
+// Accounts whose code or name contains the text, in code order.
+std::vector<PalvexAccount> SearchPalvexAccounts(jet::Connection& connection, const QString& text);
+
+// An account's row of T_KMHZ. Without a row: not found, no direction word and
+// every amount 0, so nothing of an earlier account or year carries over.
+struct PalvexAccountTotals {
+  bool found = false;
+  QString directionWord;  // F_NCFH: "借" or "贷" as stored
+  double openingBalance = 0;
+  std::array<double, 13> monthDebit{};   // [1..12]
+  std::array<double, 13> monthCredit{};  // [1..12]
+};
+PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const QString& code);
+
+// Sums of months 1..m of the account's exact code; 0 without a row.
+struct CumulativeTotals {
+  double debit = 0;
+  double credit = 0;
+};
+CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code, int month);
+
+struct VoucherLine {
+  QDate date;
+  QString voucherId;  // F_ZH
+  QString summary;    // f_zy
+  double debit = 0;
+  double credit = 0;
+};
+// Lines of the account and its sub-accounts dated within one month, in
+// voucher order. Empty when the year text is no year.
+std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, const QString& code,
+                                                const QString& yearText, int month);
+
+// Category words of vouchers, looked up once per voucher within one build.
+class VoucherCategoryLookup {
+ public:
+  explicit VoucherCategoryLookup(jet::Connection& connection) : connection_(connection) {}
+  // "" when the voucher or its selected category has no row.
+  QString LookupVoucherCategory(const QString& voucherId);
+
+ private:
+  jet::Connection& connection_;
+  QHash<QString, QString> words_;
+};
+
+// Rewrites the amount cells of the given columns, rows 1 to the last, with
+// thousands separators; zero and empty cells stay as they are.
+void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns);
+
+// Result rows alternate white and light green.
+void SetLedgerStripes(grid::GridModel& grid);
+
+}  // namespace palvex

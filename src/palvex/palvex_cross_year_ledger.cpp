@@ -1,0 +1,150 @@
+#include "palvex/palvex_cross_year_ledger.h"
+
+#include <cmath>
+
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "palvex/ledger_queries.h"
+#include "palvex/palvex_install.h"
+#include "text/ledger_text.h"
+
+namespace palvex {
+
+namespace {
+
+enum Column { Year, Month, Day, Category, Number, Summary, Debit, Credit, Side, Balance };
+
+int appendRow(grid::GridModel& grid) {
+  const int row = grid.rowCount();
+  grid.insertRow();
+  grid.alignBlock(row, Year, row, Summary, grid::AlignLeft);
+  grid.alignBlock(row, Debit, row, Balance, grid::AlignRight);
+  grid.alignBlock(row, Side, row, Side, grid::AlignCentre);
+  return row;
+}
+
+}  // namespace
+
+void PalvexCrossYearLedger::SetUpLedgerGrid(grid::GridModel& grid) {
+  grid.setRowCount(1);
+  grid.setColumnCount(10);
+  grid.setFixedRows(1);
+  const struct {
+    const char* text;
+    int width;
+  } headers[] = {{"年", 40},     {"月", 25},      {"日", 25},      {"凭证字", 40},
+                 {"凭证号", 40}, {"摘  要", 250}, {"借  方", 100}, {"贷  方", 100},
+                 {"方向", 50},   {"余  额", 100}};
+  for (int c = 0; c < 10; ++c) {
+    grid.setCellText(0, c, QString::fromUtf8(headers[c].text));
+    grid.setColumnWidth(c, headers[c].width);
+  }
+  grid.alignBlock(0, 0, 0, 9, grid::AlignCentre);
+  grid.colourBlock(0, 0, 0, 9, grid::HeaderTeal);
+  SetLedgerStripes(grid);
+}
+
+void PalvexCrossYearLedger::SetUpSearchGrid(grid::GridModel& grid) {
+  grid.setColumnCount(2);
+  grid.setRowCount(1);
+  grid.setFixedRows(1);
+  grid.setCellText(0, 0, QStringLiteral("科目编码"));
+  grid.setCellText(0, 1, QStringLiteral("科目名称"));
+  grid.setColumnWidth(0, 100);
+  grid.setColumnWidth(1, 210);
+  SetLedgerStripes(grid);
+}
+
+QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder, int startYear,
+                                                          int endYear, const QString& code,
+                                                          grid::GridModel& grid,
+                                                          const Progress& progress) {
+  grid.setRowCount(1);
+  const int maximum = endYear - startYear;
+  QString status;
+  QString lastOpened;
+  int position = 0;
+  if (progress) progress(position, maximum, status);
+  for (int year = startYear; year <= endYear; ++year) {
+    const QString path = PalvexYearDatabasePath(installDir_, folder, QString::number(year));
+    if (connection_.open(path, password_)) {
+      lastOpened = connection_.path();
+      status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
+      if (progress) progress(position, maximum, status);
+      appendYear(year, code, grid);
+    } else {
+      // Never leave an earlier year's file behind a year that failed.
+      connection_.close();
+    }
+    ++position;
+    if (progress) progress(position, maximum, status);
+  }
+  FormatAmountColumns(grid, {Debit, Credit, Balance});
+  return lastOpened;
+}
+
+void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid) {
+  const QString yearText = QString::number(year);
+  const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, code);
+  const QString& word = totals.directionWord;
+  const QString debitWord = QStringLiteral("借"), creditWord = QStringLiteral("贷");
+  const bool knownSide = word == debitWord || word == creditWord;
+  VoucherCategoryLookup categories(connection_);
+
+  int row = appendRow(grid);
+  grid.setCellText(row, Year, yearText);
+  grid.setCellText(row, Summary, QStringLiteral("上年结转"));
+  grid.setCellText(row, Balance, text::AmountText(totals.openingBalance));
+  grid.setCellText(row, Side, text::BalanceDirection(totals.openingBalance, word));
+  double monthBalance = totals.openingBalance;
+
+  for (int m = 1; m <= 12; ++m) {
+    for (const VoucherLine& line : ReadPalvexVoucherLines(connection_, code, yearText, m)) {
+      // Lines continue from the balance the row above shows.
+      double lineBalance =
+          text::SignedBalance(grid.cellText(row, Side), grid.cellText(row, Balance), word);
+      if (word == debitWord) lineBalance += line.debit - line.credit;
+      if (word == creditWord) lineBalance += line.credit - line.debit;
+      row = appendRow(grid);
+      grid.setCellText(row, Year, yearText);
+      grid.setCellText(row, Month, text::MonthCode(line.date.month()));
+      grid.setCellText(row, Day, QString::number(line.date.day()));
+      grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));
+      grid.setCellText(row, Number, line.voucherId.right(4));
+      grid.setCellText(row, Summary, line.summary);
+      grid.setCellText(row, Debit, text::LineAmountText(line.debit));
+      grid.setCellText(row, Credit, text::LineAmountText(line.credit));
+      grid.setCellText(row, Side, text::BalanceDirection(lineBalance, word));
+      grid.setCellText(row, Balance, text::AmountText(std::fabs(lineBalance)));
+    }
+
+    const double debit = totals.monthDebit[m], credit = totals.monthCredit[m];
+    if (!text::IsZeroAmount(debit) || !text::IsZeroAmount(credit)) {
+      row = appendRow(grid);
+      grid.setCellText(row, Year, yearText);
+      grid.setCellText(row, Month, text::MonthCode(m));
+      grid.setCellText(row, Summary, QStringLiteral("本月合计"));
+      grid.setCellText(row, Debit, text::LineAmountText(debit));
+      grid.setCellText(row, Credit, text::LineAmountText(credit));
+      if (word == debitWord) monthBalance += debit - credit;
+      if (word == creditWord) monthBalance += credit - debit;
+      grid.setCellText(row, Side, text::BalanceDirection(monthBalance, word));
+      grid.setCellText(row, Balance, text::AmountText(std::fabs(monthBalance)));
+    }
+
+    const CumulativeTotals cumulative = QueryCumulativeTotals(connection_, code, m);
+    if (!text::IsZeroAmount(cumulative.debit) || !text::IsZeroAmount(cumulative.credit)) {
+      const QString side = grid.cellText(row, Side);
+      row = appendRow(grid);
+      grid.setCellText(row, Year, yearText);
+      grid.setCellText(row, Month, text::MonthCode(m));
+      grid.setCellText(row, Summary, QStringLiteral("本月止累计"));
+      grid.setCellText(row, Debit, text::LineAmountText(cumulative.debit));
+      grid.setCellText(row, Credit, text::LineAmountText(cumulative.credit));
+      grid.setCellText(row, Side, knownSide ? side : QString());
+      grid.setCellText(row, Balance, text::AmountText(std::fabs(monthBalance)));
+    }
+  }
+}
+
+}  // namespace palvex

@@ -1,0 +1,115 @@
+#include "text/ledger_text.h"
+
+#include <cmath>
+
+namespace text {
+
+namespace {
+
+const QString kDebit = QStringLiteral("借");
+const QString kCredit = QStringLiteral("贷");
+
+// Rounds to cents first so a value like -0.004 prints "0.00", not "-0.00".
+QString twoDecimals(double x, bool grouped) {
+  if (!std::isfinite(x)) return QStringLiteral("0.00");
+  double cents = std::round(x * 100.0);
+  if (cents == 0.0) return QStringLiteral("0.00");
+  const bool negative = cents < 0;
+  QString digits = QString::number(std::fabs(cents) / 100.0, 'f', 2);
+  if (grouped) {
+    const int point = digits.indexOf(QLatin1Char('.'));
+    for (int i = point - 3; i > 0; i -= 3) digits.insert(i, QLatin1Char(','));
+  }
+  return negative ? QLatin1Char('-') + digits : digits;
+}
+
+}  // namespace
+
+QString AmountText(double x) { return twoDecimals(x, false); }
+
+QString GroupedAmountText(double x) { return twoDecimals(x, true); }
+
+QString LineAmountText(double x) { return IsZeroAmount(x) ? QString() : AmountText(x); }
+
+double ParseAmountText(const QString& text) {
+  QString plain = text;
+  plain.remove(QLatin1Char(','));
+  plain = plain.trimmed();
+  bool ok = false;
+  const double value = plain.toDouble(&ok);
+  return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString GroupAmountCell(const QString& cell) {
+  const double value = ParseAmountText(cell);
+  return IsZeroAmount(value) ? cell : GroupedAmountText(value);
+}
+
+QString OppositeDirection(const QString& word) {
+  if (word == kDebit) return kCredit;
+  if (word == kCredit) return kDebit;
+  return {};
+}
+
+QString BalanceDirection(double balance, const QString& normalWord) {
+  if (normalWord != kDebit && normalWord != kCredit) return {};
+  if (balance > AmountEpsilon) return normalWord;
+  if (balance < -AmountEpsilon) return OppositeDirection(normalWord);
+  return QStringLiteral("平");
+}
+
+double SignedBalance(const QString& sideText, const QString& magnitudeText,
+                     const QString& normalWord) {
+  const double magnitude = std::fabs(ParseAmountText(magnitudeText));
+  const QString opposite = OppositeDirection(normalWord);
+  return !opposite.isEmpty() && sideText == opposite ? -magnitude : magnitude;
+}
+
+QString MonthCode(int month) { return QString::number(month).rightJustified(2, QLatin1Char('0')); }
+
+int LastDayOfMonth(int year, int month) {
+  switch (month) {
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+      return 30;
+    case 2:
+      return year % 4 == 0 ? 29 : 28;
+    default:
+      return 31;
+  }
+}
+
+QString AccessDateLiteral(int year, int month, int day) {
+  return QStringLiteral("#%1-%2-%3#").arg(year).arg(month).arg(day);
+}
+
+QString ShortDateText(const QDate& date) {
+  return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QDate DateFromOleDays(double days) {
+  if (!std::isfinite(days)) return {};
+  return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(days)));
+}
+
+QString VoucherNumberText(const QDate& date, const QString& voucherId) {
+  return QStringLiteral("%1.%2：%3#").arg(date.year()).arg(date.month()).arg(voucherId.right(4));
+}
+
+QString AccountText(const QString& code, const QString& name) {
+  return code + QStringLiteral("  ") + name;
+}
+
+QString LeadingNumberText(const QString& text) {
+  int i = 0;
+  while (i < text.size() && text.at(i).isSpace()) ++i;
+  QString digits;
+  for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i)
+    digits += text.at(i);
+  while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+  return digits.isEmpty() ? QStringLiteral("0") : digits;
+}
+
+}  // namespace text

@@ -1,0 +1,59 @@
+// How the ledgers write amounts, balance sides, months, dates, voucher numbers
+// and accounts as text, and how they read grid text back. Every ledger window
+// of both editions formats through here so their figures agree to the cent.
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+namespace text {
+
+// A magnitude of at most this counts as zero.
+constexpr double AmountEpsilon = 1e-7;
+
+inline bool IsZeroAmount(double x) { return x <= AmountEpsilon && x >= -AmountEpsilon; }
+
+// Two decimals, no separators, sign kept; "0.00" for zero (never "-0.00").
+QString AmountText(double x);
+// As AmountText, with thousands separators ("1,234,567.89").
+QString GroupedAmountText(double x);
+// Debit and credit cells of line rows: blank when the amount counts as zero.
+QString LineAmountText(double x);
+// Grid text back to a number: every "," removed; empty or unreadable text is 0.
+double ParseAmountText(const QString& text);
+// A finished grid's amount cell: rewritten with separators when its number is
+// not zero, otherwise left as it stands (blank stays blank, "0.00" stays).
+QString GroupAmountCell(const QString& cell);
+
+// The side opposite to a balance direction word; "" for any other word.
+QString OppositeDirection(const QString& word);
+// The normal word above epsilon, the other word below -epsilon, "平" between.
+// A word other than "借" or "贷" gives "".
+QString BalanceDirection(double balance, const QString& normalWord);
+// Signed balance (in the sense of the normal word) of a grid row's direction
+// and magnitude texts: negative when the side is opposite to the normal word.
+double SignedBalance(const QString& sideText, const QString& magnitudeText,
+                     const QString& normalWord);
+
+// "01" .. "12".
+QString MonthCode(int month);
+// February has 29 days in every year divisible by 4 (the package's rule).
+int LastDayOfMonth(int year, int month);
+// "#2013-1-31#": the Access date literal, without leading zeros.
+QString AccessDateLiteral(int year, int month, int day);
+// A date on screen and in statements: four-digit year so it reads back the same.
+QString ShortDateText(const QDate& date);
+// OLE automation day number (as the engine reads dates) to a date.
+QDate DateFromOleDays(double days);
+
+// "2013.3：0012#": year, month without leading zero, last four characters of
+// the voucher identifier.
+QString VoucherNumberText(const QDate& date, const QString& voucherId);
+
+// An account as "code  name".
+QString AccountText(const QString& code, const QString& name);
+// The number that leads a text, as text: "0101  现金" gives "101", a text
+// that does not begin with a digit gives "0".
+QString LeadingNumberText(const QString& text);
+
+}  // namespace text

@@ -1,0 +1,120 @@
+#include "palvex/detail_ledger.h"
+
+#include <gtest/gtest.h>
+
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "support/fixtures.h"
+
+namespace palvex {
+namespace {
+
+using fixtures::Line;
+using fixtures::PalvexInstall;
+using fixtures::Voucher;
+
+QStringList RowTexts(const grid::GridModel& grid, int row) {
+  QStringList cells;
+  for (int c = 0; c < grid.columnCount(); ++c) cells << grid.cellText(row, c);
+  return cells;
+}
+
+QStringList Cells(std::initializer_list<const char*> texts) {
+  QStringList cells;
+  for (const char* t : texts) cells << QString::fromUtf8(t);
+  return cells;
+}
+
+class DetailLedgerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install.addAccountSet("001", "机关");
+    auto& year = install.addYear("001", 2012);
+    year.account("101", "现金", "借", 50.0)
+        .account("10101", "备用金", "借", 0.0)
+        .account("501", "支出", "借", 0.0)
+        .category("01", "收")
+        .category("02", "付")
+        .category("03", "旧", false);
+    // Entered out of order: the ledger lists by date, voucher and line.
+    year.voucher(Voucher{QDate(2012, 1, 20), "付款", {{"101", 0, 80}, {"501", 80, 0}}, "02", 7})
+        .voucher(Voucher{QDate(2012, 1, 5), "收款", {{"10101", 20, 0}, {"501", 0, 20}}, "01", 3})
+        .voucher(Voucher{QDate(2012, 1, 20), "补记", {{"101", 20, 0}, {"501", 0, 20}}, "01", 2})
+        .voucher(Voucher{QDate(2012, 2, 29), "闰日", {{"101", 5, 0}, {"501", 0, 5}}, "03", 1})
+        .voucher(Voucher{
+            QDate(2012, 3, 31), "月末", {{"101", 1000000, 0}, {"501", 0, 1000000}}, "09", 1});
+    ASSERT_TRUE(install.write());
+    ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2012.MDB", "QWZP"));
+    DetailLedger::SetUpLedgerGridHeader(grid, "2012");
+  }
+
+  PalvexInstall install;
+  jet::Connection connection;
+  grid::GridModel grid;
+};
+
+TEST_F(DetailLedgerTest, HeaderShowsYearAndVoucherColumns) {
+  EXPECT_EQ(grid.cellText(0, 0), "2012年");
+  EXPECT_EQ(grid.cellText(0, 2), "凭 证");
+  EXPECT_EQ(grid.cellText(1, 2), "字");
+  EXPECT_EQ(grid.cellText(1, 3), "号");
+  EXPECT_FALSE(grid.isMerged(1, 2));
+  EXPECT_EQ(grid.printTitle(), "明 细 账");
+}
+
+TEST_F(DetailLedgerTest, LinesRunningBalanceAndMonthRows) {
+  DetailLedger(connection).BuildDetailLedger("101", "2012", grid);
+  const std::vector<QStringList> want = {
+      Cells({"01", "", "", "", "上年结转", "", "", "借", "50.00"}),
+      // Sub-account lines are listed; same-day vouchers in voucher order.
+      Cells({"01", "5", "收", "0003", "收款", "20.00", "", "借", "70.00"}),
+      Cells({"01", "20", "收", "0002", "补记", "20.00", "", "借", "90.00"}),
+      Cells({"01", "20", "付", "0007", "付款", "", "80.00", "借", "10.00"}),
+      Cells({"01", "", "", "", "本月合计", "40.00", "80.00", "借", "10.00"}),
+      Cells({"01", "", "", "", "本月止累计", "40.00", "80.00", "借", "10.00"}),
+      // 29 February is inside February 2012; an unselected category shows nothing.
+      Cells({"02", "29", "", "0001", "闰日", "5.00", "", "借", "15.00"}),
+      Cells({"02", "", "", "", "本月合计", "5.00", "", "借", "15.00"}),
+      Cells({"02", "", "", "", "本月止累计", "45.00", "80.00", "借", "15.00"}),
+      // A voucher whose category has no row shows nothing either, not the
+      // word of the line before.
+      Cells({"03", "31", "", "0001", "月末", "1,000,000.00", "", "借", "1,000,015.00"}),
+  };
+  ASSERT_GE(grid.rowCount(), 2 + int(want.size()));
+  for (int i = 0; i < int(want.size()); ++i) EXPECT_EQ(RowTexts(grid, 2 + i), want[i]) << i;
+  // 5 line rows plus the opening row and 24 month rows.
+  EXPECT_EQ(grid.rowCount(), 2 + 1 + 5 + 24);
+}
+
+TEST_F(DetailLedgerTest, BalanceCrossesToTheOtherSide) {
+  PalvexInstall other;
+  other.addAccountSet("002", "乡");
+  other.addYear("002", 2013)
+      .account("101", "现金", "借", 50.0)
+      .account("501", "支出", "借", 0.0)
+      .voucher(Voucher{QDate(2013, 4, 1), "付", {{"101", 0, 80}, {"501", 80, 0}}})
+      .voucher(Voucher{QDate(2013, 4, 2), "收", {{"101", 20, 0}, {"501", 0, 20}}});
+  ASSERT_TRUE(other.write());
+  jet::Connection year2013;
+  ASSERT_TRUE(year2013.open(other.root() + "/TZ002/ZW2013.MDB", "QWZP"));
+  DetailLedger(year2013).BuildDetailLedger("101", "2013", grid);
+  // Opening, 3 months x 2 rows, then April's lines.
+  EXPECT_EQ(RowTexts(grid, 9).mid(4), Cells({"付", "", "80.00", "贷", "30.00"}));
+  EXPECT_EQ(RowTexts(grid, 10).mid(4), Cells({"收", "20.00", "", "贷", "10.00"}));
+  EXPECT_EQ(RowTexts(grid, 11).mid(4), Cells({"本月合计", "20.00", "80.00", "贷", "10.00"}));
+}
+
+TEST_F(DetailLedgerTest, AccountLookupIsExactAndQuoted) {
+  DetailLedger ledger(connection);
+  EXPECT_EQ(ledger.LookupAccount("101")->name, "现金");
+  EXPECT_FALSE(ledger.LookupAccount("10"));
+  EXPECT_FALSE(ledger.LookupAccount("101' or '1'='1"));
+}
+
+TEST_F(DetailLedgerTest, NoYearGivesMonthRowsWithoutLines) {
+  DetailLedger(connection).BuildDetailLedger("101", "", grid);
+  EXPECT_EQ(grid.rowCount(), 2 + 1 + 24);
+}
+
+}  // namespace
+}  // namespace palvex

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "common/account_picker_dialog.h"
+#include "common/app_context.h"
+#include "grid/grid_view.h"
+#include "palvex/detail_ledger_window.h"
+#include "palvex/general_ledger_window.h"
+#include "palvex/palvex_cross_year_ledger_window.h"
+#include "support/fixtures.h"
+#include "support/scripted_ui.h"
+
+namespace palvex {
+namespace {
+
+using fixtures::PalvexInstall;
+using fixtures::Voucher;
+
+template <typename T>
+T* Find(QWidget& window, const char* name) {
+  T* control = window.findChild<T*>(QString::fromUtf8(name));
+  EXPECT_TRUE(control) << name;
+  return control;
+}
+
+void Click(QWidget& window, const char* name) {
+  if (auto* button = Find<QPushButton>(window, name)) QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void Choose(QComboBox* box, const QString& text) {
+  const int index = box->findText(text);
+  ASSERT_GE(index, 0) << text.toStdString();
+  box->setCurrentIndex(index);
+  emit box->activated(index);
+}
+
+void ChooseSet(QWidget& window, const QString& itemText) {
+  auto* tree = Find<QTreeWidget>(window, "树型框");
+  const auto items = tree->findItems(itemText, Qt::MatchExactly | Qt::MatchRecursive);
+  ASSERT_EQ(items.size(), 1) << itemText.toStdString();
+  tree->setCurrentItem(items.first());
+}
+
+class LedgerWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    install.addAccountSet("001", "机关").addAccountSet("002", "乡镇").addAccountSet("003", "空");
+    install.addYear("001", 2012)
+        .account("101", "现金", "借", 100.0)
+        .account("501", "支出", "借", 0.0)
+        .voucher(Voucher{QDate(2012, 5, 3), "取现", {{"101", 60, 0}, {"501", 0, 60}}});
+    install.addYear("001", 2013)
+        .account("101", "现金", "借", 1000.0)
+        .account("102", "银行存款", "借", 0.0)
+        .account("501", "支出", "借", 0.0)
+        .voucher(Voucher{QDate(2013, 2, 1), "付款", {{"101", 0, 250}, {"501", 250, 0}}});
+    install.addYear("002", 2013).account("101", "现金", "借", 7777.0);
+    ASSERT_TRUE(install.write());
+    QDir(install.root()).mkpath("TZ003");
+    context.palvexInstallDir = install.installDir();
+    context.runDirectory = programDir.path() + "/";
+  }
+
+  PalvexInstall install;
+  QTemporaryDir programDir;
+  testsupport::ScriptedUi ui;
+  common::AppContext context{ui};
+};
+
+TEST_F(LedgerWindowsTest, GeneralLedgerOpensTheFirstSetsLastYear) {
+  GeneralLedgerWindow window(context);
+  EXPECT_EQ(window.windowTitle(), "总账【Palvex】");
+  auto* tree = Find<QTreeWidget>(window, "树型框");
+  ASSERT_EQ(tree->topLevelItemCount(), 1);
+  EXPECT_EQ(tree->topLevelItem(0)->text(0), "所有账套");
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
+  EXPECT_EQ(tree->currentItem()->text(0), "TZ001[机关]");
+  EXPECT_EQ(Find<QLabel>(window, "标签3")->text(), "查询账套：TZ001[机关]");
+  auto* years = Find<QComboBox>(window, "组合框2");
+  EXPECT_EQ(years->count(), 2);
+  EXPECT_EQ(years->currentText(), "2013");
+  EXPECT_EQ(window.grid().cellText(0, 0), "2013年");
+  EXPECT_TRUE(context.sharedConnection.path().endsWith("TZ001/ZW2013.MDB"));
+  EXPECT_TRUE(Find<QPushButton>(window, "打印按钮1")->isHidden());
+  EXPECT_TRUE(ui.messages.isEmpty());
+
+  // The root lists the years directly under the install directory: none.
+  ChooseSet(window, "所有账套");
+  EXPECT_EQ(Find<QLabel>(window, "标签3")->text(), "查询账套：所有账套");
+  EXPECT_EQ(years->count(), 0);
+}
+
+TEST_F(LedgerWindowsTest, SetsAreStillListedWithoutThePublicDatabase) {
+  ASSERT_TRUE(QFile::remove(install.root() + "/PUBLIC/PUBLIC.mdb"));
+  DetailLedgerWindow window(context);
+  EXPECT_EQ(ui.messages, QStringList({"数据库连接失败"}));
+  EXPECT_EQ(Find<QTreeWidget>(window, "树型框")->currentItem()->text(0), "TZ001[]");
+  EXPECT_EQ(window.grid().cellText(0, 0), "2013年");
+}
+
+TEST_F(LedgerWindowsTest, GeneralLedgerBuildsForTheAccountTheCodeResolvesTo) {
+  GeneralLedgerWindow window(context);
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  code->setText("10");
+  QTest::keyClick(code, Qt::Key_Return);
+  EXPECT_EQ(Find<QComboBox>(window, "组合框1")->currentText(), "101  现金");
+  EXPECT_EQ(code->text(), "101");
+  ASSERT_EQ(window.grid().rowCount(), 27);
+  EXPECT_EQ(window.grid().cellText(6, 5), "");  // February's cumulative debit
+  EXPECT_EQ(window.grid().cellText(6, 6), "250.00");
+  EXPECT_EQ(window.grid().cellText(6, 8), "750.00");
+
+  code->setText("9");
+  Click(window, "按钮2");
+  EXPECT_EQ(ui.messages, QStringList({"还没有选要查询的科目"}));
+  EXPECT_EQ(Find<QComboBox>(window, "组合框1")->count(), 0);
+}
+
+TEST_F(LedgerWindowsTest, AWindowQueriesItsOwnYearOnly) {
+  GeneralLedgerWindow window(context);
+  Find<QLineEdit>(window, "科目编码框")->setText("101");
+  // A child window re-pointed the shared connection at another set.
+  ASSERT_TRUE(context.sharedConnection.open(install.root() + "/TZ002/ZW2013.MDB", "QWZP"));
+  Click(window, "按钮2");
+  EXPECT_EQ(window.grid().cellText(2, 8), "1,000.00");
+
+  // A set without any year: nothing opens, and no earlier figures show.
+  ChooseSet(window, "TZ003[空]");
+  EXPECT_EQ(Find<QComboBox>(window, "组合框2")->count(), 0);
+  Click(window, "按钮2");
+  EXPECT_EQ(ui.messages, QStringList({"还没有选要查询的科目"}));
+  window.QueryChosenAccount();
+  EXPECT_EQ(window.grid().rowCount(), 2);
+  EXPECT_TRUE(ui.messages.size() == 1);
+}
+
+TEST_F(LedgerWindowsTest, DoubleClickHandsTheAccountSetAndYearToTheDetailLedger) {
+  GeneralLedgerWindow window(context);
+  Choose(Find<QComboBox>(window, "组合框2"), "2012");
+  EXPECT_EQ(window.grid().cellText(0, 0), "2012年");
+  Find<QLineEdit>(window, "科目编码框")->setText("101");
+  Click(window, "按钮2");
+  EXPECT_EQ(window.grid().cellText(2, 8), "100.00");
+
+  QStringList seen;
+  ui.onModal([&](QDialog& dialog) {
+    auto& detail = static_cast<DetailLedgerWindow&>(dialog);
+    seen << Find<QLabel>(detail, "标签3")->text()
+         << Find<QComboBox>(detail, "组合框2")->currentText()
+         << Find<QComboBox>(detail, "组合框1")->currentText() << detail.grid().cellText(0, 0);
+    // Opening, April's rows, then May's line.
+    seen << detail.grid().cellText(2 + 1 + 8, 4) << detail.grid().cellText(2 + 1 + 8, 8);
+    return int(QDialog::Rejected);
+  });
+  auto* view = Find<grid::GridView>(window, "表格1");
+  window.show();
+  const QRect header = view->cellRect(0, 4);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, header.center());
+  EXPECT_EQ(ui.modalDialogs, QStringList({"DetailLedgerWindow"}));
+  EXPECT_EQ(seen, QStringList(
+                      {"查询账套：TZ001[机关]", "2012", "101  现金", "2012年", "取现", "160.00"}));
+
+  // The detail ledger left the connection on its own file; the general
+  // ledger goes back to its year.
+  context.sharedConnection.close();
+  Click(window, "按钮2");
+  EXPECT_EQ(window.grid().cellText(2, 8), "100.00");
+}
+
+TEST_F(LedgerWindowsTest, DetailLedgerQueriesTheComboAndTakesThePickerOnly) {
+  DetailLedgerWindow window(context);
+  EXPECT_EQ(window.windowTitle(), "明细账【Palvex】");
+  EXPECT_EQ(window.grid().cellText(0, 0), "2013年");
+  EXPECT_TRUE(Find<QLineEdit>(window, "科目编码框")->isHidden());
+  Click(window, "按钮2");
+  EXPECT_EQ(ui.messages, QStringList({"还没有选要查询的科目"}));
+  EXPECT_EQ(window.grid().rowCount(), 2);
+
+  ui.onModal([&](QDialog& dialog) {
+    auto& picker = static_cast<common::AccountPickerDialog&>(dialog);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return picker.grid().rowCount() == 4; }));
+    picker.grid().setCursor(1, 0);
+    Click(dialog, "按钮1");
+    return dialog.result();
+  });
+  Click(window, "按钮1");
+  EXPECT_EQ(context.pickerCaller, "明细账");
+  EXPECT_EQ(Find<QComboBox>(window, "组合框1")->currentText(), "101  现金");
+  EXPECT_EQ(window.grid().rowCount(), 2);  // confirming builds nothing
+
+  Click(window, "按钮2");
+  EXPECT_EQ(window.grid().cellText(2, 8), "1,000.00");
+  EXPECT_EQ(window.grid().cellText(5, 4), "付款");
+  EXPECT_EQ(window.grid().cellText(5, 8), "750.00");
+
+  // The list is filled as it drops down; choosing from it builds at once.
+  auto* combo = Find<QComboBox>(window, "组合框1");
+  combo->showPopup();
+  combo->hidePopup();
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(1), "102  银行存款");
+  combo->setCurrentIndex(1);
+  emit combo->activated(1);
+  EXPECT_EQ(Find<QLineEdit>(window, "科目编码框")->text(), "102");
+  EXPECT_EQ(window.grid().cellText(2, 8), "0.00");
+
+  Click(window, "删除1");
+  EXPECT_EQ(ui.modalDialogs.last(), "PalvexCrossYearLedgerWindow");
+}
+
+TEST_F(LedgerWindowsTest, CrossYearSearchPickAndBuild) {
+  PalvexCrossYearLedgerWindow window(context);
+  EXPECT_EQ(Find<QComboBox>(window, "起始年框")->currentText(), "2012");
+  EXPECT_EQ(Find<QComboBox>(window, "终止年框")->currentText(), "2013");
+  EXPECT_EQ(Find<QComboBox>(window, "终止月框")->currentText(), "12");
+  auto* combo = Find<QComboBox>(window, "组合框1");
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  auto* list = Find<grid::GridView>(window, "表格2");
+  EXPECT_TRUE(list->isHidden());
+
+  combo->setEditText("现金");
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  EXPECT_FALSE(list->isHidden());
+  EXPECT_EQ(code->text(), "0");
+  ASSERT_EQ(window.searchGrid().rowCount(), 2);
+  EXPECT_EQ(window.searchGrid().cellText(1, 1), "现金");
+  EXPECT_EQ(window.grid().rowCount(), 1);  // a search builds nothing
+
+  window.PickSearchHit();
+  EXPECT_EQ(ui.messages, QStringList({"未选择要查询的科目！"}));
+  window.searchGrid().setCursor(1, 0);
+  window.PickSearchHit();
+  EXPECT_EQ(combo->currentText(), "101  现金");
+  EXPECT_EQ(code->text(), "101");
+  EXPECT_TRUE(list->isHidden());
+
+  Click(window, "按钮2");
+  EXPECT_EQ(window.grid().cellText(1, 0), "2012");
+  EXPECT_EQ(window.grid().cellText(1, 9), "100.00");
+  const int rows = window.grid().rowCount();
+  EXPECT_EQ(window.grid().cellText(rows - 1, 0), "2013");
+  EXPECT_TRUE(context.sharedConnection.path().endsWith("ZW2013.MDB"));
+  EXPECT_TRUE(Find<QProgressBar>(window, "进度条1")->isHidden());
+
+  combo->setEditText("xyz'%");
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(ui.messages.last(), "未找到!");
+  EXPECT_EQ(window.searchGrid().rowCount(), 2);  // keeps its earlier rows
+}
+
+TEST_F(LedgerWindowsTest, ExportsWriteWorkbooksAndShowThem) {
+  GeneralLedgerWindow general(context);
+  Find<QLineEdit>(general, "科目编码框")->setText("101");
+  Click(general, "按钮2");
+  ui.chooseFile(programDir.path() + "/zz.xls");
+  Click(general, "删除2");
+  EXPECT_TRUE(QFileInfo::exists(programDir.path() + "/zz.xlsx"));
+  EXPECT_EQ(ui.messages.last(), "排版导出完成,请按保存!");
+
+  PalvexCrossYearLedgerWindow crossYear(context);
+  crossYear.grid().setRowCount(1);
+  ui.chooseFile(programDir.path() + "/quick");
+  Click(crossYear, "删除1");
+  EXPECT_TRUE(QFileInfo::exists(programDir.path() + "/quick.xls"));
+  EXPECT_TRUE(ui.openedDocuments.contains(programDir.path() + "/quick.xls"));
+  const int opened = ui.openedDocuments.size();
+  Click(crossYear, "删除1");  // cancelled: nothing written or opened
+  EXPECT_EQ(ui.openedDocuments.size(), opened);
+}
+
+}  // namespace
+}  // namespace palvex

@@ -1,0 +1,93 @@
+#include "text/ledger_text.h"
+
+#include <gtest/gtest.h>
+
+namespace text {
+namespace {
+
+TEST(LedgerText, AmountsPlainGroupedAndBlank) {
+  struct Case {
+    double value;
+    const char* plain;
+    const char* grouped;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0.0, "0.00", "0.00", ""},
+      {1e-8, "0.00", "0.00", ""},
+      {-0.004, "0.00", "0.00", "0.00"},  // not zero by epsilon, rounds to zero cents
+      {12.5, "12.50", "12.50", "12.50"},
+      {-500, "-500.00", "-500.00", "-500.00"},
+      {999.999, "1000.00", "1,000.00", "1000.00"},
+      {1234567.89, "1234567.89", "1,234,567.89", "1234567.89"},
+      {-1234567.891, "-1234567.89", "-1,234,567.89", "-1234567.89"},
+      {100000, "100000.00", "100,000.00", "100000.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(AmountText(c.value), QString::fromUtf8(c.plain));
+    EXPECT_EQ(GroupedAmountText(c.value), QString::fromUtf8(c.grouped));
+    EXPECT_EQ(LineAmountText(c.value), QString::fromUtf8(c.line));
+  }
+}
+
+TEST(LedgerText, AmountCellsReadBackAndRegroup) {
+  EXPECT_DOUBLE_EQ(ParseAmountText("1,234,567.89"), 1234567.89);
+  EXPECT_DOUBLE_EQ(ParseAmountText("-1,000.00"), -1000.0);
+  EXPECT_DOUBLE_EQ(ParseAmountText(""), 0.0);
+  EXPECT_DOUBLE_EQ(ParseAmountText("本月合计"), 0.0);
+  EXPECT_EQ(GroupAmountCell("1234567.89"), "1,234,567.89");
+  EXPECT_EQ(GroupAmountCell("-500.00"), "-500.00");
+  EXPECT_EQ(GroupAmountCell(""), "");
+  EXPECT_EQ(GroupAmountCell("0.00"), "0.00");
+  EXPECT_EQ(GroupAmountCell("1,000.00"), "1,000.00");
+}
+
+TEST(LedgerText, BalanceDirectionBySignAndNormalSide) {
+  const QString debit = QStringLiteral("借"), credit = QStringLiteral("贷");
+  EXPECT_EQ(BalanceDirection(10, debit), debit);
+  EXPECT_EQ(BalanceDirection(-10, debit), credit);
+  EXPECT_EQ(BalanceDirection(10, credit), credit);
+  EXPECT_EQ(BalanceDirection(-10, credit), debit);
+  EXPECT_EQ(BalanceDirection(5e-8, debit), QStringLiteral("平"));
+  EXPECT_EQ(BalanceDirection(-5e-8, credit), QStringLiteral("平"));
+  EXPECT_EQ(BalanceDirection(10, QString()), QString());
+  EXPECT_EQ(BalanceDirection(10, QStringLiteral("借方")), QString());
+
+  EXPECT_DOUBLE_EQ(SignedBalance(credit, "1,030.00", debit), -1030.0);
+  EXPECT_DOUBLE_EQ(SignedBalance(debit, "30.00", debit), 30.0);
+  EXPECT_DOUBLE_EQ(SignedBalance(QStringLiteral("平"), "0.00", credit), 0.0);
+  // The opening row carries a signed amount with the opposite side.
+  EXPECT_DOUBLE_EQ(SignedBalance(credit, "-500.00", debit), -500.0);
+}
+
+TEST(LedgerText, MonthsAndDates) {
+  EXPECT_EQ(MonthCode(1), "01");
+  EXPECT_EQ(MonthCode(9), "09");
+  EXPECT_EQ(MonthCode(10), "10");
+  const struct {
+    int year, month, last;
+  } days[] = {{2013, 1, 31}, {2013, 4, 30},  {2013, 2, 28}, {2012, 2, 29},
+              {2100, 2, 29}, {2013, 12, 31}, {2013, 11, 30}};
+  for (const auto& d : days)
+    EXPECT_EQ(LastDayOfMonth(d.year, d.month), d.last) << d.year << d.month;
+  EXPECT_EQ(AccessDateLiteral(2013, 1, 1), "#2013-1-1#");
+  EXPECT_EQ(AccessDateLiteral(2013, 10, 31), "#2013-10-31#");
+  EXPECT_EQ(ShortDateText(QDate(2013, 3, 5)), "2013-03-05");
+  EXPECT_EQ(DateFromOleDays(41275.0), QDate(2013, 1, 1));
+  EXPECT_EQ(DateFromOleDays(41275.75), QDate(2013, 1, 1));
+}
+
+TEST(LedgerText, VoucherNumbersAndAccounts) {
+  EXPECT_EQ(VoucherNumberText(QDate(2013, 3, 20), "20130012"), QStringLiteral("2013.3：0012#"));
+  EXPECT_EQ(VoucherNumberText(QDate(2013, 11, 2), "7"), QStringLiteral("2013.11：7#"));
+  EXPECT_EQ(AccountText("101", QStringLiteral("现金")), QStringLiteral("101  现金"));
+  EXPECT_EQ(LeadingNumberText(QStringLiteral("0101  现金")), "101");
+  EXPECT_EQ(LeadingNumberText(QStringLiteral("10102  工资")), "10102");
+  EXPECT_EQ(LeadingNumberText(QStringLiteral("现金")), "0");
+  EXPECT_EQ(LeadingNumberText(""), "0");
+  EXPECT_EQ(LeadingNumberText(" 501"), "501");
+}
+
+}  // namespace
+}  // namespace text
