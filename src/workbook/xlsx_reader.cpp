@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -432,6 +434,15 @@ double SerialFromIsoDate(const QString& text) {
   return double(epoch.msecsTo(t)) / 86400000.0;
 }
 
+// The column of a reference such as "AB12"; -1 when it is not one.
+int ColumnOfReference(const char* ref) {
+  int column = 0, letters = 0;
+  for (; *ref >= 'A' && *ref <= 'Z' && letters < 4; ++ref, ++letters)
+    column = column * 26 + (*ref - 'A' + 1);
+  if (letters == 0 || letters > 3 || *ref < '0' || *ref > '9') return -1;
+  return column - 1;
+}
+
 struct SheetContext {
   const std::vector<QString>& strings;
   const std::vector<int>& styles;
@@ -451,9 +462,12 @@ void ReadCell(const pugi::xml_node& c, int column, int row, Sheet& sheet, const 
   Cell value;
   const std::string_view type = c.attribute("t").value();
   const pugi::xml_node v = Child(c, "v");
-  const QString raw = Text(v);
+  // Numbers and string indexes, the bulk of any sheet, are read without
+  // making a QString first.
+  const char* rawText = v.text().get();
   if (type == "s") {
-    const std::size_t i = raw.toULongLong();
+    char* end = nullptr;
+    const std::size_t i = std::strtoull(rawText, &end, 10);
     value.type = ValueType::Text;
     value.text = v && i < ctx.strings.size() ? ctx.strings[i] : QString();
   } else if (type == "inlineStr") {
@@ -461,19 +475,19 @@ void ReadCell(const pugi::xml_node& c, int column, int row, Sheet& sheet, const 
     value.text = InlineText(Child(c, "is"));
   } else if (type == "str") {
     value.type = ValueType::Text;
-    value.text = raw;
+    value.text = QString::fromUtf8(rawText);
   } else if (type == "b") {
     value.type = ValueType::Boolean;
-    value.number = raw.trimmed() == u"1" ? 1 : 0;
+    value.number = QString::fromUtf8(rawText).trimmed() == u"1" ? 1 : 0;
   } else if (type == "e") {
     value.type = ValueType::Error;
-    value.text = raw;
+    value.text = QString::fromUtf8(rawText);
   } else if (type == "d") {
     value.type = ValueType::Number;
-    value.number = SerialFromIsoDate(raw);
+    value.number = SerialFromIsoDate(QString::fromUtf8(rawText));
   } else if (v) {
     bool ok = false;
-    value.number = raw.trimmed().toDouble(&ok);
+    value.number = QByteArrayView(rawText).trimmed().toDouble(&ok);
     value.type = ok ? ValueType::Number : ValueType::Empty;
   }
   if (value.type == ValueType::Text && value.text.isEmpty() && type != "str")
@@ -575,9 +589,8 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
     ForChildren(r, "c", [&](pugi::xml_node c) {
       int column = nextColumn;
       if (auto ref = c.attribute("r")) {
-        const auto parsed = ParseCellRef(QString::fromUtf8(ref.value()));
-        if (!parsed) return;
-        column = parsed->column;
+        column = ColumnOfReference(ref.value());
+        if (column < 0) return;
       }
       nextColumn = column + 1;
       if (column > MaxColumn) return;
