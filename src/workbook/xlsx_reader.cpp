@@ -437,8 +437,11 @@ double SerialFromIsoDate(const QString& text) {
 // The column of a reference such as "AB12"; -1 when it is not one.
 int ColumnOfReference(const char* ref) {
   int column = 0, letters = 0;
-  for (; *ref >= 'A' && *ref <= 'Z' && letters < 4; ++ref, ++letters)
-    column = column * 26 + (*ref - 'A' + 1);
+  for (; letters < 4; ++ref, ++letters) {
+    const char c = *ref >= 'a' && *ref <= 'z' ? char(*ref - 'a' + 'A') : *ref;
+    if (c < 'A' || c > 'Z') break;
+    column = column * 26 + (c - 'A' + 1);
+  }
   if (letters == 0 || letters > 3 || *ref < '0' || *ref > '9') return -1;
   return column - 1;
 }
