@@ -160,6 +160,30 @@ void AccountSummary(Session& s) {
   }
 }
 
+// The older edition's summary: the chart, then one T_KMHZ row per account.
+void PalvexAccountSummary(Session& s) {
+  QStringList codes;
+  s.query("select F_KMH,F_KMM from t_gakm order by F_KMH",
+          [&](jet::RecordSet& rs) { codes << rs.text("F_KMH"); });
+  for (const QString& c : codes)
+    s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
+}
+
+// The balance sheet: two counts, the five classes, then one T_KMHZ row per account.
+void BalanceSheet(Session& s) {
+  s.query("select * from t_gakm where (F_KMH like '1%' or F_KMH like '5%') order by F_KMH");
+  s.query(
+      "select * from t_gakm where (F_KMH like '2%' or F_KMH like '3%' or F_KMH like '4%') "
+      "order by F_KMH");
+  QStringList codes;
+  for (const char* digit : {"1", "5", "2", "3", "4"})
+    s.query(
+        QString("select F_KMH,F_KMM from t_gakm where F_KMH like '%1%' order by F_KMH").arg(digit),
+        [&](jet::RecordSet& rs) { codes << rs.text("F_KMH"); });
+  for (const QString& c : codes)
+    s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
+}
+
 struct Operation {
   const char* name;
   const char* edition;  // which file it reads
@@ -172,6 +196,8 @@ const std::vector<Operation>& Operations() {
       {"detail ledger 501", "palvex", {"T_KMHZ", "T_GAPD1", "T_GAPD", "T_PZLB"}},
       {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
+      {"palvex account summary", "palvex", {"t_gakm", "T_KMHZ"}},
+      {"balance sheet", "palvex", {"t_gakm", "T_KMHZ"}},
   };
   return ops;
 }
@@ -196,6 +222,8 @@ int RunOperation(int index, const QString& path) {
       if (index == 0) GeneralLedger(s);
       if (index == 1) DetailLedger(s);
       if (index == 3) AccountSummary(s);
+      if (index == 4) PalvexAccountSummary(s);
+      if (index == 5) BalanceSheet(s);
       timing = s.timing();
     }
     timing.total = t.nsecsElapsed() / 1e6;  // open included

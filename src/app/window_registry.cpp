@@ -4,8 +4,10 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
+#include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
+#include "palvex/palvex_account_summary_window.h"
 #include "palvex/palvex_cross_year_ledger_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
@@ -42,6 +44,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"余款计算3", make<palvex::GeneralLedgerWindow>()},
       {"流程核算勾稽表2", make<palvex::DetailLedgerWindow>()},
       {"收汇水单4", make<palvex::PalvexCrossYearLedgerWindow>()},
+      {"余款计算2", make<palvex::PalvexAccountSummaryWindow>()},
+      {"报表设置2", make<palvex::BalanceSheetWindow>()},
       // durnak
       // reports
   };

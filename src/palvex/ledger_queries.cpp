@@ -1,5 +1,7 @@
 #include "palvex/ledger_queries.h"
 
+#include <algorithm>
+
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "palvex/sql_values.h"
@@ -82,6 +84,18 @@ PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const Q
   }
   records.close();
   return totals;
+}
+
+PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month) {
+  PalvexPeriodBalance period;
+  for (int m = 1; m <= std::min(month, 12); ++m) {
+    period.debit += totals.monthDebit[m];
+    period.credit += totals.monthCredit[m];
+  }
+  period.closing = totals.directionWord == QStringLiteral("借")
+                       ? totals.openingBalance + period.debit - period.credit
+                       : totals.openingBalance + period.credit - period.debit;
+  return period;
 }
 
 CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code,

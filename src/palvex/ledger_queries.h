@@ -1,6 +1,7 @@
-// The reads the older edition's three ledgers share: the chart of accounts, an
-// account's T_KMHZ row, cumulative totals, a month's voucher lines and their
-// category words, and the grid steps common to the ledger grids.
+// The reads the older edition's ledgers and summaries share: the chart of
+// accounts, an account's T_KMHZ row and its balance at a month's end,
+// cumulative totals, a month's voucher lines and their category words, and
+// the grid steps common to the result grids.
 #pragma once
 
 #include <QDate>
@@ -45,6 +46,16 @@ struct PalvexAccountTotals {
   std::array<double, 13> monthCredit{};  // [1..12]
 };
 PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const QString& code);
+
+// Debit and credit of months 1..month of a T_KMHZ row, and the balance at the
+// end of that month signed in the sense of the stored word: "借" closes the
+// debit way, any other word the credit way.
+struct PalvexPeriodBalance {
+  double debit = 0;
+  double credit = 0;
+  double closing = 0;
+};
+PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month);
 
 // Sums of months 1..m of the account's exact code; 0 without a row.
 struct CumulativeTotals {

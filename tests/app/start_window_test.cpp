@@ -195,6 +195,8 @@ TEST(StartWindow, PageButtonsAndWhatTheyOpen) {
   EXPECT_TRUE(env.ui.modalDialogs.contains("DurnakInstallDirDialog"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("AboutDialog"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("InstructionsWindow"));
+  EXPECT_TRUE(env.ui.modalDialogs.contains("PalvexAccountSummaryWindow"));
+  EXPECT_TRUE(env.ui.modalDialogs.contains("BalanceSheetWindow"));
   EXPECT_EQ(env.ui.openedUrls.size(), 1);
 }
 

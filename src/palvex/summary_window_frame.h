@@ -1,0 +1,54 @@
+// The controls that the account-summary and balance-sheet windows share: a
+// heading, the account-set tree, year and end-month boxes, the load, export
+// and exit buttons and the result grid, with their full-screen layout and
+// the progress shown while a load runs.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace grid {
+class GridModel;
+class GridView;
+}  // namespace grid
+
+namespace palvex {
+
+class SummaryWindowFrame {
+ public:
+  using Progress = std::function<void(int position, int maximum)>;
+
+  // Builds the controls into window; the grid view shows grid.
+  SummaryWindowFrame(QDialog* window, const QString& heading, const grid::GridModel& grid);
+
+  // The number of the chosen end month, 1 to 12.
+  int endMonth() const;
+
+  // Runs a load under the progress window. Until it ends the window's own
+  // controls are disabled and user input waits, so neither another load nor
+  // another year can start halfway through, while the bar still repaints.
+  void RunWithProgress(const std::function<void(const Progress&)>& load);
+
+  void LayOutMaximised();
+
+  QLabel* heading = nullptr;
+  QTreeWidget* tree = nullptr;
+  QLabel* setLabel = nullptr;
+  QComboBox* yearBox = nullptr;
+  QComboBox* monthBox = nullptr;
+  QPushButton* loadButton = nullptr;
+  QPushButton* exportButton = nullptr;
+  QPushButton* exitButton = nullptr;
+  grid::GridView* gridView = nullptr;
+
+ private:
+  QDialog* window_;
+};
+
+}  // namespace palvex
