@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
+#include "palvex/appropriation_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -11,6 +12,7 @@
 #include "palvex/palvex_cross_year_ledger_window.h"
 #include "palvex/palvex_voucher_search_window.h"
 #include "palvex/payee_account_window.h"
+#include "palvex/work_log_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -50,6 +52,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"报表设置2", make<palvex::BalanceSheetWindow>()},
       {"收汇水单3", make<palvex::PalvexVoucherSearchWindow>()},
       {"现支汇总按钮2", make<palvex::PayeeAccountWindow>()},
+      {"出纳支付1", make<palvex::AppropriationWindow>()},
+      {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       // reports
   };
