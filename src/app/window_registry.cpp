@@ -13,6 +13,7 @@
 #include "palvex/palvex_voucher_search_window.h"
 #include "palvex/payee_account_window.h"
 #include "palvex/work_log_window.h"
+#include "reports/cash_flow_report_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -56,6 +57,7 @@ const std::map<QString, WindowFactory>& factories() {
       {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       // reports
+      {"购货合同1", make<reports::CashFlowReportWindow>()},
   };
   return table;
 }

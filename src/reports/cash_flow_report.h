@@ -1,0 +1,51 @@
+// The treasury cash-flow monthly report: every line names an account code of
+// the reconciliation table, with a marker word beside it saying which figure
+// of the account it wants; the figures go in as whole ten-thousands.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "workbook/workbook.h"
+
+namespace jet {
+class RecordSet;
+}
+namespace workbook {
+class SheetView;
+}
+
+namespace reports {
+
+// The section of the column-letter settings and the defaults it offers.
+inline const QString CashFlowColumnSection = QStringLiteral("库存现金流月报");
+inline const QString CashFlowDefaultCodeColumn = QStringLiteral("B");
+inline const QString CashFlowDefaultMonthColumn = QStringLiteral("H");
+inline const QString CashFlowDefaultPriorYearColumn = QStringLiteral("L");
+
+// "czkkyb.xlsx", in the program's Template folder.
+QString CashFlowTemplateFileName();
+workbook::Workbook BuildCashFlowTemplate();
+// The template's path in directory, authored there first when missing; empty,
+// with the reason in error, when it cannot be written.
+QString EnsureCashFlowTemplate(const QString& directory, QString* error);
+
+// The reconciliation-table column a marker word names; "" for any other word.
+QString CashFlowMarkerColumn(const QString& marker);
+
+// A column letter as a column number, "a" (or "A") being 0; -1 when the text
+// is not a letter.
+int CashFlowColumnIndex(const QString& letter);
+
+struct CashFlowFillHooks {
+  std::function<void(const QString& message)> failed;  // one failed look-up
+  std::function<void()> rowDone;                       // after every row visited
+};
+
+// Fills the current-period column of the shown sheet from the reconciliation
+// table (through records, bound to the tool database) and writes the title
+// into A1. Returns the period of the last code found ("" when none was).
+QString FillCashFlowSheet(workbook::SheetView& sheet, jet::RecordSet& records, int codeColumn,
+                          int monthColumn, const CashFlowFillHooks& hooks = {});
+
+}  // namespace reports

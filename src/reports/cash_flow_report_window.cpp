@@ -1,0 +1,144 @@
+#include "reports/cash_flow_report_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+
+#include "common/app_context.h"
+#include "common/progress_window.h"
+#include "reports/cash_flow_report.h"
+#include "ui/ui_services.h"
+#include "workbook/sheet_view.h"
+
+namespace reports {
+
+CashFlowReportWindow::CashFlowReportWindow(common::AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
+  setObjectName(QStringLiteral("CashFlowReportWindow"));
+  setWindowTitle(QStringLiteral("财政库存现金流月报  (须先导入科目汇总表的科目及发生额)"));
+  setModal(true);
+  columnSource_ = [](QWidget*) -> std::optional<CashFlowColumns> {
+    return CashFlowColumns{CashFlowDefaultCodeColumn, CashFlowDefaultMonthColumn,
+                           CashFlowDefaultPriorYearColumn};
+  };
+
+  auto* typeLabel = new QLabel(QStringLiteral("报表类型："), this);
+  typeLabel->setObjectName(QStringLiteral("透明标签1"));
+  typeLabel->setGeometry(10, 12, 70, 20);
+  reportType_ = new QRadioButton(QStringLiteral("库款现金流月报"), this);
+  reportType_->setObjectName(QStringLiteral("单选框1"));
+  reportType_->setGeometry(80, 12, 130, 20);
+
+  struct ButtonSpec {
+    const char* name;
+    const char* text;
+    void (CashFlowReportWindow::*action)();
+  };
+  const ButtonSpec buttons[] = {
+      {"按钮3", "计算取数", &CashFlowReportWindow::FillCashFlowReport},
+      {"按钮1", "编辑取数科目", &CashFlowReportWindow::OpenCashFlowTemplate},
+      {"按钮2", "导出EXCEL", &CashFlowReportWindow::SaveReportWorkbook},
+      {"按钮7", "退   出", nullptr},
+  };
+  int x = 230;
+  for (const ButtonSpec& spec : buttons) {
+    auto* button = new QPushButton(QString::fromUtf8(spec.text), this);
+    button->setObjectName(QString::fromUtf8(spec.name));
+    button->setGeometry(x, 40, 100, 28);
+    button->setAutoDefault(false);
+    x += 110;
+    if (spec.action) {
+      connect(button, &QPushButton::clicked, this,
+              [this, action = spec.action] { (this->*action)(); });
+    } else {
+      connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    }
+  }
+
+  sheet_ = new workbook::SheetView(this);
+  sheet_->setObjectName(QStringLiteral("表格2"));
+  sheet_->setGeometry(5, 80, 800, 500);
+
+  const QString templateDir = QDir(context_.runDirectory).filePath(QStringLiteral("Template"));
+  const QString databasePath = QDir(templateDir).filePath(QStringLiteral("data.mdb"));
+  if (!connection_.open(databasePath, {})) {
+    context_.ui.message(QStringLiteral("数据库连接失败"), this);
+    return;
+  }
+  records_.bind(connection_);
+  QString why;
+  templatePath_ = EnsureCashFlowTemplate(templateDir, &why);
+  if (templatePath_.isEmpty() || !sheet_->load(templatePath_)) {
+    context_.ui.message(QStringLiteral("报表模板打开失败：") +
+                            (templatePath_.isEmpty() ? why : sheet_->lastError()),
+                        this);
+  }
+  reportType_->setChecked(true);
+}
+
+void CashFlowReportWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (const QScreen* screen = this->screen()) {
+    const QRect area = screen->geometry();
+    setGeometry(0, 0, area.width(), area.height() - 30);
+  }
+}
+
+void CashFlowReportWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  sheet_->resize(std::max(0, width() - 15), std::max(0, height() - 120));
+}
+
+void CashFlowReportWindow::FillCashFlowReport() {
+  const std::optional<CashFlowColumns> columns = columnSource_(this);
+  if (!columns) return;
+  const int codeColumn = CashFlowColumnIndex(columns->code);
+  const int monthColumn = CashFlowColumnIndex(columns->month);
+  if (codeColumn < 0 || monthColumn < 0) {
+    context_.ui.message(QStringLiteral("列名须是一个字母"), this);
+    return;
+  }
+  common::ProgressWindow progress(this, QStringLiteral("正在自动月报取数...请等候!"));
+  progress.setMaximum(sheet_->rowCount());
+  CashFlowFillHooks hooks;
+  hooks.failed = [this](const QString& message) { context_.ui.message(message, this); };
+  hooks.rowDone = [&progress] {
+    QApplication::processEvents();
+    progress.advance();
+  };
+  FillCashFlowSheet(*sheet_, records_, codeColumn, monthColumn, hooks);
+}
+
+void CashFlowReportWindow::OpenCashFlowTemplate() {
+  const QString path = templatePath_.isEmpty()
+                           ? QDir(QDir(context_.runDirectory).filePath(QStringLiteral("Template")))
+                                 .filePath(CashFlowTemplateFileName())
+                           : templatePath_;
+  if (!context_.ui.openDocument(path)) {
+    context_.ui.message(QStringLiteral("无法打开报表模板：") + QDir::toNativeSeparators(path),
+                        this);
+  }
+}
+
+void CashFlowReportWindow::SaveReportWorkbook() {
+  QString name = context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), QString(),
+                                          QStringLiteral("Excel 工作簿 (*.xlsx)"));
+  if (name.isEmpty()) return;
+  // The dialog's name is a base name; a typed extension is not doubled.
+  for (const QString suffix : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+    if (name.endsWith(suffix, Qt::CaseInsensitive)) {
+      name.chop(suffix.size());
+      break;
+    }
+  }
+  name += QStringLiteral(".xlsx");
+  if (!sheet_->save(name)) {
+    context_.ui.message(QStringLiteral("保存失败：") + sheet_->lastError(), this);
+  }
+}
+
+}  // namespace reports

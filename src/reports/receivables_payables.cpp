@@ -1,0 +1,157 @@
+#include "reports/receivables_payables.h"
+
+#include "jet/connection.h"
+#include "text/ledger_text.h"
+#include "text/sql_text.h"
+
+namespace reports {
+namespace {
+
+struct Pass {
+  const char* listing;
+  const char* opening;  // + quoted code
+  const char* closing;  // + quoted code + end-date clause
+};
+
+// Debit-side accounts (1122, 1123) take debit minus credit, credit-side ones
+// (2203, 2202) credit minus debit, so a positive balance is always on the
+// account's own side.
+const Pass receivablesPass{
+    "select distinct F_kmbm from T_ZW_Pz where F_kmbm like'1122%'",
+    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where F_hao=0 and F_kmbm=",
+    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where F_hao>=0 and  F_kmbm="};
+const Pass advancesReceivedPass{
+    "select distinct F_kmbm from T_ZW_Pz where F_kmbm like'2203%'",
+    "select sum(F_dfje)-sum(F_jfje) as 金额 from T_ZW_Pz where  F_hao=0 and F_kmbm=",
+    "select sum(F_dfje)-sum(F_jfje) as 金额 from T_ZW_Pz where F_hao>=0 and F_kmbm="};
+const Pass payablesPass{"select distinct F_kmbm from T_ZW_Pz where F_kmbm like'2202%'",
+                        advancesReceivedPass.opening, advancesReceivedPass.closing};
+const Pass advancesPaidPass{
+    "select distinct F_kmbm from T_ZW_Pz where F_kmbm like'1123%'",
+    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where  F_hao=0 and F_kmbm=",
+    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz  where F_hao>=0 and F_kmbm="};
+
+void writeHeader(grid::GridModel& grid) {
+  grid.setColumnCount(3);
+  grid.setRowCount(1);
+  grid.setCellText(0, 0, QStringLiteral("科目编码"));
+  grid.setCellText(0, 1, QStringLiteral("年初数"));
+  grid.setCellText(0, 2, QStringLiteral("年末数"));
+  for (int c = 0; c < 3; ++c) grid.setColumnWidth(c, 100);
+}
+
+// A failed statement counts as 0.
+double amount(jet::RecordSet& records, const QString& sql) {
+  double value = 0;
+  if (records.open(sql)) {
+    records.first();
+    value = records.number(QStringLiteral("金额"));
+  }
+  records.close();
+  return value;
+}
+
+void runPass(grid::GridModel& grid, const Pass& pass, jet::RecordSet& list, jet::RecordSet& balance,
+             const QString& endDateClause) {
+  const bool listed = list.open(QString::fromUtf8(pass.listing));
+  list.first();
+  const int count = listed ? list.recordCount() : 0;
+  grid.setRowCount(1);
+  grid.setRowCount(count + 4);
+  double openingTotal = 0, closingTotal = 0;
+  for (int r = 1; r <= count && !list.atEnd(); ++r) {
+    const QString code = list.text(QStringLiteral("F_kmbm"));
+    grid.setCellText(r, 0, code);
+    const double opening = amount(balance, QString::fromUtf8(pass.opening) + text::sqlQuote(code));
+    grid.setCellText(r, 1, PlainNumberText(opening));
+    openingTotal += opening;
+    const double closing =
+        amount(balance, QString::fromUtf8(pass.closing) + text::sqlQuote(code) + endDateClause);
+    grid.setCellText(r, 2, PlainNumberText(closing));
+    closingTotal += closing;
+    list.next();
+  }
+  list.close();
+  grid.setCellText(count + 1, 1, PlainNumberText(openingTotal));
+  grid.setCellText(count + 1, 2, PlainNumberText(closingTotal));
+}
+
+double cellNumber(const grid::GridModel& grid, int row, int column) {
+  return text::ParseAmountText(grid.cellText(row, column));
+}
+
+// First grid's item row minus the second's: the second grid's balances are in
+// the opposite sense, so the subtraction adds the magnitudes.
+ItemAmounts combine(const grid::GridModel& first, const grid::GridModel& second, int offset) {
+  const int firstRow = first.rowCount() - 4 + offset;
+  const int secondRow = second.rowCount() - 4 + offset;
+  return {cellNumber(first, firstRow, 1) - cellNumber(second, secondRow, 1),
+          cellNumber(first, firstRow, 2) - cellNumber(second, secondRow, 2)};
+}
+
+}  // namespace
+
+QString PlainNumberText(double x) {
+  if (x == 0) return QStringLiteral("0");  // never "-0"
+  return QString::number(x, 'g', 15);
+}
+
+ReceivablesPayablesAnalysis::ReceivablesPayablesAnalysis() {
+  writeHeader(first_);
+  writeHeader(second_);
+}
+
+void ReceivablesPayablesAnalysis::SplitBalancesBySign(grid::GridModel& grid,
+                                                      const QString& firstWord,
+                                                      const QString& secondWord,
+                                                      bool positivesInFirst) {
+  const int count = grid.rowCount() - 4;
+  grid.setCellText(count + 2, 0, firstWord);
+  grid.setCellText(count + 3, 0, secondWord);
+  for (int c = 1; c <= 2; ++c) {
+    double positive = 0, negative = 0;
+    for (int r = 1; r <= count; ++r) {
+      const double x = cellNumber(grid, r, c);
+      if (x > text::AmountEpsilon)
+        positive += x;
+      else if (x < -text::AmountEpsilon)
+        negative += x;
+    }
+    grid.setCellText(count + 2, c, text::AmountText(positivesInFirst ? positive : negative));
+    grid.setCellText(count + 3, c, text::AmountText(positivesInFirst ? negative : positive));
+  }
+}
+
+ReceivablesPayables ReceivablesPayablesAnalysis::run(
+    jet::Connection& yearDatabase, const QString& endDateClause,
+    const std::function<void(const QString&)>& failed) {
+  jet::RecordSet list, balance;  // 记录集11, 记录集12
+  for (jet::RecordSet* records : {&list, &balance}) {
+    records->bind(yearDatabase);
+    if (!yearDatabase.isOpen() && failed) failed(QStringLiteral("连接失败"));
+  }
+  const QString receivable = QStringLiteral("应收账款"), received = QStringLiteral("预收账款");
+  const QString payable = QStringLiteral("应付账款"), paid = QStringLiteral("预付账款");
+
+  ReceivablesPayables result;
+  writeHeader(first_);
+  writeHeader(second_);
+  runPass(first_, receivablesPass, list, balance, endDateClause);
+  SplitBalancesBySign(first_, receivable, received, true);
+  runPass(second_, advancesReceivedPass, list, balance, endDateClause);
+  SplitBalancesBySign(second_, receivable, received, false);
+  result.receivables = combine(first_, second_, 2);
+  result.advancesReceived = combine(first_, second_, 3);
+
+  writeHeader(first_);
+  writeHeader(second_);
+  runPass(first_, payablesPass, list, balance, endDateClause);
+  SplitBalancesBySign(first_, payable, paid, true);
+  runPass(second_, advancesPaidPass, list, balance, endDateClause);
+  SplitBalancesBySign(second_, payable, paid, false);
+  result.payables = combine(first_, second_, 2);
+  result.advancesPaid = combine(first_, second_, 3);
+  return result;
+}
+
+}  // namespace reports
