@@ -13,6 +13,8 @@
 #include "palvex/palvex_voucher_search_window.h"
 #include "palvex/payee_account_window.h"
 #include "palvex/work_log_window.h"
+#include "reports/ledger_summary_import_window.h"
+#include "reports/period_report_fill_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -56,6 +58,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       // reports
+      {"报表设置1", make<reports::LedgerSummaryImportWindow>()},
+      {"现支汇总按钮67", make<reports::PeriodReportFillWindow>()},
   };
   return table;
 }
