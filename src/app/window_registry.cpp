@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
+#include "durnak/durnak_cross_year_ledger_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -47,6 +48,7 @@ const std::map<QString, WindowFactory>& factories() {
       {"余款计算2", make<palvex::PalvexAccountSummaryWindow>()},
       {"报表设置2", make<palvex::BalanceSheetWindow>()},
       // durnak
+      {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
       // reports
   };
   return table;

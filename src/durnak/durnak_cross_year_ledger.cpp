@@ -82,7 +82,6 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
       appendYear(year, code, grid);
     } else {
       // Never leave an earlier year's file behind a year that failed.
-      lastOpened.clear();
       connection_.close();
     }
     ++position;

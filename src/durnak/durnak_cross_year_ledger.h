@@ -33,8 +33,8 @@ class DurnakCrossYearLedger {
 
   // Replaces the data rows with the ledger of the code for the years of the
   // set from startYear to endYear. A year whose database does not open adds
-  // nothing. Returns the path of the last year tried when it opened, "" when
-  // that one failed (the connection is then closed).
+  // nothing. Returns the path of the last year that opened ("" if none); the
+  // connection is left there, or closed when the last year tried failed.
   QString BuildDurnakCrossYearLedger(const QString& set, int startYear, int endYear,
                                      const QString& code, grid::GridModel& grid,
                                      const Progress& progress = {});

@@ -124,7 +124,7 @@ TEST_F(DurnakCrossYearLedgerTest, MissingYearsAndEmptyRangesAddNothing) {
 
   // The last year tried is missing: nothing of an earlier year stays open.
   build("101", 2012, 2013);
-  EXPECT_EQ(lastOpened, "");
+  EXPECT_EQ(lastOpened, install.root() + "/DBServer/Tz001/QMERP2012");
   EXPECT_FALSE(connection.isOpen());
 
   steps.clear();
