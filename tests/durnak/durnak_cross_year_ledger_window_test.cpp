@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,6 +17,7 @@
 #include "grid/grid_view.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
+#include "support/xlsx_dump.h"
 
 namespace durnak {
 namespace {
@@ -170,8 +172,14 @@ TEST_F(DurnakCrossYearWindowTest, ExportsWriteWorkbooksAndShowThem) {
   Click(window, "按钮2");
   ui.chooseFile(programDir.path() + "/layout.xls");
   Click(window, "删除2");
-  EXPECT_TRUE(QFileInfo::exists(programDir.path() + "/layout.xlsx"));
   EXPECT_EQ(ui.messages.last(), "排版导出完成,请按保存!");
+  const QJsonObject dump = testsupport::DumpXlsx(programDir.path() + "/layout.xlsx");
+  ASSERT_FALSE(dump.contains("error")) << dump["error"].toString().toStdString();
+  const QJsonValue cells = dump["sheets"][0]["cells"];
+  EXPECT_EQ(cells["A3"]["v"].toString(), "科目：1001  现金");
+  EXPECT_EQ(cells["F6"]["v"].toString(), "上年结转");
+  EXPECT_EQ(cells["J6"]["v"].toDouble(), 100.0);
+  EXPECT_FALSE(cells.toObject().contains("K6"));  // the carried balance stays behind
 
   ui.chooseFile(programDir.path() + "/quick");
   Click(window, "删除1");
