@@ -5,11 +5,13 @@
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
 #include "durnak/durnak_cross_year_ledger_window.h"
+#include "palvex/appropriation_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
 #include "palvex/palvex_account_summary_window.h"
 #include "palvex/palvex_cross_year_ledger_window.h"
+#include "palvex/work_log_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -47,6 +49,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"收汇水单4", make<palvex::PalvexCrossYearLedgerWindow>()},
       {"余款计算2", make<palvex::PalvexAccountSummaryWindow>()},
       {"报表设置2", make<palvex::BalanceSheetWindow>()},
+      {"出纳支付1", make<palvex::AppropriationWindow>()},
+      {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
       // reports
