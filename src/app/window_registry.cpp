@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
+#include "durnak/durnak_cross_year_ledger_window.h"
 #include "palvex/appropriation_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
@@ -14,6 +15,8 @@
 #include "palvex/payee_account_window.h"
 #include "palvex/work_log_window.h"
 #include "reports/cash_flow_report_window.h"
+#include "reports/ledger_summary_import_window.h"
+#include "reports/period_report_fill_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -56,8 +59,11 @@ const std::map<QString, WindowFactory>& factories() {
       {"出纳支付1", make<palvex::AppropriationWindow>()},
       {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
+      {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
       // reports
       {"购货合同1", make<reports::CashFlowReportWindow>()},
+      {"报表设置1", make<reports::LedgerSummaryImportWindow>()},
+      {"现支汇总按钮67", make<reports::PeriodReportFillWindow>()},
   };
   return table;
 }

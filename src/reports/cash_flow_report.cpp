@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "jet/connection.h"
-#include "text/ledger_text.h"
+#include "reports/column_letters.h"
 #include "text/sql_text.h"
 #include "workbook/sheet_view.h"
 #include "workbook/xlsx_writer.h"
@@ -78,13 +78,6 @@ QString CashFlowMarkerColumn(const QString& marker) {
   return {};
 }
 
-int CashFlowColumnIndex(const QString& letter) {
-  if (letter.size() != 1) return -1;
-  const QChar c = letter.at(0).toLower();
-  if (c < QLatin1Char('a') || c > QLatin1Char('z')) return -1;
-  return c.unicode() - 'a';
-}
-
 QString FillCashFlowSheet(workbook::SheetView& sheet, jet::RecordSet& records, int codeColumn,
                           int monthColumn, const CashFlowFillHooks& hooks) {
   QString period;
@@ -104,7 +97,7 @@ QString FillCashFlowSheet(workbook::SheetView& sheet, jet::RecordSet& records, i
           if (!column.isEmpty()) amount = records.number(column);
         }
         records.close();
-        sheet.writeNumber(monthColumn, r, text::ScaleToTenThousand(amount));
+        sheet.writeNumber(monthColumn, r, ScaleToTenThousand(amount));
       } else if (hooks.failed) {
         hooks.failed(QStringLiteral("查询数据失败:") + sql);
       }

@@ -17,11 +17,8 @@ class SheetView;
 
 namespace reports {
 
-// The section of the column-letter settings and the defaults it offers.
+// The report's section of the column-letter settings.
 inline const QString CashFlowColumnSection = QStringLiteral("库存现金流月报");
-inline const QString CashFlowDefaultCodeColumn = QStringLiteral("B");
-inline const QString CashFlowDefaultMonthColumn = QStringLiteral("H");
-inline const QString CashFlowDefaultPriorYearColumn = QStringLiteral("L");
 
 // "czkkyb.xlsx", in the program's Template folder.
 QString CashFlowTemplateFileName();
@@ -32,10 +29,6 @@ QString EnsureCashFlowTemplate(const QString& directory, QString* error);
 
 // The reconciliation-table column a marker word names; "" for any other word.
 QString CashFlowMarkerColumn(const QString& marker);
-
-// A column letter as a column number, "a" (or "A") being 0; -1 when the text
-// is not a letter.
-int CashFlowColumnIndex(const QString& letter);
 
 struct CashFlowFillHooks {
   std::function<void(const QString& message)> failed;  // one failed look-up

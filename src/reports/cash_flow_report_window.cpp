@@ -11,6 +11,8 @@
 #include "common/app_context.h"
 #include "common/progress_window.h"
 #include "reports/cash_flow_report.h"
+#include "reports/column_letter_dialog.h"
+#include "reports/column_letters.h"
 #include "ui/ui_services.h"
 #include "workbook/sheet_view.h"
 
@@ -21,10 +23,6 @@ CashFlowReportWindow::CashFlowReportWindow(common::AppContext& context, QWidget*
   setObjectName(QStringLiteral("CashFlowReportWindow"));
   setWindowTitle(QStringLiteral("财政库存现金流月报  (须先导入科目汇总表的科目及发生额)"));
   setModal(true);
-  columnSource_ = [](QWidget*) -> std::optional<CashFlowColumns> {
-    return CashFlowColumns{CashFlowDefaultCodeColumn, CashFlowDefaultMonthColumn,
-                           CashFlowDefaultPriorYearColumn};
-  };
 
   auto* typeLabel = new QLabel(QStringLiteral("报表类型："), this);
   typeLabel->setObjectName(QStringLiteral("透明标签1"));
@@ -94,10 +92,14 @@ void CashFlowReportWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void CashFlowReportWindow::FillCashFlowReport() {
-  const std::optional<CashFlowColumns> columns = columnSource_(this);
-  if (!columns) return;
-  const int codeColumn = CashFlowColumnIndex(columns->code);
-  const int monthColumn = CashFlowColumnIndex(columns->month);
+  context_.columnLetterSection = CashFlowColumnSection;
+  {
+    ColumnLetterDialog dialog(context_, this);
+    context_.ui.runModal(dialog);
+  }
+  // The prior-year letter is asked for but the report has no figure for it.
+  const int codeColumn = ColumnIndexOfLetter(context_.codeColumnLetter);
+  const int monthColumn = ColumnIndexOfLetter(context_.monthColumnLetter);
   if (codeColumn < 0 || monthColumn < 0) {
     context_.ui.message(QStringLiteral("列名须是一个字母"), this);
     return;

@@ -4,8 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <functional>
-#include <optional>
 
 #include "jet/connection.h"
 
@@ -21,18 +19,9 @@ class SheetView;
 
 namespace reports {
 
-struct CashFlowColumns {
-  QString code, month, priorYear;  // column letters
-};
-
 class CashFlowReportWindow : public QDialog {
  public:
   explicit CashFlowReportWindow(common::AppContext& context, QWidget* parent = nullptr);
-
-  // Asks for the report's column letters; nothing when the user gives none.
-  // Until the column-letter dialog is wired in, the defaults B, H and L.
-  using ColumnSource = std::function<std::optional<CashFlowColumns>(QWidget* parent)>;
-  void setColumnSource(ColumnSource source) { columnSource_ = std::move(source); }
 
   workbook::SheetView& sheet() { return *sheet_; }
   QString templatePath() const { return templatePath_; }
@@ -50,7 +39,6 @@ class CashFlowReportWindow : public QDialog {
   jet::Connection connection_;  // 数据库连接1
   jet::RecordSet records_;      // 记录集1
   QString templatePath_;
-  ColumnSource columnSource_;
   QRadioButton* reportType_ = nullptr;
   workbook::SheetView* sheet_ = nullptr;
 };

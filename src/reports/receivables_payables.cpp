@@ -1,6 +1,7 @@
 #include "reports/receivables_payables.h"
 
 #include "jet/connection.h"
+#include "reports/ledger_summary_import.h"  // PlainNumberText
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
 
@@ -91,17 +92,12 @@ ItemAmounts combine(const grid::GridModel& first, const grid::GridModel& second,
 
 }  // namespace
 
-QString PlainNumberText(double x) {
-  if (x == 0) return QStringLiteral("0");  // never "-0"
-  return QString::number(x, 'g', 15);
-}
-
-ReceivablesPayablesAnalysis::ReceivablesPayablesAnalysis() {
+ReceivablesPayablesAnalyser::ReceivablesPayablesAnalyser() {
   writeHeader(first_);
   writeHeader(second_);
 }
 
-void ReceivablesPayablesAnalysis::SplitBalancesBySign(grid::GridModel& grid,
+void ReceivablesPayablesAnalyser::SplitBalancesBySign(grid::GridModel& grid,
                                                       const QString& firstWord,
                                                       const QString& secondWord,
                                                       bool positivesInFirst) {
@@ -122,7 +118,7 @@ void ReceivablesPayablesAnalysis::SplitBalancesBySign(grid::GridModel& grid,
   }
 }
 
-ReceivablesPayables ReceivablesPayablesAnalysis::run(
+ReclassifiedItems ReceivablesPayablesAnalyser::run(
     jet::Connection& yearDatabase, const QString& endDateClause,
     const std::function<void(const QString&)>& failed) {
   jet::RecordSet list, balance;  // 记录集11, 记录集12
@@ -133,7 +129,7 @@ ReceivablesPayables ReceivablesPayablesAnalysis::run(
   const QString receivable = QStringLiteral("应收账款"), received = QStringLiteral("预收账款");
   const QString payable = QStringLiteral("应付账款"), paid = QStringLiteral("预付账款");
 
-  ReceivablesPayables result;
+  ReclassifiedItems result;
   writeHeader(first_);
   writeHeader(second_);
   runPass(first_, receivablesPass, list, balance, endDateClause);

@@ -23,20 +23,20 @@ struct ItemAmounts {
 
 // Receivables and payables come out positive; advances received and advances
 // paid negative, which the balance-sheet fill negates.
-struct ReceivablesPayables {
+struct ReclassifiedItems {
   ItemAmounts receivables, advancesReceived, payables, advancesPaid;
 };
 
-class ReceivablesPayablesAnalysis {
+class ReceivablesPayablesAnalyser {
  public:
-  ReceivablesPayablesAnalysis();
+  ReceivablesPayablesAnalyser();
 
   // Runs the four passes on the year database; endDateClause (" and ..."),
   // built by the balance-sheet fill, bounds the closing balances. A connection
   // that is not open is reported through failed ("连接失败"), and the
   // analysis goes on, yielding zeros.
-  ReceivablesPayables run(jet::Connection& yearDatabase, const QString& endDateClause,
-                          const std::function<void(const QString&)>& failed = {});
+  ReclassifiedItems run(jet::Connection& yearDatabase, const QString& endDateClause,
+                        const std::function<void(const QString&)>& failed = {});
 
   // The work grids as the last pass left them (表格11, 表格22).
   grid::GridModel& firstGrid() { return first_; }
@@ -50,8 +50,5 @@ class ReceivablesPayablesAnalysis {
  private:
   grid::GridModel first_, second_;
 };
-
-// A number as plain text: no fixed decimals, no separators ("500", "-12.5").
-QString PlainNumberText(double x);
 
 }  // namespace reports

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "grid/grid_view.h"
+#include "reports/ledger_summary_import.h"
 #include "ui/ui_services.h"
 
 namespace reports {
@@ -58,6 +59,18 @@ void ReceivablesPayablesPanel::showResults() {
     values_[i][0]->setText(PlainNumberText(items[i]->opening));
     values_[i][1]->setText(PlainNumberText(items[i]->closing));
   }
+}
+
+ReclassifiedItems AnalyseReceivablesPayablesIn(QWidget& window, jet::Connection& yearDatabase,
+                                               const QString& endDateClause, ui::UiServices& ui) {
+  auto* panel = window.findChild<ReceivablesPayablesPanel*>(
+      QStringLiteral("ReceivablesPayablesPanel"), Qt::FindDirectChildrenOnly);
+  if (!panel) {
+    panel = new ReceivablesPayablesPanel(&window);
+    panel->hide();
+  }
+  panel->AnalyseReceivablesPayables(yearDatabase, endDateClause, ui);
+  return panel->results();
 }
 
 }  // namespace reports

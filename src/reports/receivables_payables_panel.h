@@ -22,6 +22,8 @@ class UiServices;
 namespace reports {
 
 class ReceivablesPayablesPanel : public QWidget {
+  Q_OBJECT
+
  public:
   explicit ReceivablesPayablesPanel(QWidget* parent = nullptr);
 
@@ -29,7 +31,7 @@ class ReceivablesPayablesPanel : public QWidget {
   // the results stay in results() for the balance-sheet fill.
   void AnalyseReceivablesPayables(jet::Connection& yearDatabase, const QString& endDateClause,
                                   ui::UiServices& ui);
-  const ReceivablesPayables& results() const { return results_; }
+  const ReclassifiedItems& results() const { return results_; }
 
   grid::GridView& firstGrid() { return *firstView_; }    // 表格11
   grid::GridView& secondGrid() { return *secondView_; }  // 表格22
@@ -38,13 +40,18 @@ class ReceivablesPayablesPanel : public QWidget {
   QLabel* addLabel(const QString& name, const QString& text, int x, int y);
   void showResults();
 
-  ReceivablesPayablesAnalysis analysis_;
-  ReceivablesPayables results_;
+  ReceivablesPayablesAnalyser analysis_;
+  ReclassifiedItems results_;
   grid::GridView* firstView_ = nullptr;
   grid::GridView* secondView_ = nullptr;
   // Opening and closing labels of receivables, advances received, payables,
   // advances paid, in that order.
   QLabel* values_[4][2] = {};
 };
+
+// The analysis as the small-enterprise report window runs it: on the window's
+// own hidden panel, created there on the first run and reused after.
+ReclassifiedItems AnalyseReceivablesPayablesIn(QWidget& window, jet::Connection& yearDatabase,
+                                               const QString& endDateClause, ui::UiServices& ui);
 
 }  // namespace reports

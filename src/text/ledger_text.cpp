@@ -27,8 +27,6 @@ QString twoDecimals(double x, bool grouped) {
 
 QString AmountText(double x) { return twoDecimals(x, false); }
 
-double ScaleToTenThousand(double yuan) { return std::round(yuan / 10000.0); }
-
 QString GroupedAmountText(double x) { return twoDecimals(x, true); }
 
 QString LineAmountText(double x) { return IsZeroAmount(x) ? QString() : AmountText(x); }

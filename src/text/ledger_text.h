@@ -19,9 +19,6 @@ QString AmountText(double x);
 QString GroupedAmountText(double x);
 // Debit and credit cells of line rows: blank when the amount counts as zero.
 QString LineAmountText(double x);
-// Yuan to whole ten-thousands, halves away from zero: 15,000 gives 2,
-// 14,999 gives 1.
-double ScaleToTenThousand(double yuan);
 // Grid text back to a number: every "," removed; empty or unreadable text is 0.
 double ParseAmountText(const QString& text);
 // A finished grid's amount cell: rewritten with separators when its number is

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,30 +13,11 @@
 #include "reports/cash_flow_report_window.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
-#include "text/ledger_text.h"
 #include "workbook/read_workbook.h"
 #include "workbook/sheet_view.h"
 
 namespace reports {
 namespace {
-
-TEST(ScaleToTenThousandTest, RoundsHalvesAwayFromZero) {
-  const std::pair<double, double> cases[] = {{15000, 2},   {14999, 1},        {0, 0},
-                                             {4999.99, 0}, {5000, 1},         {-15000, -2},
-                                             {-14999, -1}, {123456789, 12346}};
-  for (const auto& [yuan, expected] : cases)
-    EXPECT_EQ(text::ScaleToTenThousand(yuan), expected) << yuan;
-}
-
-TEST(CashFlowColumnIndexTest, LettersCountFromA) {
-  EXPECT_EQ(CashFlowColumnIndex("a"), 0);
-  EXPECT_EQ(CashFlowColumnIndex("B"), 1);
-  EXPECT_EQ(CashFlowColumnIndex("h"), 7);
-  EXPECT_EQ(CashFlowColumnIndex("Z"), 25);
-  EXPECT_EQ(CashFlowColumnIndex(""), -1);
-  EXPECT_EQ(CashFlowColumnIndex("1"), -1);
-  EXPECT_EQ(CashFlowColumnIndex("AB"), -1);
-}
 
 fixtures::ToolDatabase ToolWithReconciliation() {
   fixtures::ToolDatabase tool;
@@ -131,6 +113,17 @@ class CashFlowReportWindowTest : public ::testing::Test {
     QDir(dir.path()).mkpath("Template");
   }
   QString templateDir() const { return dir.filePath("Template"); }
+  // The column-letter dialog confirmed with the section's defaults (B, H, L).
+  void confirmColumnLetters() {
+    ui.onModal([this](QDialog& dialog) {
+      dialog.findChild<QPushButton*>("超级按钮1")->click();
+      return dialog.result();
+    });
+  }
+  void fill(QWidget& window) {
+    confirmColumnLetters();
+    click(window, "按钮3");
+  }
   void click(QWidget& window, const char* name) {
     auto* button = window.findChild<QPushButton*>(QString::fromUtf8(name));
     ASSERT_TRUE(button) << name;
@@ -147,7 +140,7 @@ TEST_F(CashFlowReportWindowTest, FillsTheAuthoredTemplateFromTheToolDatabase) {
   CashFlowReportWindow window(context);
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("\n").toStdString();
   ASSERT_TRUE(QFile::exists(templateDir() + "/czkkyb.xlsx"));
-  click(window, "按钮3");
+  fill(window);
   EXPECT_EQ(window.sheet().readCell(0, 0), "2013年12月份 财政国库库款情况月报");
   // The template's lines: opening, inflow, outflow, closing of 1011.
   EXPECT_EQ(window.sheet().readCell(7, 3), "15");
@@ -175,8 +168,26 @@ TEST_F(CashFlowReportWindowTest, ATemplateAlreadyThereIsUsedAsItStands) {
   ASSERT_TRUE(authored.save(templateDir() + "/czkkyb.xlsx"));
   CashFlowReportWindow window(context);
   EXPECT_EQ(window.sheet().readCell(0, 0), "old title");
-  click(window, "按钮3");
+  fill(window);
   EXPECT_EQ(window.sheet().readCell(7, 2), "15");
+}
+
+TEST_F(CashFlowReportWindowTest, ColumnLettersComeFromTheDialog) {
+  ASSERT_TRUE(ToolWithReconciliation().write(templateDir() + "/data.mdb"));
+  CashFlowReportWindow window(context);
+  ui.onModal([this](QDialog& dialog) {
+    dialog.findChild<QLineEdit*>("编辑框3")->setText("J");  // the current-period column
+    dialog.findChild<QPushButton*>("超级按钮1")->click();
+    return dialog.result();
+  });
+  click(window, "按钮3");
+  EXPECT_EQ(ui.modalDialogs, QStringList{"ColumnLetterDialog"});
+  EXPECT_EQ(window.sheet().readCell(9, 3), "15");
+  EXPECT_EQ(window.sheet().readCell(7, 3), "");
+
+  context.codeColumnLetter = "";  // never confirmed, then closed: no column to read
+  click(window, "按钮3");
+  EXPECT_EQ(ui.messages, QStringList{"列名须是一个字母"});
 }
 
 TEST_F(CashFlowReportWindowTest, CancelledOrFailedExportSavesNothingAndSaysSo) {
@@ -194,7 +205,7 @@ TEST_F(CashFlowReportWindowTest, UnreachableToolDatabaseIsReportedAndNoWorkbookS
   CashFlowReportWindow window(context);
   EXPECT_EQ(ui.messages, QStringList{"数据库连接失败"});
   EXPECT_EQ(window.sheet().rowCount(), 0);
-  click(window, "按钮3");  // no rows to visit and no sheet to write the title on
+  fill(window);  // no rows to visit and no sheet to write the title on
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_FALSE(QFile::exists(templateDir() + "/czkkyb.xlsx"));
 }

@@ -44,9 +44,9 @@ DurnakInstall::Year FixtureYear() {
 TEST(ReceivablesPayablesTest, SortsEachCodesBalanceBySideAndCombinesThePairs) {
   jet::Connection connection;
   ASSERT_TRUE(connection.openTables(FixtureYear().tables()));
-  ReceivablesPayablesAnalysis analysis;
+  ReceivablesPayablesAnalyser analysis;
   QStringList failures;
-  const ReceivablesPayables r =
+  const ReclassifiedItems r =
       analysis.run(connection, EndJune, [&](const QString& m) { failures << m; });
   EXPECT_TRUE(failures.isEmpty());
 
@@ -63,7 +63,7 @@ TEST(ReceivablesPayablesTest, SortsEachCodesBalanceBySideAndCombinesThePairs) {
 TEST(ReceivablesPayablesTest, WorkGridsListCodesTotalsAndItemRows) {
   jet::Connection connection;
   ASSERT_TRUE(connection.openTables(FixtureYear().tables()));
-  ReceivablesPayablesAnalysis analysis;
+  ReceivablesPayablesAnalyser analysis;
   analysis.run(connection, EndJune);
   // The last passes: payables in the first grid, advances paid in the second.
   const grid::GridModel& payables = analysis.firstGrid();
@@ -89,7 +89,7 @@ TEST(ReceivablesPayablesTest, ZeroBalanceCountsInNeitherSum) {
     grid.setCellText(r + 1, 1, balances[r][0]);
     grid.setCellText(r + 1, 2, balances[r][1]);
   }
-  ReceivablesPayablesAnalysis::SplitBalancesBySign(grid, "应收账款", "预收账款", false);
+  ReceivablesPayablesAnalyser::SplitBalancesBySign(grid, "应收账款", "预收账款", false);
   EXPECT_EQ(grid.cellText(4, 0), "应收账款");
   EXPECT_EQ(grid.cellText(4, 1), "-2.00");
   EXPECT_EQ(grid.cellText(5, 1), "0.00");
@@ -100,8 +100,8 @@ TEST(ReceivablesPayablesTest, ZeroBalanceCountsInNeitherSum) {
 TEST(ReceivablesPayablesTest, NoPostedCodesGiveFourRowGridsAndZeros) {
   jet::Connection connection;
   ASSERT_TRUE(connection.openTables(DurnakInstall::Year("", 2013).tables()));
-  ReceivablesPayablesAnalysis analysis;
-  const ReceivablesPayables r = analysis.run(connection, EndJune);
+  ReceivablesPayablesAnalyser analysis;
+  const ReclassifiedItems r = analysis.run(connection, EndJune);
   EXPECT_EQ(analysis.firstGrid().rowCount(), 4);
   EXPECT_EQ(analysis.firstGrid().cellText(2, 1), "0.00");
   EXPECT_EQ(analysis.secondGrid().cellText(3, 2), "0.00");
@@ -134,6 +134,19 @@ TEST(ReceivablesPayablesPanelTest, SetsTheEightLabelsAndReportsAClosedDatabase) 
   EXPECT_EQ(ui.messages, (QStringList{"连接失败", "连接失败"}));
   EXPECT_EQ(panel.results().receivables.opening, 0);
   EXPECT_EQ(panel.findChild<QLabel*>("应收账款标签")->text(), "0");
+}
+
+TEST(ReceivablesPayablesPanelTest, TheWindowEntryKeepsOnePanelOnTheWindow) {
+  testsupport::ScriptedUi ui;
+  QWidget window;
+  jet::Connection connection;
+  ASSERT_TRUE(connection.openTables(FixtureYear().tables()));
+  EXPECT_DOUBLE_EQ(
+      AnalyseReceivablesPayablesIn(window, connection, EndJune, ui).receivables.opening, 500);
+  const ReclassifiedItems again = AnalyseReceivablesPayablesIn(window, connection, EndJune, ui);
+  EXPECT_DOUBLE_EQ(again.advancesPaid.closing, -100);
+  EXPECT_EQ(window.findChildren<ReceivablesPayablesPanel*>().size(), 1);
+  EXPECT_TRUE(window.findChild<QLabel*>("预收账款标签1")->isHidden());
 }
 
 }  // namespace
