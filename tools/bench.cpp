@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <functional>
 
+#include "grid/grid_model.h"
 #include "installs/demo_books.h"
 #include "jet/connection.h"
+#include "palvex/palvex_voucher_search.h"
 
 namespace {
 
@@ -198,6 +200,8 @@ const std::vector<Operation>& Operations() {
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
       {"palvex account summary", "palvex", {"t_gakm", "T_KMHZ"}},
       {"balance sheet", "palvex", {"t_gakm", "T_KMHZ"}},
+      {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
+      {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
   };
   return ops;
 }
@@ -214,6 +218,21 @@ int RunOperation(int index, const QString& path) {
       jet::Connection unused;
       Session s(unused);
       VoucherSearch(lines, names, s);
+      timing = s.timing();
+    } else if (index == 6 || index == 7) {
+      // The search window's own run: the grid filled with names and totals;
+      // without a keyword every line of the year.
+      jet::ExternalDatabase lines, names;
+      if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
+      grid::GridModel grid;
+      const palvex::VoucherSearchRequest request{QStringLiteral("摘要"),
+                                                 index == 6 ? kKeyword : QString(),
+                                                 QDate(kYear, 1, 1), QDate(kYear, 12, 31)};
+      const auto outcome =
+          palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, grid);
+      jet::Connection unused;
+      Session s(unused);
+      s.note(0, outcome.lineCount);
       timing = s.timing();
     } else {
       jet::Connection c;
@@ -306,7 +325,8 @@ int main(int argc, char** argv) {
   std::printf(
       "\nengine = open + statements in a fresh process; warm = the same statements on "
       "the opened year; slowest = slowest single warm statement.\n"
-      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year.\n",
+      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year; "
+      "\"voucher search all\" lists every line of the year.\n",
       qPrintable(kTopAccount), qPrintable(kKeyword));
   return failures ? 1 : 0;
 }

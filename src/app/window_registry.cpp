@@ -9,6 +9,8 @@
 #include "palvex/general_ledger_window.h"
 #include "palvex/palvex_account_summary_window.h"
 #include "palvex/palvex_cross_year_ledger_window.h"
+#include "palvex/palvex_voucher_search_window.h"
+#include "palvex/payee_account_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -46,6 +48,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"收汇水单4", make<palvex::PalvexCrossYearLedgerWindow>()},
       {"余款计算2", make<palvex::PalvexAccountSummaryWindow>()},
       {"报表设置2", make<palvex::BalanceSheetWindow>()},
+      {"收汇水单3", make<palvex::PalvexVoucherSearchWindow>()},
+      {"现支汇总按钮2", make<palvex::PayeeAccountWindow>()},
       // durnak
       // reports
   };

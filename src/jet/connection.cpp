@@ -50,6 +50,15 @@ bool Connection::open(const QString& path, const QString& password) {
   return true;
 }
 
+bool Connection::openTables(const std::vector<TableData>& tables) {
+  close();
+  error_.clear();
+  auto store = JetStore::fromTables(tables, &error_);
+  if (!store) return false;
+  database_ = std::make_shared<Database>(std::move(store));
+  return true;
+}
+
 bool Connection::isOpen() const { return database_ != nullptr; }
 QString Connection::path() const { return database_ ? path_ : QString(); }
 
@@ -138,7 +147,8 @@ QString RecordSet::text(int column) const {
   const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
   if (!cell) return {};
   switch (cell->type) {
-    case ResultTable::Cell::Null: return {};
+    case ResultTable::Cell::Null:
+      return {};
     case ResultTable::Cell::Integer:
       return result_->isDate[column] ? DayNumberText(static_cast<double>(cell->i))
                                      : QString::number(cell->i);
@@ -160,10 +170,14 @@ double RecordSet::number(int column) const {
   const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
   if (!cell) return 0.0;
   switch (cell->type) {
-    case ResultTable::Cell::Integer: return static_cast<double>(cell->i);
-    case ResultTable::Cell::Real: return cell->d;
-    case ResultTable::Cell::Text: return textNumber(text(column)).value_or(0.0);
-    default: return 0.0;
+    case ResultTable::Cell::Integer:
+      return static_cast<double>(cell->i);
+    case ResultTable::Cell::Real:
+      return cell->d;
+    case ResultTable::Cell::Text:
+      return textNumber(text(column)).value_or(0.0);
+    default:
+      return 0.0;
   }
 }
 
@@ -214,6 +228,12 @@ bool ExternalDatabase::open(const QString& path, const QString& password) {
   return connection_.open(path, password);
 }
 
+void ExternalDatabase::close() {
+  results_.clear();
+  error_.clear();
+  connection_.close();
+}
+
 int ExternalDatabase::query(const QString& sql) {
   error_.clear();
   auto records = std::make_unique<RecordSet>(connection_);
@@ -256,6 +276,16 @@ bool ExternalDatabase::atEnd(int handle) const {
 QString ExternalDatabase::read(int handle, const QString& field) const {
   const RecordSet* r = at(results_, handle);
   return r ? r->text(field) : QString();
+}
+
+double ExternalDatabase::readNumber(int handle, const QString& field) const {
+  const RecordSet* r = at(results_, handle);
+  return r ? r->number(field) : 0.0;
+}
+
+double ExternalDatabase::readDate(int handle, const QString& field) const {
+  const RecordSet* r = at(results_, handle);
+  return r ? r->date(field) : 0.0;
 }
 
 void ExternalDatabase::close(int handle) {

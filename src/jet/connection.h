@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "jet/table_data.h"
+
 namespace jet {
 
 class Database;  // an opened file: its in-memory store and SQL session
@@ -22,6 +24,8 @@ class Connection {
   // connection on another file switches every record set bound to it. The
   // password is accepted whatever it is: Access passwords do not encrypt.
   bool open(const QString& path, const QString& password = {});
+  // Opens tables held in memory, without a file: changes stay in memory.
+  bool openTables(const std::vector<TableData>& tables);
   bool isOpen() const;
   QString path() const;  // the file currently open, "" when none
   void close();
@@ -91,12 +95,16 @@ class ExternalDatabase {
   ~ExternalDatabase();
 
   bool open(const QString& path, const QString& password = {});
+  // Releases the file and every result; later queries fail.
+  void close();
   // 0 when the query fails; otherwise a handle until close(handle).
   int query(const QString& sql);
   void first(int handle);
   void next(int handle);
   bool atEnd(int handle) const;
   QString read(int handle, const QString& field) const;
+  double readNumber(int handle, const QString& field) const;
+  double readDate(int handle, const QString& field) const;  // OLE automation day number
   void close(int handle);
   bool execute(const QString& sql);
   QString lastError() const;

@@ -36,12 +36,12 @@ Database::~Database() {
     QString ignored;
     rollback(&ignored);
   }
+  for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
 }
 
 bool Database::sqlite(const QString& sql, QString* error) {
   char* message = nullptr;
-  if (sqlite3_exec(store_->db(), sql.toUtf8().constData(), nullptr, nullptr, &message) ==
-      SQLITE_OK)
+  if (sqlite3_exec(store_->db(), sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK)
     return true;
   if (error) *error = QString::fromUtf8(message ? message : "SQLite error");
   sqlite3_free(message);
@@ -49,13 +49,19 @@ bool Database::sqlite(const QString& sql, QString* error) {
 }
 
 bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
-  sqlite3* db = store_->db();
   sqlite3_stmt* stmt = nullptr;
   const QByteArray utf8 = sql.toUtf8();
-  if (sqlite3_prepare_v2(db, utf8.constData(), utf8.size(), &stmt, nullptr) != SQLITE_OK) {
-    *error = QString::fromUtf8(sqlite3_errmsg(db));
+  if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &stmt, nullptr) !=
+      SQLITE_OK) {
+    *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
     return false;
   }
+  const bool ok = step(stmt, rows, error);
+  sqlite3_finalize(stmt);
+  return ok;
+}
+
+bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error) {
   ResultTable result;
   result.columns = sqlite3_column_count(stmt);
   for (int i = 0; i < result.columns; ++i) {
@@ -87,14 +93,15 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
           result.strings.append(static_cast<const char*>(data), cell.length);
           break;
         }
-        default: cell.i = 0;
+        default:
+          cell.i = 0;
       }
       result.cells.push_back(cell);
     }
     ++result.rows;
   }
-  if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(db));
-  sqlite3_finalize(stmt);
+  if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
+  sqlite3_reset(stmt);
   if (rc != SQLITE_DONE) return false;
   if (rows) *rows = std::move(result);
   return true;
@@ -103,15 +110,17 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
 bool Database::rewriteFile(QString* error) {
   std::vector<TableData> tables;
   if (!store_->snapshot(&tables, error)) return false;
-  if (!WriteDatabase(store_->path(), tables, error)) return false;
-  store_->fileChanged(true);
-  return true;
+  store_->releaseFile();
+  const bool written = WriteDatabase(store_->path(), tables, error);
+  store_->fileChanged(written);  // reopens the file, old or new
+  return written;
 }
 
 bool Database::remove(StoredTable& table, const QString& where, QString* error) {
   // The rows to go, by rowid, which indexes their places in the file.
   ResultTable ids;
-  QString sql = QStringLiteral("SELECT rowid FROM \"%1\"").arg(QString(table.name).replace('"', "\"\""));
+  QString sql =
+      QStringLiteral("SELECT rowid FROM \"%1\"").arg(QString(table.name).replace('"', "\"\""));
   if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where;
   if (!select(sql, &ids, error)) return false;
   if (ids.rows == 0) return true;
@@ -126,9 +135,10 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
       locations.push_back(table.locations[rowid - 1]);
   }
 
-  const QString del = QStringLiteral("DELETE FROM \"%1\" WHERE rowid IN (SELECT rowid FROM \"%1\"%2)")
-                          .arg(QString(table.name).replace('"', "\"\""),
-                               where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
+  const QString del =
+      QStringLiteral("DELETE FROM \"%1\" WHERE rowid IN (SELECT rowid FROM \"%1\"%2)")
+          .arg(QString(table.name).replace('"', "\"\""),
+               where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
   if (!store_->hasFile()) return sqlite(del, error);
 
   if (transaction_) {
@@ -151,20 +161,74 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
     }
     return sqlite(QStringLiteral("RELEASE write_file"), error);
   }
+  if (!store_->fileUnchanged()) {
+    // Another program changed the file since it was read: the places of
+    // the rows may now hold other rows.
+    *error = QStringLiteral("数据库文件已被其他程序修改，请重新打开后再删除");
+    return false;
+  }
   if (!DeleteRowsInPlace(store_->path(), table.name, locations, error)) return false;
   store_->fileChanged(false);
   return sqlite(del, error);
 }
 
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
-  auto translation = JetSql::translate(statement, *store_, error);
+  // Selects of one shape (a voucher's category, line after line) share one
+  // translation and prepared statement; their texts are bound as parameters.
+  QString shape;
+  std::vector<QString> texts;
+  const bool select = JetSql::selectShape(statement, &shape, &texts);
+  auto bindAndStep = [&](sqlite3_stmt* stmt) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const QByteArray utf8 = texts[i].toUtf8();
+      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, utf8.constData(), utf8.size(),
+                        SQLITE_TRANSIENT);
+    }
+    const bool ok = step(stmt, rows, error);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+  };
+  if (select) {
+    for (auto it = selects_.begin(); it != selects_.end(); ++it) {
+      if (it->statement != shape) continue;
+      if (it != selects_.begin()) selects_.splice(selects_.begin(), selects_, it);
+      if (bindAndStep(selects_.front().stmt)) return true;
+      // A table it read may have gone with a roll back: translate afresh.
+      sqlite3_finalize(selects_.front().stmt);
+      selects_.pop_front();
+      break;
+    }
+  }
+
+  auto translation = JetSql::translate(statement, *store_, error, select);
   if (!translation) return false;
   switch (translation->kind) {
-    case Translation::Kind::Select: return select(translation->sql, rows, error);
+    case Translation::Kind::Select: {
+      sqlite3_stmt* stmt = nullptr;
+      const QByteArray utf8 = translation->sql.toUtf8();
+      if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &stmt, nullptr) !=
+          SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
+        sqlite3_finalize(stmt);
+        return false;
+      }
+      if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(texts.size())) {
+        sqlite3_finalize(stmt);  // the shape and the translation disagree: never guess
+        *error = QStringLiteral("无法翻译语句");
+        return false;
+      }
+      selects_.push_front({shape, stmt});
+      if (selects_.size() > 64) {
+        sqlite3_finalize(selects_.back().stmt);
+        selects_.pop_back();
+      }
+      return bindAndStep(stmt);
+    }
     case Translation::Kind::Delete:
       return remove(*translation->table, translation->where, error);
     case Translation::Kind::Insert:
-    case Translation::Kind::Update: break;
+    case Translation::Kind::Update:
+      break;
   }
   if (!store_->hasFile()) return sqlite(translation->sql, error);
   if (transaction_) {
@@ -205,6 +269,9 @@ bool Database::commit(QString* error) {
   if (store_->hasFile()) {
     if (pendingRewrite_) {
       written = rewriteFile(error);
+    } else if (!pendingDeletes_.empty() && !store_->fileUnchanged()) {
+      *error = QStringLiteral("数据库文件已被其他程序修改，请重新打开后再删除");
+      written = false;
     } else {
       for (const auto& [table, locations] : pendingDeletes_) {
         if (!DeleteRowsInPlace(store_->path(), table->name, locations, error)) {

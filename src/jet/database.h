@@ -4,12 +4,15 @@
 #pragma once
 
 #include <QString>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "jet/jet_store.h"
+
+struct sqlite3_stmt;
 
 namespace jet {
 
@@ -28,7 +31,7 @@ struct ResultTable {
   std::vector<bool> isDate;  // column declared as a date: reads as date text
   int columns = 0;
   int rows = 0;
-  std::vector<Cell> cells;   // row-major
+  std::vector<Cell> cells;  // row-major
   std::string strings;
 
   const Cell* cell(int row, int column) const {
@@ -59,6 +62,7 @@ class Database {
 
  private:
   bool select(const QString& sql, ResultTable* rows, QString* error);
+  bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error);
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
   bool sqlite(const QString& sql, QString* error);
@@ -70,6 +74,13 @@ class Database {
   bool transaction_ = false;
   bool pendingRewrite_ = false;
   std::map<StoredTable*, std::vector<RowLocation>> pendingDeletes_;
+  // Windows repeat the same look-ups (a voucher's category, line after
+  // line): recent selects keep their translation and prepared statement.
+  struct CachedSelect {
+    QString statement;
+    sqlite3_stmt* stmt = nullptr;
+  };
+  std::list<CachedSelect> selects_;
 };
 
 }  // namespace jet

@@ -20,7 +20,9 @@ struct Token {
   QString text;  // words as written; strings and names without their quotes
 };
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+bool isNameChar(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
 
 std::optional<std::vector<Token>> tokenize(const QString& s, QString* error) {
   std::vector<Token> out;
@@ -69,9 +71,8 @@ std::optional<std::vector<Token>> tokenize(const QString& s, QString* error) {
         while (j < n && s[j].isDigit()) ++j;
       }
       if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E')) &&
-          (s[j + 1].isDigit() ||
-           ((s[j + 1] == QLatin1Char('+') || s[j + 1] == QLatin1Char('-')) && j + 2 < n &&
-            s[j + 2].isDigit()))) {
+          (s[j + 1].isDigit() || ((s[j + 1] == QLatin1Char('+') || s[j + 1] == QLatin1Char('-')) &&
+                                  j + 2 < n && s[j + 2].isDigit()))) {
         j += 2;
         while (j < n && s[j].isDigit()) ++j;
       }
@@ -104,11 +105,11 @@ std::optional<std::vector<Token>> tokenize(const QString& s, QString* error) {
 
 const QSet<QString>& keywords() {
   static const QSet<QString> words = {
-      "select", "distinct", "from",  "where", "and",    "or",     "not",   "like",
-      "between", "is",      "null",  "order", "by",     "asc",    "desc",  "group",
-      "having", "as",       "insert", "into", "values", "update", "set",   "delete",
-      "in",     "true",     "false", "mod",   "inner",  "left",   "right", "outer",
-      "join",   "on",       "exists", "all",  "union"};
+      "select",  "distinct", "from",   "where", "and",    "or",     "not",   "like",
+      "between", "is",       "null",   "order", "by",     "asc",    "desc",  "group",
+      "having",  "as",       "insert", "into",  "values", "update", "set",   "delete",
+      "in",      "true",     "false",  "mod",   "inner",  "left",   "right", "outer",
+      "join",    "on",       "exists", "all",   "union"};
   return words;
 }
 
@@ -148,8 +149,8 @@ std::optional<double> jetNumber(const QString& text) {
 
 class Translator {
  public:
-  Translator(std::vector<Token> tokens, JetStore& store, QString* error)
-      : t_(std::move(tokens)), store_(store), error_(*error) {}
+  Translator(std::vector<Token> tokens, JetStore& store, QString* error, bool parameters)
+      : t_(std::move(tokens)), store_(store), error_(*error), parameters_(parameters) {}
 
   std::optional<Translation> run();
 
@@ -177,10 +178,11 @@ class Translator {
   bool translateExpressionUntilEnd(QString* out);
   bool translateToken(QString* out);
   std::optional<QString> literalFor(const StoredColumn& column, std::size_t* at);
-  void noteFilter(const QString& column, bool selective);
+  void noteFilter(const QString& column, bool prefix);
   void appendPiece(QString* out, const QString& piece);
 
   std::optional<Translation> select();
+  void makeIndexes(StoredTable& table);
   std::optional<Translation> insert();
   std::optional<Translation> update();
   std::optional<Translation> remove();
@@ -189,11 +191,12 @@ class Translator {
   std::size_t pos_ = 0;
   JetStore& store_;
   QString& error_;
-  std::vector<StoredTable*> tables_;  // tables of the statement, for indexes
-  std::vector<QString> filterColumns_;
+  std::vector<StoredTable*> tables_;                     // tables of the statement, for indexes
+  std::vector<std::pair<QString, bool>> filterColumns_;  // column, matched by prefix
   QString orderColumn_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
+  bool parameters_ = false;  // texts of a select become ? (see JetSql::selectShape)
 };
 
 void Translator::appendPiece(QString* out, const QString& piece) {
@@ -213,8 +216,8 @@ StoredTable* Translator::tableNamed(const Token& tok) {
   return table;
 }
 
-void Translator::noteFilter(const QString& column, bool selective) {
-  if (selective) filterColumns_.push_back(column);
+void Translator::noteFilter(const QString& column, bool prefix) {
+  filterColumns_.push_back({column, prefix});
 }
 
 // One token (or a like/date construct) of an expression, select list or
@@ -222,10 +225,11 @@ void Translator::noteFilter(const QString& column, bool selective) {
 bool Translator::translateToken(QString* out) {
   const Token tok = peek();
   switch (tok.kind) {
-    case Tok::End: return fail(QStringLiteral("语句不完整"));
+    case Tok::End:
+      return fail(QStringLiteral("语句不完整"));
     case Tok::String:
       ++pos_;
-      appendPiece(out, quoteText(tok.text));
+      appendPiece(out, parameters_ ? QStringLiteral("?") : quoteText(tok.text));
       return true;
     case Tok::Number:
       ++pos_;
@@ -250,7 +254,8 @@ bool Translator::translateToken(QString* out) {
       return true;
     }
     case Tok::Name:
-    case Tok::Word: break;
+    case Tok::Word:
+      break;
   }
 
   const QString lower = tok.text.toLower();
@@ -273,8 +278,7 @@ bool Translator::translateToken(QString* out) {
       afterAs_ = true;
     } else if (lower == QLatin1String("like")) {
       const Token pattern = peek();
-      if (pattern.kind != Tok::String)
-        return fail(QStringLiteral("like 后面须是带引号的模式"));
+      if (pattern.kind != Tok::String) return fail(QStringLiteral("like 后面须是带引号的模式"));
       ++pos_;
       bool escaped = false;
       const auto translated = JetSql::likePattern(pattern.text, &escaped);
@@ -313,8 +317,7 @@ bool Translator::translateToken(QString* out) {
     return true;
   }
   if (tok.kind == Tok::Word && isOp(peek(1), "(")) {
-    if (!functions().contains(lower))
-      return fail(QStringLiteral("不支持的函数: %1").arg(tok.text));
+    if (!functions().contains(lower)) return fail(QStringLiteral("不支持的函数: %1").arg(tok.text));
     ++pos_;
     appendPiece(out, lower);
     return true;
@@ -350,7 +353,7 @@ bool Translator::translateToken(QString* out) {
   // Equality and prefix matches narrow a big table; a date range usually
   // spans most of a year, where an index walk is slower than a scan.
   if (isOp(next, "=")) {
-    noteFilter(tok.text, true);
+    noteFilter(tok.text, false);
   } else if (isWord(next, "like") && peek(1).kind == Tok::String &&
              !peek(1).text.startsWith(QLatin1Char('%')) &&
              !peek(1).text.startsWith(QLatin1Char('_'))) {
@@ -397,7 +400,7 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
       return std::nullopt;
     }
   } else if (tok.kind == Tok::Word && (tok.text.compare("true", Qt::CaseInsensitive) == 0 ||
-                                        tok.text.compare("false", Qt::CaseInsensitive) == 0)) {
+                                       tok.text.compare("false", Qt::CaseInsensitive) == 0)) {
     number = tok.text.compare("true", Qt::CaseInsensitive) == 0 ? -1 : 0;
   } else {
     fail(QStringLiteral("只能写入常量: %1").arg(tok.text));
@@ -413,7 +416,10 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
     case ColumnType::Memo: {
       const QString value = text ? *text : date ? DayNumberText(*date) : numberText(*number);
       if (column.type == ColumnType::Text && value.size() > column.size) {
-        fail(QStringLiteral("列 %1 最多 %2 个字符: '%3'").arg(column.name).arg(column.size).arg(value));
+        fail(QStringLiteral("列 %1 最多 %2 个字符: '%3'")
+                 .arg(column.name)
+                 .arg(column.size)
+                 .arg(value));
         return std::nullopt;
       }
       return quoteText(value);
@@ -436,7 +442,8 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
       if (date) number = date;
       return QString::fromLatin1(*number != 0 ? "-1" : "0");
     }
-    default: break;
+    default:
+      break;
   }
   // Number columns: a text is read as a number; an empty one stores nothing.
   if (text) {
@@ -464,6 +471,16 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
   return QString::number(v, 'g', 17);
 }
 
+// A prefix match (an account with its sub-accounts) gets an index carrying
+// every column, which serves the rest of the condition too; without one,
+// each equality gets its own.
+void Translator::makeIndexes(StoredTable& table) {
+  bool prefixed = false;
+  for (const auto& filter : filterColumns_) prefixed = prefixed || filter.second;
+  for (const auto& [column, prefix] : filterColumns_)
+    if (prefix == prefixed) store_.ensureIndex(table, column, prefix);
+}
+
 std::optional<Translation> Translator::select() {
   Translation result;
   result.kind = Translation::Kind::Select;
@@ -474,7 +491,7 @@ std::optional<Translation> Translator::select() {
   }
   // Indexes help a single table's filters and order; joins are not used.
   if (tables_.size() == 1) {
-    for (const QString& column : filterColumns_) store_.ensureIndex(*tables_[0], column);
+    makeIndexes(*tables_[0]);
     if (!orderColumn_.isEmpty() && filterColumns_.empty())
       store_.ensureIndex(*tables_[0], orderColumn_);
   }
@@ -582,13 +599,14 @@ std::optional<Translation> Translator::update() {
     appendPiece(&result.sql, quoteName(column->name) + QStringLiteral(" ="));
     // A lone literal is converted to the column's type; an expression is left to SQLite.
     std::size_t at = pos_;
-    if (at < t_.size() && t_[at].kind == Tok::Op && (t_[at].text == "-" || t_[at].text == "+")) ++at;
+    if (at < t_.size() && t_[at].kind == Tok::Op && (t_[at].text == "-" || t_[at].text == "+"))
+      ++at;
     const Token& v = t_[std::min(at, t_.size() - 1)];
     const bool literal = v.kind == Tok::String || v.kind == Tok::Number || v.kind == Tok::Date ||
                          isWord(v, "null") || isWord(v, "true") || isWord(v, "false");
-    const bool lone = literal && at + 1 < t_.size() &&
-                      (t_[at + 1].kind == Tok::End || isOp(t_[at + 1], ",") ||
-                       isWord(t_[at + 1], "where"));
+    const bool lone =
+        literal && at + 1 < t_.size() &&
+        (t_[at + 1].kind == Tok::End || isOp(t_[at + 1], ",") || isWord(t_[at + 1], "where"));
     if (lone) {
       auto value = literalFor(*column, &pos_);
       if (!value) return std::nullopt;
@@ -607,7 +625,7 @@ std::optional<Translation> Translator::update() {
       return std::nullopt;
     }
     if (!translateExpressionUntilEnd(&result.sql)) return std::nullopt;
-    for (const QString& column : filterColumns_) store_.ensureIndex(*table, column);
+    makeIndexes(*table);
   }
   return result;
 }
@@ -626,7 +644,7 @@ std::optional<Translation> Translator::remove() {
   if (peek().kind != Tok::End) {
     if (!expectWord("where")) return std::nullopt;
     if (!translateExpressionUntilEnd(&result.where)) return std::nullopt;
-    for (const QString& column : filterColumns_) store_.ensureIndex(*table, column);
+    makeIndexes(*table);
   }
   result.sql = QStringLiteral("DELETE FROM ") + quoteName(table->name);
   if (!result.where.isEmpty()) result.sql += QStringLiteral(" WHERE ") + result.where;
@@ -675,12 +693,39 @@ std::optional<QString> JetSql::likePattern(const QString& access, bool* escaped)
   return out;
 }
 
+bool JetSql::selectShape(const QString& statement, QString* key, std::vector<QString>* texts) {
+  QString ignored;
+  const auto tokens = tokenize(statement, &ignored);
+  if (!tokens || tokens->empty() || (*tokens)[0].kind != Tok::Word ||
+      (*tokens)[0].text.compare(QLatin1String("select"), Qt::CaseInsensitive) != 0)
+    return false;
+  key->clear();
+  texts->clear();
+  bool afterLike = false;
+  for (const Token& tok : *tokens) {
+    *key += QChar(u'\x01' + static_cast<int>(tok.kind));
+    // Like patterns stay in the shape: their translation depends on them.
+    if (tok.kind == Tok::String && !afterLike)
+      texts->push_back(tok.text);
+    else
+      *key += tok.text;
+    afterLike =
+        tok.kind == Tok::Word && tok.text.compare(QLatin1String("like"), Qt::CaseInsensitive) == 0;
+  }
+  return true;
+}
+
 std::optional<Translation> JetSql::translate(const QString& statement, JetStore& store,
-                                             QString* error) {
+                                             QString* error, bool textParameters) {
   QString message;
   auto tokens = tokenize(statement, &message);
   std::optional<Translation> result;
-  if (tokens) result = Translator(std::move(*tokens), store, &message).run();
+  if (tokens) {
+    const bool select =
+        !tokens->empty() && (*tokens)[0].kind == Tok::Word &&
+        (*tokens)[0].text.compare(QLatin1String("select"), Qt::CaseInsensitive) == 0;
+    result = Translator(std::move(*tokens), store, &message, textParameters && select).run();
+  }
   if (!result && error) *error = message.isEmpty() ? QStringLiteral("无法翻译语句") : message;
   return result;
 }

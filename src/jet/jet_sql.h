@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace jet {
 
@@ -14,17 +15,23 @@ struct StoredTable;
 struct Translation {
   enum class Kind { Select, Insert, Update, Delete };
   Kind kind = Kind::Select;
-  QString sql;                  // the SQLite statement
-  StoredTable* table = nullptr; // the table written (insert, update, delete)
-  QString where;                // delete only: the SQLite condition, "" for every row
+  QString sql;                   // the SQLite statement
+  StoredTable* table = nullptr;  // the table written (insert, update, delete)
+  QString where;                 // delete only: the SQLite condition, "" for every row
 };
 
 class JetSql {
  public:
   // Translates one statement. Tables it names are loaded into `store` on the
   // way, and the columns it filters or orders by get an index.
+  // With `textParameters`, a select's quoted texts (other than like
+  // patterns) become ? parameters, in the order selectShape lists them.
   static std::optional<Translation> translate(const QString& statement, JetStore& store,
-                                              QString* error);
+                                              QString* error, bool textParameters = false);
+
+  // A select with its quoted texts taken out: statements of one shape share
+  // a prepared statement. False when `statement` is no select.
+  static bool selectShape(const QString& statement, QString* key, std::vector<QString>* texts);
 
   // The SQLite form of an Access like pattern (the text between the quotes,
   // quotes already undoubled); `escaped` tells whether it needs ESCAPE '\'.

@@ -3,8 +3,6 @@
 // the page into prepared SQLite inserts, one transaction per table.
 #include "jet/jet_store.h"
 
-#include "jet/day_number.h"
-
 #include <mdbtools.h>
 #include <sqlite3.h>
 
@@ -13,6 +11,8 @@
 #include <algorithm>
 #include <cstring>
 #include <list>
+
+#include "jet/day_number.h"
 
 namespace jet {
 namespace {
@@ -28,14 +28,19 @@ QString quoted(const QString& name) {
 const char* declaredType(const StoredColumn& column) {
   switch (column.type) {
     case ColumnType::Text:
-    case ColumnType::Memo: return "TEXT COLLATE NOCASE";
+    case ColumnType::Memo:
+      return "TEXT COLLATE NOCASE";
     case ColumnType::Byte:
     case ColumnType::Integer:
-    case ColumnType::Long: return "INTEGER";
+    case ColumnType::Long:
+      return "INTEGER";
     case ColumnType::Double:
-    case ColumnType::Currency: return "REAL";
-    case ColumnType::DateTime: return "DATETIME";
-    case ColumnType::YesNo: return "YESNO";
+    case ColumnType::Currency:
+      return "REAL";
+    case ColumnType::DateTime:
+      return "DATETIME";
+    case ColumnType::YesNo:
+      return "YESNO";
   }
   return "";
 }
@@ -45,6 +50,62 @@ T readLE(const unsigned char* p) {
   T v;
   std::memcpy(&v, p, sizeof v);  // Jet pages are little-endian, as is every target
   return v;
+}
+
+// Jet 4 text: UCS-2LE, or the compressed form (0xFF 0xFE, then runs of
+// one-byte characters and two-byte ones, each 0x00 switching between them).
+// False for anything UCS-2 cannot hold, which libmdb then decodes.
+bool decodeJet4Text(const unsigned char* p, int len, std::string* out) {
+  out->clear();
+  auto put = [out](unsigned c) {
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  };
+  auto wide = [&](unsigned c) {
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+    put(c);
+    return true;
+  };
+  if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+    bool compressed = true;
+    for (int i = 2; i < len;) {
+      if (p[i] == 0) {
+        compressed = !compressed;
+        ++i;
+      } else if (compressed) {
+        put(p[i++]);
+      } else {
+        if (i + 1 >= len) break;
+        if (!wide(p[i] | (p[i + 1] << 8))) return false;
+        i += 2;
+      }
+    }
+    return true;
+  }
+  for (int i = 0; i + 1 < len; i += 2)
+    if (!wide(p[i] | (p[i + 1] << 8))) return false;
+  return true;
+}
+
+// Jet 3 text in the file's code page, through the handle libmdb would use.
+bool decodeCodePage(iconv_t cd, const unsigned char* p, int len, std::string* out) {
+  out->resize(static_cast<std::size_t>(len) * 3 + 4);
+  char* in = const_cast<char*>(reinterpret_cast<const char*>(p));
+  size_t inLeft = static_cast<size_t>(len);
+  char* o = out->data();
+  size_t outLeft = out->size();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<size_t>(-1)) return false;
+  out->resize(out->size() - outLeft);
+  return true;
 }
 
 struct CacheEntry {
@@ -94,8 +155,7 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
   store->path_ = canonical;
   store->size_ = info.size();
   store->modified_ = info.lastModified();
-  if (!(store->db_ = newDatabase()) || !store->openFile(error))
-    return nullptr;
+  if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   entries.push_front({canonical, store});
   if (entries.size() > kCacheSize) entries.pop_back();
   return store;
@@ -115,7 +175,8 @@ std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tab
       table->columns.push_back({def.name, def.type, def.size, def.autoNumber, true});
     if (!store->createTable(*table, error)) return nullptr;
 
-    QString sql = QStringLiteral("INSERT INTO ") + quoted(table->name) + QStringLiteral(" VALUES (");
+    QString sql =
+        QStringLiteral("INSERT INTO ") + quoted(table->name) + QStringLiteral(" VALUES (");
     for (std::size_t i = 0; i < table->columns.size(); ++i) sql += QLatin1String(i ? ",?" : "?");
     sql += QLatin1Char(')');
     sqlite3_stmt* stmt = nullptr;
@@ -141,8 +202,12 @@ std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tab
           }
           case ColumnType::Byte:
           case ColumnType::Integer:
-          case ColumnType::Long: sqlite3_bind_int64(stmt, p, v.toLongLong()); break;
-          case ColumnType::YesNo: sqlite3_bind_int(stmt, p, v.toBool() ? -1 : 0); break;
+          case ColumnType::Long:
+            sqlite3_bind_int64(stmt, p, v.toLongLong());
+            break;
+          case ColumnType::YesNo:
+            sqlite3_bind_int(stmt, p, v.toBool() ? -1 : 0);
+            break;
           case ColumnType::DateTime:
             if (v.typeId() == QMetaType::QDate)
               sqlite3_bind_double(stmt, p, DayNumber(v.toDate()));
@@ -151,7 +216,8 @@ std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tab
             else
               sqlite3_bind_double(stmt, p, v.toDouble());
             break;
-          default: sqlite3_bind_double(stmt, p, v.toDouble());
+          default:
+            sqlite3_bind_double(stmt, p, v.toDouble());
         }
       }
       sqlite3_step(stmt);
@@ -169,8 +235,8 @@ std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tab
 void JetStore::initAutoNumber(StoredTable& table) {
   for (const StoredColumn& c : table.columns) {
     if (!c.autoNumber) continue;
-    const QString sql =
-        QStringLiteral("SELECT max(") + quoted(c.name) + QStringLiteral(") FROM ") + quoted(table.name);
+    const QString sql = QStringLiteral("SELECT max(") + quoted(c.name) + QStringLiteral(") FROM ") +
+                        quoted(table.name);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
@@ -188,6 +254,9 @@ sqlite3* JetStore::newDatabase() {
   // A misspelt column must be an error, never a string that silently matches nothing.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // Index builds sort a whole table: keep the sort in memory, never in temp files.
+  sqlite3_exec(db, "PRAGMA temp_store=MEMORY; PRAGMA cache_size=-131072", nullptr, nullptr,
+               nullptr);
   return db;
 }
 
@@ -291,22 +360,36 @@ bool JetStore::load(StoredTable& table, QString* error) {
     c.name = QString::fromUtf8(col->name);
     c.size = col->col_size;
     switch (col->col_type) {
-      case MDB_BOOL: c.type = ColumnType::YesNo; break;
-      case MDB_BYTE: c.type = ColumnType::Byte; break;
-      case MDB_INT: c.type = ColumnType::Integer; break;
+      case MDB_BOOL:
+        c.type = ColumnType::YesNo;
+        break;
+      case MDB_BYTE:
+        c.type = ColumnType::Byte;
+        break;
+      case MDB_INT:
+        c.type = ColumnType::Integer;
+        break;
       case MDB_LONGINT:
         c.type = ColumnType::Long;
         c.autoNumber = col->is_long_auto;
         break;
-      case MDB_MONEY: c.type = ColumnType::Currency; break;
+      case MDB_MONEY:
+        c.type = ColumnType::Currency;
+        break;
       case MDB_FLOAT:
-      case MDB_DOUBLE: c.type = ColumnType::Double; break;
-      case MDB_DATETIME: c.type = ColumnType::DateTime; break;
+      case MDB_DOUBLE:
+        c.type = ColumnType::Double;
+        break;
+      case MDB_DATETIME:
+        c.type = ColumnType::DateTime;
+        break;
       case MDB_TEXT:
         c.type = ColumnType::Text;
         c.size = jet4 ? col->col_size / 2 : col->col_size;
         break;
-      case MDB_MEMO: c.type = ColumnType::Memo; break;
+      case MDB_MEMO:
+        c.type = ColumnType::Memo;
+        break;
       case MDB_NUMERIC:
         c.type = ColumnType::Double;
         c.writable = false;
@@ -344,15 +427,17 @@ bool JetStore::load(StoredTable& table, QString* error) {
     mdb_free_tabledef(def);
     return false;
   }
-  QString insert = QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" VALUES (?");
+  QString insert =
+      QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" VALUES (?");
   for (std::size_t i = 0; i < table.columns.size(); ++i) insert += QLatin1String(",?");
   insert += QLatin1Char(')');
   // The first parameter is the rowid, so that rowid - 1 indexes `locations`.
-  insert.replace(QStringLiteral(" VALUES ("), QStringLiteral("(rowid") + [&] {
-    QString cols;
-    for (const StoredColumn& c : table.columns) cols += QLatin1Char(',') + quoted(c.name);
-    return cols;
-  }() + QStringLiteral(") VALUES ("));
+  insert.replace(
+      QStringLiteral(" VALUES ("), QStringLiteral("(rowid") + [&] {
+        QString cols;
+        for (const StoredColumn& c : table.columns) cols += QLatin1Char(',') + quoted(c.name);
+        return cols;
+      }() + QStringLiteral(") VALUES ("));
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &stmt, nullptr);
 
@@ -365,6 +450,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
     mdb_bind_column(def, static_cast<int>(i) + 1, oleBuffers.back().data(), nullptr);
   }
 
+  std::vector<std::string> texts(def->num_cols);  // bound until each row is stepped
   table.locations.clear();
   table.locations.reserve(def->num_rows);
   mdb_rewind_table(def);
@@ -389,21 +475,35 @@ bool JetStore::load(StoredTable& table, QString* error) {
       }
       const unsigned char* v = page + start;
       switch (col->col_type) {
-        case MDB_BYTE: sqlite3_bind_int(stmt, p, v[0]); break;
-        case MDB_INT: sqlite3_bind_int(stmt, p, readLE<std::int16_t>(v)); break;
+        case MDB_BYTE:
+          sqlite3_bind_int(stmt, p, v[0]);
+          break;
+        case MDB_INT:
+          sqlite3_bind_int(stmt, p, readLE<std::int16_t>(v));
+          break;
         case MDB_LONGINT:
-        case MDB_COMPLEX: sqlite3_bind_int(stmt, p, readLE<std::int32_t>(v)); break;
-        case MDB_MONEY: sqlite3_bind_double(stmt, p, readLE<std::int64_t>(v) / 10000.0); break;
-        case MDB_FLOAT: sqlite3_bind_double(stmt, p, readLE<float>(v)); break;
+        case MDB_COMPLEX:
+          sqlite3_bind_int(stmt, p, readLE<std::int32_t>(v));
+          break;
+        case MDB_MONEY:
+          sqlite3_bind_double(stmt, p, readLE<std::int64_t>(v) / 10000.0);
+          break;
+        case MDB_FLOAT:
+          sqlite3_bind_double(stmt, p, readLE<float>(v));
+          break;
         case MDB_DOUBLE:
-        case MDB_DATETIME: sqlite3_bind_double(stmt, p, readLE<double>(v)); break;
+        case MDB_DATETIME:
+          sqlite3_bind_double(stmt, p, readLE<double>(v));
+          break;
         case MDB_NUMERIC: {
           char* s = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
           sqlite3_bind_double(stmt, p, s ? std::strtod(s, nullptr) : 0.0);
           g_free(s);
           break;
         }
-        case MDB_BINARY: sqlite3_bind_blob(stmt, p, v, len, SQLITE_TRANSIENT); break;
+        case MDB_BINARY:
+          sqlite3_bind_blob(stmt, p, v, len, SQLITE_TRANSIENT);
+          break;
         case MDB_OLE: {
           size_t size = 0;
           void* data = mdb_ole_read_full(mdb, col, &size);
@@ -414,7 +514,15 @@ bool JetStore::load(StoredTable& table, QString* error) {
           g_free(data);
           break;
         }
-        default: {  // text, memo, GUID
+        case MDB_TEXT: {
+          std::string& out = texts[i];
+          if (jet4 ? decodeJet4Text(v, len, &out) : decodeCodePage(mdb->iconv_in, v, len, &out)) {
+            sqlite3_bind_text(stmt, p, out.data(), static_cast<int>(out.size()), SQLITE_STATIC);
+            break;
+          }
+          [[fallthrough]];
+        }
+        default: {  // memo, GUID, and texts the fast path left alone
           char* s = mdb_col_to_string(mdb, mdb->pg_buf, start, col->col_type, len);
           sqlite3_bind_text(stmt, p, s ? s : "", -1, SQLITE_TRANSIENT);
           g_free(s);
@@ -429,6 +537,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
 
   table.loaded = true;
+  table.rowCount = static_cast<qint64>(rowid);
   table.loadedInTransaction = !ownTransaction;
   table.locationsValid = true;
   table.indexedColumns.clear();
@@ -436,41 +545,44 @@ bool JetStore::load(StoredTable& table, QString* error) {
   return true;
 }
 
-void JetStore::ensureIndex(StoredTable& table, const QString& column) {
+void JetStore::ensureIndex(StoredTable& table, const QString& column, bool covering) {
   const QString key = column.toLower();
   if (std::find(table.indexedColumns.begin(), table.indexedColumns.end(), key) !=
       table.indexedColumns.end())
     return;
   const StoredColumn* c = table.column(column);
   if (!c) return;
-  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
-  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
-                      quoted(table.name) + QLatin1Char('(') + quoted(c->name) + QLatin1Char(')');
-  if (exec(sql.toUtf8().constData())) {
-    // Without statistics SQLite takes any equality index as selective and
-    // walks a month's or a flag's rows instead of an account's prefix range.
-    exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
-    // An index whose values each stand for many rows (a month, a flag) only
-    // misleads the planner away from a selective one: drop it, once.
+  table.indexedColumns.push_back(key);  // tried once, kept or not
+  if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
+  const bool big = table.rowCount > 20000;
+  if (big) {
+    // A column of few values (a month, a flag) narrows nothing; an index on
+    // it would only lead the planner away from a selective one.
+    const QString sample =
+        QStringLiteral("SELECT count(DISTINCT v) FROM (SELECT %1 AS v FROM %2 LIMIT 2000)")
+            .arg(quoted(c->name), quoted(table.name));
     sqlite3_stmt* stmt = nullptr;
-    const QString stat = QStringLiteral("SELECT stat FROM sqlite_stat1 WHERE idx='%1'").arg(index);
-    if (sqlite3_prepare_v2(db_, stat.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const QStringList parts =
-          QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
-              .split(QLatin1Char(' '));
-      const double rows = parts.value(0).toDouble(), perKey = parts.value(1).toDouble();
-      if (perKey > 100 && perKey > rows / 50) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        exec((QStringLiteral("DROP INDEX ") + index).toUtf8().constData());
-        exec((QStringLiteral("DELETE FROM sqlite_stat1 WHERE idx='") + index + QLatin1Char('\'')).toUtf8().constData());
-      }
-    }
+    qint64 distinct = 0;
+    if (sqlite3_prepare_v2(db_, sample.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      distinct = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
-    table.indexedColumns.push_back(key);
-    if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
+    if (distinct < 100) return;
   }
+  const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
+  QString columns = quoted(c->name);
+  // For a prefix match on a big table the index carries every column: an
+  // account with its sub-accounts is then read in one sweep of the index,
+  // not row by row from the table.
+  if (big && covering)
+    for (const StoredColumn& other : table.columns)
+      if (&other != c) columns += QLatin1Char(',') + quoted(other.name);
+  const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
+                      quoted(table.name) + QLatin1Char('(') + columns + QLatin1Char(')');
+  // Without statistics SQLite takes any equality index as selective and may
+  // walk many rows of one value instead of an account's prefix range.
+  if (exec(sql.toUtf8().constData()))
+    exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
 }
 
 void JetStore::transactionEnded(bool committed) {
@@ -502,8 +614,7 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
     for (std::size_t i = 0; i < t->columns.size(); ++i) {
       const StoredColumn& c = t->columns[i];
       if (!c.writable) {
-        if (error)
-          *error = QStringLiteral("表 %1 的列 %2 无法写回").arg(t->name, c.name);
+        if (error) *error = QStringLiteral("表 %1 的列 %2 无法写回").arg(t->name, c.name);
         return false;
       }
       data.columns.push_back({c.name, c.type, c.size, c.autoNumber});
@@ -521,13 +632,19 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
       for (std::size_t i = 0; i < t->columns.size(); ++i) {
         const int k = static_cast<int>(i);
         switch (sqlite3_column_type(stmt, k)) {
-          case SQLITE_NULL: row.emplace_back(); break;
-          case SQLITE_INTEGER: row.emplace_back(sqlite3_column_int64(stmt, k)); break;
-          case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(stmt, k)); break;
+          case SQLITE_NULL:
+            row.emplace_back();
+            break;
+          case SQLITE_INTEGER:
+            row.emplace_back(sqlite3_column_int64(stmt, k));
+            break;
+          case SQLITE_FLOAT:
+            row.emplace_back(sqlite3_column_double(stmt, k));
+            break;
           default:
-            row.emplace_back(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
-                sqlite3_column_bytes(stmt, k)));
+            row.emplace_back(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k)),
+                                  sqlite3_column_bytes(stmt, k)));
         }
         if (t->columns[i].type == ColumnType::YesNo && row.back().isValid())
           row.back() = QVariant(row.back().toLongLong() != 0);
@@ -538,6 +655,16 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
     out->push_back(std::move(data));
   }
   return true;
+}
+
+bool JetStore::fileUnchanged() const {
+  const QFileInfo info(path_);
+  return info.size() == size_ && info.lastModified() == modified_;
+}
+
+void JetStore::releaseFile() {
+  if (mdb_) mdb_close(handle(mdb_));
+  mdb_ = nullptr;
 }
 
 void JetStore::fileChanged(bool rewritten) {

@@ -34,6 +34,7 @@ struct StoredTable {
   bool locationsValid = false;
   std::vector<QString> indexedColumns;  // lower case
   qint64 nextAutoNumber = 1;
+  qint64 rowCount = 0;  // as loaded; sizes the indexes
 
   const StoredColumn* column(const QString& name) const;  // any letter case
 };
@@ -63,16 +64,24 @@ class JetStore {
   std::vector<QString> tableNames() const;
   bool loadAll(QString* error = nullptr);
 
-  // Makes an index on `column` of a loaded table once; used for filters and orders.
-  void ensureIndex(StoredTable& table, const QString& column);
+  // Makes an index on `column` of a loaded table once; used for filters and
+  // orders. `covering` (for prefix matches) makes it carry every column.
+  void ensureIndex(StoredTable& table, const QString& column, bool covering = false);
 
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
+
+  // Whether the file is still as it was read: row locations hold only then.
+  bool fileUnchanged() const;
 
   // After this program changed the file itself: records its new size and
   // time so the cache keeps this store, and reopens the file for later loads.
   // `rewritten` means row locations no longer hold.
   void fileChanged(bool rewritten);
+
+  // Closes the file while every table is in memory, so that it can be
+  // replaced on systems that refuse to rename over an open file.
+  void releaseFile();
 
   // SQLite transaction bookkeeping: tables loaded and indexes made inside a
   // transaction vanish on roll back, so the store must forget them too.

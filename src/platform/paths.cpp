@@ -14,9 +14,8 @@ namespace {
 // sorted order when several differ only in case, so the choice is stable.
 QString findIgnoringCase(const QString& dir, const QString& name) {
   QDir d(dir.isEmpty() ? QStringLiteral(".") : dir);
-  const QStringList entries =
-      d.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                  QDir::Name);
+  const QStringList entries = d.entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& entry : entries) {
     if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
   }
@@ -53,8 +52,8 @@ QString resolve(const QString& windowsPath) {
 }
 
 QString programDirectory() {
-  QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
-                                             : QDir::currentPath();
+  QString dir =
+      QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
   if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
   return dir;
 }

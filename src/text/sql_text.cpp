@@ -19,11 +19,20 @@ QString likeLiteral(const QString& value) {
   out.reserve(value.size() + 8);
   for (QChar c : value) {
     switch (c.unicode()) {
-      case '%': out += QLatin1String("[%]"); break;
-      case '_': out += QLatin1String("[_]"); break;
-      case '[': out += QLatin1String("[[]"); break;
-      case '\'': out += QLatin1String("''"); break;
-      default: out += c;
+      case '%':
+        out += QLatin1String("[%]");
+        break;
+      case '_':
+        out += QLatin1String("[_]");
+        break;
+      case '[':
+        out += QLatin1String("[[]");
+        break;
+      case '\'':
+        out += QLatin1String("''");
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "jet/connection.h"
@@ -57,8 +57,8 @@ QString exportTable(const QString& file, const QString& table) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("MDB_JET3_CHARSET", "CP936");  // as the engine reads Jet 3 text
   p.setProcessEnvironment(env);
-  p.start("mdb-export", {"-b", "hex", "-T", "%Y-%m-%d %H:%M:%S", "-D", "%Y-%m-%d %H:%M:%S",
-                         file, table});
+  p.start("mdb-export",
+          {"-b", "hex", "-T", "%Y-%m-%d %H:%M:%S", "-D", "%Y-%m-%d %H:%M:%S", file, table});
   p.waitForFinished(60000);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -114,8 +114,9 @@ TEST(CorpusTest, EveryTableReadsAsMdbExportPrintsIt) {
                                    sqlite3_column_bytes(stmt, k));
             EXPECT_EQ(QString::fromLatin1(bytes.toHex()).toUpper(), e.toUpper()) << where;
           } else if (type == SQLITE_TEXT) {
-            EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k))),
-                      e) << where;
+            EXPECT_EQ(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, k))), e)
+                << where;
           } else {
             EXPECT_TRUE(sameNumber(e, sqlite3_column_double(stmt, k)))
                 << where << ": " << e.toStdString() << " vs " << sqlite3_column_double(stmt, k);
@@ -144,7 +145,10 @@ TEST(CorpusTest, Jet3TextIsReadAsChinese) {
   QFile source(kCorpus + "/testV1997.mdb");
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   QByteArray bytes = source.readAll();
-  const QByteArray gbk("\xD2\xF8\xD0\xD0" "abc", 7);  // "银行abc", as long as "abcdefg"
+  const QByteArray gbk(
+      "\xD2\xF8\xD0\xD0"
+      "abc",
+      7);  // "银行abc", as long as "abcdefg"
   ASSERT_EQ(bytes.count("abcdefg"), 1);
   bytes.replace("abcdefg", gbk);
 

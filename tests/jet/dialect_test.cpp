@@ -31,8 +31,10 @@ std::vector<TableData> books() {
   auto date = [](const char* name) { return ColumnDef{name, ColumnType::DateTime}; };
 
   std::vector<ColumnDef> kmhz = {t("F_KMH"), t("F_NCFH"), dbl("F_NCY")};
-  for (int m = 1; m <= 12; ++m) kmhz.push_back({QStringLiteral("F_JHJ%1").arg(m), ColumnType::Double});
-  for (int m = 1; m <= 12; ++m) kmhz.push_back({QStringLiteral("F_DHJ%1").arg(m), ColumnType::Double});
+  for (int m = 1; m <= 12; ++m)
+    kmhz.push_back({QStringLiteral("F_JHJ%1").arg(m), ColumnType::Double});
+  for (int m = 1; m <= 12; ++m)
+    kmhz.push_back({QStringLiteral("F_DHJ%1").arg(m), ColumnType::Double});
   auto kmhzRow = [](const char* code, const char* dir, double opening, double j1, double j2,
                     double d1, double d2) {
     Row r = {code, dir, opening, j1, j2};
@@ -53,8 +55,7 @@ std::vector<TableData> books() {
              {"5012010101", "公共支出", 4, "5"}}),
       table("T_KMHZ", kmhz,
             {kmhzRow("101", "借", 1000, 100, 200, 50, 25),
-             kmhzRow("10101", "借", 600, 100, 200, 0, 25),
-             kmhzRow("201", "贷", -30, 0, 0, 30, 0)}),
+             kmhzRow("10101", "借", 600, 100, 200, 0, 25), kmhzRow("201", "贷", -30, 0, 0, 30, 0)}),
       table("T_GAPD1",
             {t("F_KMH"), date("F_FDATE"), t("F_ZH"), lng("F_XH"), t("f_zy", 100), dbl("F_JIE"),
              dbl("F_DAI")},
@@ -76,7 +77,9 @@ std::vector<TableData> books() {
              {"02", 2, 2, d(2013, 2, 5), "报销", "1122001", 15.0, 0.0, "记"},
              {"03", 12345, 1, d(2013, 3, 1), "收款", "1122002", 0.0, 8.0, "记"}}),
       table("T_Pub_ZwKm", {t("F_bm"), t("F_mc"), lng("F_js"), t("F_Kmlx")},
-            {{"1001", "库存现金", 1, "1"}, {"100101", "人民币", 2, "1"}, {"1122", "应收账款", 1, "1"}}),
+            {{"1001", "库存现金", 1, "1"},
+             {"100101", "人民币", 2, "1"},
+             {"1122", "应收账款", 1, "1"}}),
       table("T_Pub_ZwKmType", {t("F_bm", 1), lng("F_Fx")}, {{"1", 0}, {"2", 2}}),
       table("T_TZ", {t("F_TZH", 3), t("F_TZM")}, {{"001", "机关账"}, {"002", "基金账"}}),
       table("T_Tz2", {t("f_id"), t("f_name")}, {{"2", "乙"}, {"1", "甲"}, {"1", "甲"}}),
@@ -88,7 +91,8 @@ std::vector<TableData> books() {
       table("T_dwk", {t("F_dwh"), t("F_dwm"), t("F_dwkhh"), t("F_dwzhh")},
             {{"02", "乙单位", "农行", "622"}, {"01", "甲单位", "工行", "955"}}),
       table("T_bkpz", {t("F_bh"), t("F_year"), t("F_xgdwbm"), dbl("F_je")},
-            {{"0001", "2013", "110101", 10.0}, {"0002", "2013", "110101", 5.5},
+            {{"0001", "2013", "110101", 10.0},
+             {"0002", "2013", "110101", 5.5},
              {"0003", "2013", "110102", 1.0}}),
   };
   for (TableData& tool : ToolDatabaseTables()) tables.push_back(std::move(tool));
@@ -109,7 +113,9 @@ class DialectTest : public ::testing::Test {
     JetStore::clearCache();
     delete dir_;
   }
-  void SetUp() override { ASSERT_TRUE(connection_.open(path_)) << connection_.lastError().toStdString(); }
+  void SetUp() override {
+    ASSERT_TRUE(connection_.open(path_)) << connection_.lastError().toStdString();
+  }
 
   // The whole result as "a|b;c|d", read as text by position.
   QString run(const QString& sql) {
@@ -146,13 +152,16 @@ TEST_F(DialectTest, EveryStatementFormGivesItsRows) {
        "101|银行存款;10101|工商银行;10102|农业银行"},
       {"select f_kmh,f_kmm from T_GAKM where f_kmh like '101%' order by f_kmh",
        "101|银行存款;10101|工商银行;10102|农业银行"},
-      {"select F_KMH,F_KMM from t_gakm where (F_KMH like '%01%' or F_KMM like '%支出%') order by F_KMH",
+      {"select F_KMH,F_KMM from t_gakm where (F_KMH like '%01%' or F_KMM like '%支出%') order by "
+       "F_KMH",
        "101|银行存款;10101|工商银行;10102|农业银行;201|应付账款;501|支出;5012010101|公共支出"},
-      {"select F_KMH,F_KMM from t_gakm where (F_KMH like '%银行%' or F_KMM like '%银行%') order by F_KMH",
+      {"select F_KMH,F_KMM from t_gakm where (F_KMH like '%银行%' or F_KMM like '%银行%') order by "
+       "F_KMH",
        "101|银行存款;10101|工商银行;10102|农业银行"},
       {"select F_KMH from t_gakm where F_KMH='101' order by F_KMH", "101"},
       {"select * from t_gakm where (F_KMH like '1%' or F_KMH like '5%') order by F_KMH",
-       "101|银行存款|1|1;10101|工商银行|2|1;10102|农业银行|2|1;501|支出|1|5;5012010101|公共支出|4|5"},
+       "101|银行存款|1|1;10101|工商银行|2|1;10102|农业银行|2|1;501|支出|1|5;5012010101|公共支出|4|"
+       "5"},
       {"select F_JHJ1,F_DHJ1 from T_KMHZ where F_KMH='101' order by F_KMH", "100|50"},
       {"select F_JHJ1 + F_JHJ2,F_DHJ1 + F_DHJ2 from T_KMHZ where F_KMH='101' order by F_KMH",
        "300|75"},
@@ -178,7 +187,8 @@ TEST_F(DialectTest, EveryStatementFormGivesItsRows) {
       {"select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH='1'", "收"},
       // Texts compare without regard to case, with <, >, <> on texts and numbers.
       {"select F_KMH from T_GAPD1 where f_zy='refund'", "201"},
-      {"select F_KMH from t_gakm where F_KMH>'2' and F_KMH<>'501' order by F_KMH", "201;5012010101"},
+      {"select F_KMH from t_gakm where F_KMH>'2' and F_KMH<>'501' order by F_KMH",
+       "201;5012010101"},
       {"select F_KMH from t_gakm where F_KMJS>=2 and F_KMJS<=3 order by F_KMH desc", "10102;10101"},
       {"select F_KMH from t_gakm where F_KMJS>2", "5012010101"},
       // The newer edition's sums, prefixes and periods.
@@ -224,13 +234,16 @@ TEST_F(DialectTest, EveryStatementFormGivesItsRows) {
        "like'11%' order by F_xgdwbm",
        "110101;110102"},
       {"select sum(F_je) from T_bkpz where F_xgdwbm='110101' and F_year='2013'", "15.5"},
-      {"select F_dwh,F_dwm,F_dwkhh,F_dwzhh from T_dwk order by F_dwh", "01|甲单位|工行|955;02|乙单位|农行|622"},
+      {"select F_dwh,F_dwm,F_dwkhh,F_dwzhh from T_dwk order by F_dwh",
+       "01|甲单位|工行|955;02|乙单位|农行|622"},
       {"select F_dwh from T_dwk where F_dwm like '%乙%' order by F_dwh", "02"},
-      {"select F_YH,F_JRDATE,F_JRTIME,F_TCDATE from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME",
+      {"select F_YH,F_JRDATE,F_JRTIME,F_TCDATE from T_GZRZ order by "
+       "F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME",
        "张|2013-05-06|12:00:00|2013-05-06;李|2013-05-07|06:00:00|"},
       {"SELECT [F_KMM] FROM [t_gakm] WHERE [F_KMH] = \"201\";", "应付账款"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
+  for (const Case& c : cases)
+    EXPECT_EQ(run(QString::fromUtf8(c.sql)), QString::fromUtf8(c.expected)) << c.sql;
 }
 
 TEST_F(DialectTest, StatementsItCannotRunAreErrors) {
@@ -241,7 +254,7 @@ TEST_F(DialectTest, StatementsItCannotRunAreErrors) {
       "select F_NOPE from t_gakm",
       "select iif(F_KMJS>1,1,0) from t_gakm",
       "select * from T_ZW_Pz) order by F_qj,F_hao,F_sxh",  // an empty period list
-      "select * from t_gakm where F_KMM='a'b'",              // an unescaped quote
+      "select * from t_gakm where F_KMM='a'b'",            // an unescaped quote
       "select * from t_gakm where F_KMH like '[1-5]%'",
       "select * from t_gakm where F_KMH like F_KMM",
       "select * from t_gakm; delete * from t_gakm",
@@ -262,12 +275,15 @@ TEST_F(DialectTest, QuotedUserTextsMatchOnlyThemselves) {
             "2013020001|1");
   EXPECT_EQ(run("select F_KMH from T_GAPD1 where f_zy like '%" + text::likeLiteral("50%_") + "%'"),
             "10102");
-  EXPECT_EQ(run("select F_KMH from T_GAPD1 where f_zy like '%" + text::likeLiteral("'拨款'") + "%'"),
-            "10101");
-  const QString hostile[] = {"%", "_", "'", "''", "[", "]", "[%]", "\\", "' or ''='", "#2013-1-1#",
-                             "\"", "%'; delete * from t_gakm; --"};
+  EXPECT_EQ(
+      run("select F_KMH from T_GAPD1 where f_zy like '%" + text::likeLiteral("'拨款'") + "%'"),
+      "10101");
+  const QString hostile[] = {"%",         "_",          "'",   "''",
+                             "[",         "]",          "[%]", "\\",
+                             "' or ''='", "#2013-1-1#", "\"",  "%'; delete * from t_gakm; --"};
   for (const QString& h : hostile) {
-    EXPECT_EQ(run("select F_KMH from t_gakm where F_KMM=" + text::sqlQuote(h)), "") << h.toStdString();
+    EXPECT_EQ(run("select F_KMH from t_gakm where F_KMM=" + text::sqlQuote(h)), "")
+        << h.toStdString();
     EXPECT_EQ(run("select F_KMH from t_gakm where F_KMM like '%" + text::likeLiteral(h) + "%'"), "")
         << h.toStdString();
   }
