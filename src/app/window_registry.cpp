@@ -4,6 +4,7 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
+#include "durnak/durnak_account_summary_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -51,6 +52,7 @@ const std::map<QString, WindowFactory>& factories() {
       {"收汇水单3", make<palvex::PalvexVoucherSearchWindow>()},
       {"现支汇总按钮2", make<palvex::PayeeAccountWindow>()},
       // durnak
+      {"余款计算4", make<durnak::DurnakAccountSummaryWindow>()},
       // reports
   };
   return table;
