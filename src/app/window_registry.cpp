@@ -5,6 +5,7 @@
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
 #include "durnak/durnak_account_summary_window.h"
+#include "durnak/durnak_voucher_search_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -53,6 +54,7 @@ const std::map<QString, WindowFactory>& factories() {
       {"现支汇总按钮2", make<palvex::PayeeAccountWindow>()},
       // durnak
       {"余款计算4", make<durnak::DurnakAccountSummaryWindow>()},
+      {"收汇水单5", make<durnak::DurnakVoucherSearchWindow>()},
       // reports
   };
   return table;
