@@ -188,6 +188,40 @@ void BalanceSheet(Session& s) {
     s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
 }
 
+// Appropriations of the whole year: the detail list with its bank names, then
+// the bank summary with one total per bank.
+void Appropriations(Session& s) {
+  const QString months =
+      " and (F_month='01' or F_month='02' or F_month='03' or F_month='04' or F_month='05' or "
+      "F_month='06' or F_month='07' or F_month='08' or F_month='09' or F_month='10' or "
+      "F_month='11' or F_month='12')";
+  const QString where = QString("F_year='%1'").arg(kYear) + months;
+  QStringList banks;
+  s.query("select * from T_bkpz where " + where + " order by F_bh");
+  s.query("select distinct F_xgdwbm from T_bkpz where " + where + " order by F_xgdwbm",
+          [&](jet::RecordSet& rs) { banks << rs.text(0); });
+  for (const QString& bank : banks) {
+    s.query("select F_KMM from t_gakm where F_KMH='" + bank.mid(1) + "'");
+    s.query("select sum(F_je) from T_bkpz where F_xgdwbm='" + bank + "' and " + where);
+  }
+}
+
+// The work log as the window lists it, through its own database object.
+void WorkLog(jet::ExternalDatabase& log, Session& s) {
+  QElapsedTimer t;
+  t.start();
+  const int handle = log.query("select * from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME");
+  long n = 0;
+  for (log.first(handle); !log.atEnd(handle); log.next(handle), ++n) {
+    for (const char* field : {"F_YH", "F_CZNR", "F_JQM", "F_JRDATE", "F_TCDATE"})
+      (void)log.read(handle, field);
+    (void)log.readDate(handle, "F_JRTIME");
+    (void)log.readDate(handle, "F_TCTIME");
+  }
+  log.close(handle);
+  s.note(t.nsecsElapsed() / 1e6, n);
+}
+
 struct Operation {
   const char* name;
   const char* edition;  // which file it reads
@@ -202,6 +236,8 @@ const std::vector<Operation>& Operations() {
       {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
       {"palvex account summary", "palvex", {"t_gakm", "T_KMHZ"}},
       {"balance sheet", "palvex", {"t_gakm", "T_KMHZ"}},
+      {"appropriations", "palvex", {"T_bkpz", "t_gakm"}},
+      {"work log", "palvex", {"T_GZRZ"}},
       {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
       {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
       {"durnak summary window", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
@@ -223,14 +259,21 @@ int RunOperation(int index, const QString& path) {
       Session s(unused);
       VoucherSearch(lines, names, s);
       timing = s.timing();
-    } else if (index == 6 || index == 7) {
+    } else if (index == 7) {
+      jet::ExternalDatabase log;
+      if (!log.open(path, "QWZP")) return false;
+      jet::Connection unused;
+      Session s(unused);
+      WorkLog(log, s);
+      timing = s.timing();
+    } else if (index == 8 || index == 9) {
       // The search window's own run: the grid filled with names and totals;
       // without a keyword every line of the year.
       jet::ExternalDatabase lines, names;
       if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
       grid::GridModel grid;
       const palvex::VoucherSearchRequest request{QStringLiteral("摘要"),
-                                                 index == 6 ? kKeyword : QString(),
+                                                 index == 8 ? kKeyword : QString(),
                                                  QDate(kYear, 1, 1), QDate(kYear, 12, 31)};
       const auto outcome =
           palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, grid);
@@ -263,6 +306,7 @@ int RunOperation(int index, const QString& path) {
       if (index == 3) AccountSummary(s);
       if (index == 4) PalvexAccountSummary(s);
       if (index == 5) BalanceSheet(s);
+      if (index == 6) Appropriations(s);
       timing = s.timing();
     }
     timing.total = t.nsecsElapsed() / 1e6;  // open included

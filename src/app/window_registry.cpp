@@ -6,6 +6,7 @@
 #include "app/instructions_window.h"
 #include "durnak/durnak_account_summary_window.h"
 #include "durnak/durnak_voucher_search_window.h"
+#include "palvex/appropriation_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -13,6 +14,7 @@
 #include "palvex/palvex_cross_year_ledger_window.h"
 #include "palvex/palvex_voucher_search_window.h"
 #include "palvex/payee_account_window.h"
+#include "palvex/work_log_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -52,6 +54,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"报表设置2", make<palvex::BalanceSheetWindow>()},
       {"收汇水单3", make<palvex::PalvexVoucherSearchWindow>()},
       {"现支汇总按钮2", make<palvex::PayeeAccountWindow>()},
+      {"出纳支付1", make<palvex::AppropriationWindow>()},
+      {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       {"余款计算4", make<durnak::DurnakAccountSummaryWindow>()},
       {"收汇水单5", make<durnak::DurnakVoucherSearchWindow>()},

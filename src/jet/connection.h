@@ -104,7 +104,8 @@ class ExternalDatabase {
   bool atEnd(int handle) const;
   QString read(int handle, const QString& field) const;
   double readNumber(int handle, const QString& field) const;
-  double readDate(int handle, const QString& field) const;  // OLE automation day number
+  // A date or time field as an OLE automation day number; 0 as read() gives "".
+  double readDate(int handle, const QString& field) const;
   void close(int handle);
   bool execute(const QString& sql);
   QString lastError() const;

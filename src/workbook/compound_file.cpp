@@ -51,6 +51,7 @@ std::optional<CompoundFile> CompoundFile::open(const QByteArray& bytes, QString*
   // A partly present last sector counts; reads past the end are caught later.
   const quint64 sectorsInFile =
       (quint64(bytes.size()) - HeaderSize + quint64(f.sectorSize_) - 1) / quint64(f.sectorSize_);
+  f.sectorsInFile_ = sectorsInFile;
   if (fatCount > sectorsInFile) {
     SetError(error, Truncated());
     return std::nullopt;
@@ -92,7 +93,7 @@ std::optional<CompoundFile> CompoundFile::open(const QByteArray& bytes, QString*
   }
 
   std::vector<quint32> dirChain;
-  if (!f.chain(f.fat_, firstDir, dirChain, error)) return std::nullopt;
+  if (!f.chain(f.fat_, f.sectorsInFile_, firstDir, dirChain, error)) return std::nullopt;
   for (quint32 s : dirChain) {
     const qsizetype at = HeaderSize + qsizetype(s) * f.sectorSize_;
     if (at + f.sectorSize_ > bytes.size()) {
@@ -126,7 +127,8 @@ std::optional<CompoundFile> CompoundFile::open(const QByteArray& bytes, QString*
     if (!f.readBig(f.entries_[0].start, f.entries_[0].size, f.miniStream_, error))
       return std::nullopt;
     std::vector<quint32> miniChain;
-    if (firstMiniFat != EndOfChain && !f.chain(f.fat_, firstMiniFat, miniChain, error))
+    if (firstMiniFat != EndOfChain &&
+        !f.chain(f.fat_, f.sectorsInFile_, firstMiniFat, miniChain, error))
       return std::nullopt;
     for (quint32 s : miniChain) {
       const qsizetype at = HeaderSize + qsizetype(s) * f.sectorSize_;
@@ -141,13 +143,16 @@ std::optional<CompoundFile> CompoundFile::open(const QByteArray& bytes, QString*
   return f;
 }
 
-bool CompoundFile::chain(const std::vector<quint32>& table, quint32 start,
+bool CompoundFile::chain(const std::vector<quint32>& table, quint64 limit, quint32 start,
                          std::vector<quint32>& out, QString* error) const {
   std::vector<bool> seen(table.size(), false);
   for (quint32 s = start; s != EndOfChain;) {
-    if (s == FreeSector || s >= table.size()) {
-      SetError(error, s < table.size() || s == FreeSector ? Damaged(QStringLiteral("扇区链"))
-                                                          : Truncated());
+    if (s != FreeSector && (s >= limit || s >= table.size())) {
+      SetError(error, Truncated());
+      return false;
+    }
+    if (s == FreeSector) {
+      SetError(error, Damaged(QStringLiteral("扇区链")));
       return false;
     }
     if (seen[s]) {
@@ -163,7 +168,7 @@ bool CompoundFile::chain(const std::vector<quint32>& table, quint32 start,
 
 bool CompoundFile::readBig(quint32 start, quint64 size, QByteArray& out, QString* error) const {
   std::vector<quint32> sectors;
-  if (!chain(fat_, start, sectors, error)) return false;
+  if (!chain(fat_, sectorsInFile_, start, sectors, error)) return false;
   if (quint64(sectors.size()) * quint64(sectorSize_) < size) {
     SetError(error, Truncated());
     return false;
@@ -205,7 +210,8 @@ std::optional<QByteArray> CompoundFile::stream(const QString& name, QString* err
     return out;
   }
   std::vector<quint32> sectors;
-  if (!chain(miniFat_, e->start, sectors, error)) return std::nullopt;
+  if (!chain(miniFat_, quint64(miniStream_.size() / miniSectorSize_), e->start, sectors, error))
+    return std::nullopt;
   quint64 left = e->size;
   for (quint32 s : sectors) {
     if (left == 0) break;

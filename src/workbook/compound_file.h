@@ -28,13 +28,15 @@ class CompoundFile {
     quint64 size = 0;
   };
   explicit CompoundFile(const QByteArray& bytes) : bytes_(bytes) {}
-  bool chain(const std::vector<quint32>& table, quint32 start, std::vector<quint32>& out,
-             QString* error) const;
+  // The sectors of a chain; `limit` is the number of sectors that exist.
+  bool chain(const std::vector<quint32>& table, quint64 limit, quint32 start,
+             std::vector<quint32>& out, QString* error) const;
   bool readBig(quint32 start, quint64 size, QByteArray& out, QString* error) const;
   const Entry* find(const QString& name) const;
 
   QByteArray bytes_;
   int sectorSize_ = 512;
+  quint64 sectorsInFile_ = 0;
   int miniSectorSize_ = 64;
   quint32 miniCutoff_ = 4096;
   std::vector<quint32> fat_;

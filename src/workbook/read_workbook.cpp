@@ -8,6 +8,8 @@
 
 namespace workbook {
 
+QString TooLargeMessage() { return QStringLiteral("工作表过大，无法读取"); }
+
 ReadResult ReadWorkbookBytes(const QByteArray& bytes) {
   static const QByteArray compoundFile("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   if (bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06")) return ReadXlsx(bytes);
@@ -32,6 +34,12 @@ ReadResult ReadWorkbook(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) {
     result.error = QStringLiteral("无法打开文件“%1”：%2")
                        .arg(QDir::toNativeSeparators(path), file.errorString());
+    return result;
+  }
+  // Workbooks of this kind are a few megabytes; a far larger file is not one.
+  if (file.size() > qint64(1) << 30) {
+    result.error =
+        QStringLiteral("“%1”：文件过大，不是可读取的工作簿").arg(QDir::toNativeSeparators(path));
     return result;
   }
   result = ReadWorkbookBytes(file.readAll());

@@ -15,6 +15,13 @@ struct ReadResult {
   bool ok() const { return error.isEmpty(); }
 };
 
+// Beyond this many cells in one sheet a file is refused rather than allowed
+// to exhaust memory (far above any report or ledger).
+constexpr std::size_t MaxCellsPerSheet = 8'000'000;
+QString TooLargeMessage();
+// Each merge is checked against the others; real sheets have a few hundred.
+constexpr std::size_t MaxMergesPerSheet = 20'000;
+
 ReadResult ReadWorkbook(const QString& path);
 ReadResult ReadWorkbookBytes(const QByteArray& bytes);
 

@@ -73,6 +73,7 @@ Cell& Sheet::cellAt(int column, int row) {
     Cell fresh;
     fresh.style = cellStyle(int(cells.size()), row);
     cells.push_back(fresh);
+    ++stored_;
   }
   return cells[std::size_t(column)];
 }

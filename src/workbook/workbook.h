@@ -180,12 +180,15 @@ class Sheet {
   PageSetup page;
   bool showGridLines = true;
 
+  // Cells held in memory, the empty ones before a written cell of a row included.
+  std::size_t storedCells() const { return stored_; }
   // For readers and writers: the stored cells of one row (may be shorter than columnCount()).
   const std::vector<Cell>& rowCells(int row) const { return rows_[std::size_t(row)]; }
 
  private:
   QString name_;
   std::vector<std::vector<Cell>> rows_;
+  std::size_t stored_ = 0;
   std::vector<Range> merges_;
   std::map<int, ColumnInfo> columns_;
   std::map<int, RowInfo> rowInfo_;

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <QtEndian>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -62,6 +63,7 @@ enum RecordType : quint16 {
   kRk = 0x027E,
   kFormat = 0x041E,
   kSharedFormula = 0x04BC,
+  kSupBook = 0x01AE,
 };
 
 QString Damaged() { return QStringLiteral("文件已损坏，无法作为Excel工作簿读取"); }
@@ -119,17 +121,16 @@ class CodePage {
 // across a boundary start the next part with a fresh option byte.
 class Cursor {
  public:
-  explicit Cursor(std::vector<QByteArrayView> parts) : parts_(std::move(parts)) {}
-  explicit Cursor(QByteArrayView data) : parts_{data} {}
+  explicit Cursor(std::vector<QByteArrayView> parts) : parts_(std::move(parts)) {
+    for (const QByteArrayView& p : parts_) left_ += p.size();
+  }
+  explicit Cursor(QByteArrayView data) : parts_{data}, left_(data.size()) {}
 
   bool ok() const { return ok_; }
-  qsizetype remaining() const {
-    qsizetype n = 0;
-    for (std::size_t i = part_; i < parts_.size(); ++i) n += parts_[i].size();
-    return n - pos_;
-  }
+  qsizetype remaining() const { return left_; }
   quint8 u8() {
     if (!advance()) return 0;
+    --left_;
     return quint8(parts_[part_][pos_++]);
   }
   quint16 u16() {
@@ -193,6 +194,7 @@ class Cursor {
   std::vector<QByteArrayView> parts_;
   std::size_t part_ = 0;
   qsizetype pos_ = 0;
+  qsizetype left_ = 0;
   bool ok_ = true;
 };
 
@@ -281,9 +283,11 @@ class XlsReader {
     QString name;
   };
   std::vector<BoundSheet> sheets_;
-  std::vector<std::pair<int, int>> externSheets_;        // first and last sheet of each entry
+  std::vector<bool> supBooks_;     // per SUPBOOK record: the workbook itself
+  std::vector<int> externSheets_;  // the sheet of each reference entry; -1 for other workbooks
   std::vector<std::pair<int, QByteArray>> printTitles_;  // sheet index, tokens
   int activeSheet_ = 0;
+  bool tooLarge_ = false;
   Workbook book_;
 };
 
@@ -463,13 +467,20 @@ bool XlsReader::readGlobals(QString& error) {
         Cursor all = cursor(i, true);
         const int count = all.u16();
         for (int k = 0; k < count && all.ok(); ++k) {
-          all.u16();
+          const int book = all.u16();
           const int first = all.u16();
-          const int last = all.u16();
-          externSheets_.emplace_back(first, last);
+          all.u16();
+          // Only references into this workbook name one of its sheets.
+          const bool own = book < int(supBooks_.size()) && supBooks_[std::size_t(book)];
+          externSheets_.push_back(own ? first : -1);
         }
         break;
       }
+      case kSupBook:
+        // This workbook's own entry: its sheet count, then 0x0401.
+        c.u16();
+        supBooks_.push_back(r.length == 4 && c.u16() == 0x0401);
+        break;
       case kName: {
         if (!biff8_) break;
         Cursor all = cursor(i, true);
@@ -527,7 +538,7 @@ void XlsReader::buildStyles() {
 
 QString XlsReader::sheetOfExtern(int ixti) const {
   if (ixti < 0 || ixti >= int(externSheets_.size())) return {};
-  const int first = externSheets_[std::size_t(ixti)].first;
+  const int first = externSheets_[std::size_t(ixti)];
   if (first < 0 || first >= int(sheets_.size())) return {};
   return sheets_[std::size_t(first)].name;
 }
@@ -580,7 +591,13 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   bool stringPending = false;  // a formula's text result comes in the next STRING record
   int stringColumn = -1, stringRow = -1;
 
+  // A sheet past the cell budget stops here; the reader reports it.
+  Cell overflow;
   auto place = [&](int column, int row, int xf) -> Cell& {
+    if (sheet.storedCells() > MaxCellsPerSheet) {
+      tooLarge_ = true;
+      return overflow;
+    }
     Cell& cell = sheet.cellAt(column, row);
     cell.style = styleOf(xf);
     return cell;
@@ -777,7 +794,10 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         const quint32 options = c.u32();
         if (!c.ok()) break;
         RowInfo& info = sheet.rows()[row];
-        if ((options & 0x40) && !(height & 0x8000)) info.height = (height & 0x7FFF) / 20.0;
+        // Rows Excel sized itself (to a larger font, say) keep that height too.
+        const double points = (height & 0x7FFF) / 20.0;
+        if (!(height & 0x8000) && ((options & 0x40) || points != sheet.defaultRowHeight))
+          info.height = points;
         info.hidden = options & 0x20;
         if (options & 0x80) info.style = styleOf(int((options >> 16) & 0xFFF));
         if (!info.height && !info.hidden && !info.style) sheet.rows().erase(row);
@@ -818,7 +838,8 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         for (int k = 0; k < count; ++k) {
           const int r1 = c.u16(), r2 = c.u16(), c1 = c.u16(), c2 = c.u16();
           if (!c.ok()) break;
-          if (r1 <= r2 && c1 <= c2) sheet.merge({c1, r1, std::min(c2, 255), r2});
+          if (r1 <= r2 && c1 <= c2 && sheet.merges().size() < MaxMergesPerSheet)
+            sheet.merge({c1, r1, std::min(c2, 255), r2});
         }
         break;
       }
@@ -926,6 +947,10 @@ ReadResult XlsReader::read() {
     auto it = recordAt.find(s.position);
     if (it == recordAt.end() || records_[it->second].type != kBof) continue;
     readSheet(it->second, sheet);
+    if (tooLarge_) {
+      result.error = TooLargeMessage();
+      return result;
+    }
   }
   if (book_.sheetCount() == 0) {
     result.error = QStringLiteral("工作簿中没有工作表");

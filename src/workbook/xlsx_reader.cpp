@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -432,6 +434,18 @@ double SerialFromIsoDate(const QString& text) {
   return double(epoch.msecsTo(t)) / 86400000.0;
 }
 
+// The column of a reference such as "AB12"; -1 when it is not one.
+int ColumnOfReference(const char* ref) {
+  int column = 0, letters = 0;
+  for (; letters < 4; ++ref, ++letters) {
+    const char c = *ref >= 'a' && *ref <= 'z' ? char(*ref - 'a' + 'A') : *ref;
+    if (c < 'A' || c > 'Z') break;
+    column = column * 26 + (c - 'A' + 1);
+  }
+  if (letters == 0 || letters > 3 || *ref < '0' || *ref > '9') return -1;
+  return column - 1;
+}
+
 struct SheetContext {
   const std::vector<QString>& strings;
   const std::vector<int>& styles;
@@ -451,9 +465,12 @@ void ReadCell(const pugi::xml_node& c, int column, int row, Sheet& sheet, const 
   Cell value;
   const std::string_view type = c.attribute("t").value();
   const pugi::xml_node v = Child(c, "v");
-  const QString raw = Text(v);
+  // Numbers and string indexes, the bulk of any sheet, are read without
+  // making a QString first.
+  const char* rawText = v.text().get();
   if (type == "s") {
-    const std::size_t i = raw.toULongLong();
+    char* end = nullptr;
+    const std::size_t i = std::strtoull(rawText, &end, 10);
     value.type = ValueType::Text;
     value.text = v && i < ctx.strings.size() ? ctx.strings[i] : QString();
   } else if (type == "inlineStr") {
@@ -461,19 +478,19 @@ void ReadCell(const pugi::xml_node& c, int column, int row, Sheet& sheet, const 
     value.text = InlineText(Child(c, "is"));
   } else if (type == "str") {
     value.type = ValueType::Text;
-    value.text = raw;
+    value.text = QString::fromUtf8(rawText);
   } else if (type == "b") {
     value.type = ValueType::Boolean;
-    value.number = raw.trimmed() == u"1" ? 1 : 0;
+    value.number = QString::fromUtf8(rawText).trimmed() == u"1" ? 1 : 0;
   } else if (type == "e") {
     value.type = ValueType::Error;
-    value.text = raw;
+    value.text = QString::fromUtf8(rawText);
   } else if (type == "d") {
     value.type = ValueType::Number;
-    value.number = SerialFromIsoDate(raw);
+    value.number = SerialFromIsoDate(QString::fromUtf8(rawText));
   } else if (v) {
     bool ok = false;
-    value.number = raw.trimmed().toDouble(&ok);
+    value.number = QByteArrayView(rawText).trimmed().toDouble(&ok);
     value.type = ok ? ValueType::Number : ValueType::Empty;
   }
   if (value.type == ValueType::Text && value.text.isEmpty() && type != "str")
@@ -514,7 +531,8 @@ void ReadHeaderFooter(const pugi::xml_node& hf, PageSetup& page) {
   page.footer = Text(Child(hf, "oddFooter"));
 }
 
-bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
+// False when the part is not a worksheet or too large (tooLarge set).
+bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bool& tooLarge) {
   pugi::xml_document doc;
   if (!ParseXml(data, doc)) return false;
   const pugi::xml_node root = Child(doc, "worksheet");
@@ -534,7 +552,9 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
       sheet.defaultColumnWidth = std::round((pixels - 5) / 7 * 100) / 100;
     }
   }
+  int columnsSet = 0;
   ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
+    if (columnsSet > 4 * (MaxColumn + 1)) return;
     const int first = std::clamp(col.attribute("min").as_int(1) - 1, 0, MaxColumn);
     const int last = std::clamp(col.attribute("max").as_int(1) - 1, first, MaxColumn);
     const std::size_t xf = col.attribute("style").as_uint(0);
@@ -546,7 +566,9 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
       if (width) sheet.defaultColumnWidth = CharactersFromStoredWidth(width.as_double());
       return;
     }
-    for (int k = first; k <= last; ++k) {
+    // Sheets use a few hundred columns at most; formatting that runs to the
+    // edge is kept for the first of them, so a hostile file cannot make this loop long.
+    for (int k = first; k <= std::min(last, first + 1023); ++k, ++columnsSet) {
       ColumnInfo& info = sheet.columns()[k];
       if (width) info.width = CharactersFromStoredWidth(width.as_double());
       info.hidden = hidden;
@@ -570,21 +592,26 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx) {
     ForChildren(r, "c", [&](pugi::xml_node c) {
       int column = nextColumn;
       if (auto ref = c.attribute("r")) {
-        const auto parsed = ParseCellRef(QString::fromUtf8(ref.value()));
-        if (!parsed) return;
-        column = parsed->column;
+        column = ColumnOfReference(ref.value());
+        if (column < 0) return;
       }
       nextColumn = column + 1;
       if (column > MaxColumn) return;
+      if (sheet.storedCells() > MaxCellsPerSheet) {
+        tooLarge = true;
+        return;
+      }
       ReadCell(c, column, row, sheet, ctx, shared);
     });
   });
+
+  if (tooLarge) return false;
 
   ForChildren(Child(root, "mergeCells"), "mergeCell", [&](pugi::xml_node m) {
     const QStringList ends = Attr(m, "ref").split(u':');
     const auto first = ParseCellRef(ends.value(0));
     const auto last = ParseCellRef(ends.value(ends.size() - 1));
-    if (first && last)
+    if (first && last && sheet.merges().size() < MaxMergesPerSheet)
       sheet.merge({std::min(first->column, last->column), std::min(first->row, last->row),
                    std::max(first->column, last->column), std::max(first->row, last->row)});
   });
@@ -731,7 +758,9 @@ ReadResult ReadXlsx(const QByteArray& bytes) {
     if (!data) return;
     modelIndex.back() = result.workbook.sheetCount();
     Sheet& sheet = result.workbook.addSheet(Attr(s, "name"));
-    if (!ReadSheet(*data, sheet, ctx)) result.error = Damaged();
+    bool tooLarge = false;
+    if (!ReadSheet(*data, sheet, ctx, tooLarge))
+      result.error = tooLarge ? TooLargeMessage() : Damaged();
   });
   if (!result.error.isEmpty()) return result;
   if (result.workbook.sheetCount() == 0) {

@@ -117,7 +117,23 @@ void SetDefaultFont(lxw_workbook* lxw, const Font& font) {
   format_set_font_scheme(first, "");
 }
 
-QString ErrorText(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+QString ErrorText(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_CLOSE:
+      return QStringLiteral("无法创建文件，文件夹可能不可写或磁盘已满");
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED:
+      return QStringLiteral("有单元格的文字超过32767个字符");
+    case LXW_ERROR_255_STRING_LENGTH_EXCEEDED:
+      return QStringLiteral("数字格式、页眉或页脚超过255个字符");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+      return QStringLiteral("单元格超出工作表的范围");
+    default:
+      return QString::fromUtf8(lxw_strerror(e));
+  }
+}
 
 lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_format* f) {
   const auto r = lxw_row_t(row);
@@ -197,23 +213,27 @@ lxw_error WriteSheet(lxw_worksheet* ws, const Sheet& sheet, Formats& formats) {
   if (sheet.defaultRowHeight != LXW_DEF_ROW_HEIGHT)
     worksheet_set_default_row(ws, sheet.defaultRowHeight, LXW_FALSE);
 
-  int lastColumnSet = -1;
+  // The file's own default width is fixed by the default font; another
+  // default is carried as the width of every column not set.
+  const bool otherDefault = std::abs(sheet.defaultColumnWidth - LXW_DEF_COL_WIDTH) > 0.005;
+  auto fillGap = [&](int first, int last) {
+    if (!otherDefault || first > last) return LXW_NO_ERROR;
+    return worksheet_set_column(ws, lxw_col_t(first), lxw_col_t(last), sheet.defaultColumnWidth,
+                                nullptr);
+  };
+  int next = 0;
   for (const auto& [column, info] : sheet.columns()) {
+    if (column < 0 || column > 16383) continue;
+    if ((e = fillGap(next, column - 1)) != LXW_NO_ERROR) return e;
     lxw_row_col_options options = {};
     options.hidden = info.hidden;
     const double width = info.width.value_or(sheet.defaultColumnWidth);
     e = worksheet_set_column_opt(ws, lxw_col_t(column), lxw_col_t(column), width,
                                  info.style ? formats(info.style) : nullptr, &options);
     if (e != LXW_NO_ERROR) return e;
-    lastColumnSet = column;
+    next = column + 1;
   }
-  // The file's own default width is fixed by the default font; another default
-  // is carried as a width for the remaining columns.
-  if (std::abs(sheet.defaultColumnWidth - LXW_DEF_COL_WIDTH) > 0.005 && lastColumnSet < 16383) {
-    e = worksheet_set_column(ws, lxw_col_t(lastColumnSet + 1), 16383, sheet.defaultColumnWidth,
-                             nullptr);
-    if (e != LXW_NO_ERROR) return e;
-  }
+  if ((e = fillGap(next, 16383)) != LXW_NO_ERROR) return e;
   for (const auto& [row, info] : sheet.rows()) {
     lxw_row_col_options options = {};
     options.hidden = info.hidden;

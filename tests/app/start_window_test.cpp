@@ -197,6 +197,8 @@ TEST(StartWindow, PageButtonsAndWhatTheyOpen) {
   EXPECT_TRUE(env.ui.modalDialogs.contains("InstructionsWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("PalvexAccountSummaryWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("BalanceSheetWindow"));
+  EXPECT_TRUE(env.ui.modalDialogs.contains("AppropriationWindow"));
+  EXPECT_TRUE(env.ui.modalDialogs.contains("WorkLogWindow"));
   EXPECT_EQ(env.ui.openedUrls.size(), 1);
 }
 

@@ -147,6 +147,21 @@ TEST_F(PalvexVoucherSearchTest, KeywordsAndRanges) {
   }
 }
 
+TEST_F(PalvexVoucherSearchTest, BlanksAloneAreAKeywordThatSkipsLinesWithoutSummary) {
+  year->voucher(Voucher{QDate(2013, 6, 1), "无摘要", {{"101", 1}}});
+  year->edit([](std::vector<jet::TableData>& tables) {
+    for (jet::TableData& t : tables)
+      if (t.name == "T_GAPD1")
+        for (auto& row : t.rows)
+          if (row[4].toString() == "无摘要") row[4] = QVariant();
+  });
+  open();
+  const QDate june(2013, 6, 1);
+  EXPECT_EQ(run("摘要", "", june, june).lineCount, 1);
+  EXPECT_EQ(run("摘要", " ", june, june).lineCount, 0);
+  EXPECT_EQ(run("科目号", " ", june, june).lineCount, 1);
+}
+
 TEST_F(PalvexVoucherSearchTest, FailuresListNothingOfAnotherFile) {
   open();
   ASSERT_EQ(run("摘要", "").lineCount, 8);

@@ -46,6 +46,9 @@ def dump(path):
             "merges": sorted([r0, r1 - 1, c0, c1 - 1] for r0, r1, c0, c1 in sh.merged_cells),
             "widths": {str(k): v.width for k, v in sh.colinfo_map.items()},
             "hidden": sorted(k for k, v in sh.colinfo_map.items() if v.hidden),
+            "showGridLines": bool(sh.show_grid_lines),
+            "defaultRowHeight": (sh.default_row_height / 20.0
+                                 if sh.default_row_height is not None else None),
             "heights": {str(k): v.height / 20.0 for k, v in sh.rowinfo_map.items()
                         if v.height_mismatch and not v.has_default_height},
         })

@@ -1,9 +1,11 @@
 """Prints what openpyxl reads from an .xlsx file as JSON, so the C++ tests can
 check our writer against an independent reader."""
+import datetime
 import json
 import sys
 
 import openpyxl
+from openpyxl.utils.datetime import to_excel
 
 
 def colour(c):
@@ -24,6 +26,9 @@ def dump(path):
                 f = c.font
                 b = c.border
                 value = c.value
+                if isinstance(value, (datetime.datetime, datetime.date, datetime.time,
+                                      datetime.timedelta)):
+                    value = to_excel(value)  # dates are numbers in the file
                 if isinstance(value, bool):
                     kind = "bool"
                 elif isinstance(value, (int, float)):

@@ -147,6 +147,9 @@ TEST_P(XlsCorpusTest, AgreesWithXlrd) {
           << "column " << it.key().toStdString();
     for (const QJsonValue& hidden : expected["hidden"].toArray())
       EXPECT_TRUE(sheet.columns().at(hidden.toInt()).hidden);
+    EXPECT_EQ(sheet.showGridLines, expected["showGridLines"].toBool());
+    if (!expected["defaultRowHeight"].isNull())
+      EXPECT_EQ(sheet.defaultRowHeight, expected["defaultRowHeight"].toDouble());
     const QJsonObject heights = expected["heights"].toObject();
     for (auto it = heights.begin(); it != heights.end(); ++it)
       EXPECT_EQ(sheet.rowHeight(it.key().toInt()), it.value().toDouble())
@@ -164,6 +167,44 @@ TEST_P(XlsCorpusTest, SurvivesSavingAsXlsx) {
   ASSERT_TRUE(WriteXlsx(original.workbook, file, &error)) << error.toStdString();
   const ReadResult saved = ReadWorkbook(file);
   ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+
+  // openpyxl, reading the same file, sees the values, formulas and merges.
+  const QJsonObject json =
+      workbook_test::RunPythonReader(QStringLiteral("dump_xlsx.py"), file, &error);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  const QJsonArray sheets = json["sheets"].toArray();
+  ASSERT_EQ(sheets.size(), original.workbook.sheetCount());
+  for (int i = 0; i < sheets.size(); ++i) {
+    const Sheet& a = original.workbook.sheet(i);
+    const QJsonObject s = sheets[i].toObject();
+    SCOPED_TRACE(a.name().toStdString());
+    EXPECT_EQ(s["name"].toString(), a.name());
+    const QJsonObject cells = s["cells"].toObject();
+    for (int row = 0; row < a.rowCount(); ++row) {
+      for (int column = 0; column < int(a.rowCells(row).size()); ++column) {
+        const Cell& c = a.rowCells(row)[std::size_t(column)];
+        const QString name = CellName(column, row);
+        const QJsonObject e = cells[name].toObject();
+        if (c.isFormula()) {
+          EXPECT_EQ(e["value"].toString(), u'=' + c.formula) << name.toStdString();
+        } else if (c.type == ValueType::Text) {
+          EXPECT_EQ(e["value"].toString(), c.text) << name.toStdString();
+        } else if (c.type == ValueType::Boolean) {
+          EXPECT_EQ(e["value"].toBool(), c.number != 0) << name.toStdString();
+        } else if (c.type == ValueType::Number) {
+          EXPECT_NEAR(e["value"].toDouble(), c.number, std::abs(c.number) * 1e-15)
+              << name.toStdString();
+        }
+      }
+    }
+    QStringList merges;
+    for (const Range& m : a.merges())
+      merges << CellName(m.firstColumn, m.firstRow) + u':' + CellName(m.lastColumn, m.lastRow);
+    merges.sort();
+    QStringList theirs;
+    for (const QJsonValue& m : s["merges"].toArray()) theirs << m.toString();
+    EXPECT_EQ(theirs, merges);
+  }
 
   ASSERT_EQ(saved.workbook.sheetCount(), original.workbook.sheetCount());
   EXPECT_EQ(saved.workbook.activeSheet, original.workbook.activeSheet);
@@ -211,6 +252,24 @@ INSTANTIATE_TEST_SUITE_P(Corpus, XlsCorpusTest, ::testing::ValuesIn(CorpusFiles(
                            for (char c : info.param) name += std::isalnum(uchar(c)) ? c : '_';
                            return name;
                          });
+
+}  // namespace
+}  // namespace workbook
+
+namespace workbook {
+namespace {
+
+// The built-in print-titles name: column A and row 1 of the third sheet.
+TEST(XlsReaderTest, ReadsPrintTitles) {
+  const ReadResult r = ReadWorkbookBytes(CorpusBytes(QStringLiteral("namesdemo.xls")));
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  const PageSetup& page = r.workbook.sheet(2).page;
+  EXPECT_EQ(page.printTitleFirstRow, 0);
+  EXPECT_EQ(page.printTitleLastRow, 0);
+  EXPECT_EQ(page.printTitleFirstColumn, 0);
+  EXPECT_EQ(page.printTitleLastColumn, 0);
+  EXPECT_EQ(r.workbook.sheet(0).page.printTitleFirstRow, -1);
+}
 
 }  // namespace
 }  // namespace workbook

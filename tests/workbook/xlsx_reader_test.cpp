@@ -4,9 +4,11 @@
 #include <zip.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "printers.h"
+#include "workbook/excel_tables.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
 
@@ -192,6 +194,7 @@ TEST(XlsxReaderTest, OurWriterRoundTrips) {
   s.setFormula(3, 3, QStringLiteral("IF(B4<0,\"ok\",\"no\")"), cached);
   s.setText(4, 3, QStringLiteral("01"));
   s.setColumnWidth(4, 20.0);
+  s.defaultColumnWidth = 9.0;
   s.columns()[5].style = boxedIndex;
   s.setRowHeight(3, 20.1);
   s.page.footer = QStringLiteral("第 &P 页");
@@ -224,10 +227,86 @@ TEST(XlsxReaderTest, OurWriterRoundTrips) {
   EXPECT_EQ(t.cell(4, 3)->type, ValueType::Text);
   EXPECT_EQ(t.cell(4, 3)->text, QStringLiteral("01"));
   EXPECT_DOUBLE_EQ(t.columnWidth(4), 20.0);
+  for (int column : {0, 3, 6, 200})  // before, between and after the columns set
+    EXPECT_DOUBLE_EQ(t.columnWidth(column), 9.0) << column;
   EXPECT_DOUBLE_EQ(t.rowHeight(3), 20.1);
   EXPECT_DOUBLE_EQ(t.rowHeight(7), s.defaultRowHeight);
   EXPECT_FALSE(t.showGridLines);
   EXPECT_EQ(t.page, s.page);
+}
+
+// A workbook written by openpyxl, another program's idea of the format.
+TEST(XlsxReaderTest, ReadsWhatOpenpyxlWrites) {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("openpyxl.xlsx"));
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/make_xlsx.py"), file});
+  ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
+      << python.readAllStandardError().toStdString();
+  const ReadResult r = ReadWorkbook(file);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  const Workbook& book = r.workbook;
+  ASSERT_EQ(book.sheetCount(), 2);
+  const Sheet& s = book.sheet(0);
+  EXPECT_EQ(s.name(), QStringLiteral("总账"));
+  EXPECT_EQ(book.sheet(1).cell(1, 1)->text, QStringLiteral("第二页"));
+
+  EXPECT_EQ(s.cell(0, 0)->text, QStringLiteral("明  细  帐"));
+  const Style& title = book.style(s.cellStyle(0, 0));
+  EXPECT_EQ(title.font.name, QStringLiteral("华文中宋"));
+  EXPECT_EQ(title.font.size, 20);
+  EXPECT_TRUE(title.font.bold);
+  EXPECT_EQ(title.horizontal, HAlign::Centre);
+  EXPECT_EQ(title.vertical, VAlign::Centre);
+  EXPECT_EQ(s.merges(), (std::vector<Range>{{0, 0, 8, 0}}));
+  EXPECT_EQ(s.rowHeight(0), 28.5);
+
+  EXPECT_EQ(s.cell(5, 5)->number, 1234.5);
+  const Style& amount = book.style(s.cellStyle(5, 5));
+  EXPECT_EQ(amount.numberFormat, QStringLiteral("#,##0.00_ "));
+  EXPECT_EQ(amount.bottom, (Border{LineStyle::Thin, 0}));
+  EXPECT_EQ(amount.fill, 0xECFFECu);
+  EXPECT_EQ(amount.font.colour, 0xFF0000u);
+  EXPECT_TRUE(amount.font.italic);
+  EXPECT_EQ(s.cell(4, 5)->type, ValueType::Text);
+  EXPECT_EQ(s.cell(4, 5)->text, QStringLiteral("01"));
+  EXPECT_EQ(s.cell(6, 5)->formula, QStringLiteral("F6*2"));
+  EXPECT_EQ(s.cell(7, 5)->type, ValueType::Boolean);
+
+  EXPECT_EQ(s.columnWidth(4), CharactersFromStoredWidth(40.0));
+  EXPECT_TRUE(s.columns().at(9).hidden);
+  EXPECT_EQ(s.page.printTitleFirstRow, 0);
+  EXPECT_EQ(s.page.printTitleLastRow, 4);
+  EXPECT_EQ(s.page.footer, QStringLiteral("&C第 &P 页，共 &N 页"));
+  EXPECT_EQ(s.page.orientation, Orientation::Landscape);
+  EXPECT_EQ(s.page.scale, 80);
+  EXPECT_EQ(s.page.leftMargin, 0.45);
+  EXPECT_TRUE(s.page.centreHorizontally);
+}
+
+// The reader goes by what a file holds: an .xlsx saved under a .xls name, an
+// .xls under an .xlsx name.
+TEST(XlsxReaderTest, ChoosesTheReaderByContentNotName) {
+  QTemporaryDir dir;
+  Workbook book;
+  book.addSheet(QStringLiteral("Sheet1")).setText(0, 0, QStringLiteral("内容"));
+  const QString xlsxNamedXls = dir.filePath(QStringLiteral("report.xls"));
+  ASSERT_TRUE(WriteXlsx(book, xlsxNamedXls));
+  ReadResult r = ReadWorkbook(xlsxNamedXls);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.workbook.sheet(0).cell(0, 0)->text, QStringLiteral("内容"));
+
+  const QString xlsNamedXlsx = dir.filePath(QStringLiteral("report.xlsx"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(ORVESSA_TESTDATA_DIR "/xls-corpus/report-zh.xls"), xlsNamedXlsx));
+  r = ReadWorkbook(xlsNamedXlsx);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.workbook.sheet(0).name(), QStringLiteral("月报"));
+
+  r = ReadWorkbook(dir.filePath(QStringLiteral("missing.xls")));
+  EXPECT_FALSE(r.ok());
+  EXPECT_TRUE(r.error.contains(QStringLiteral("missing.xls"))) << r.error.toStdString();
 }
 
 TEST(XlsxReaderTest, DamagedPackagesGiveMessages) {

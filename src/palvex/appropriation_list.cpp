@@ -1,0 +1,176 @@
+#include "palvex/appropriation_list.h"
+
+#include <QHash>
+#include <algorithm>
+
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "palvex/sql_values.h"
+#include "text/ledger_text.h"
+
+namespace palvex {
+
+namespace {
+
+struct Column {
+  const char* text;
+  int width;
+};
+
+constexpr Column kDetail[] = {{"拨款号", 70},    {"拨款日期", 70},          {"拨款银行", 250},
+                              {"用款单位", 200}, {"摘\u3000\u3000要", 200}, {"金额", 100}};
+constexpr Column kBanks[] = {{"拨款银行", 400}, {"拨款金额", 150}};
+
+int AmountColumn(AppropriationMode mode) { return mode == AppropriationMode::Detail ? 5 : 1; }
+
+}  // namespace
+
+void AppropriationList::SetUpAppropriationGrid(AppropriationMode mode, grid::GridModel& grid) {
+  const bool detail = mode == AppropriationMode::Detail;
+  const Column* columns = detail ? kDetail : kBanks;
+  const int count = detail ? int(std::size(kDetail)) : int(std::size(kBanks));
+  grid.clear();
+  grid.setFixedRows(1);
+  grid.setRowCount(1);
+  grid.setColumnCount(count);
+  for (int c = 0; c < count; ++c) {
+    grid.setCellText(0, c, QString::fromUtf8(columns[c].text));
+    grid.setColumnWidth(c, columns[c].width);
+  }
+  grid.alignBlock(0, 0, 0, count - 1, grid::AlignCentre);
+  grid.setRowStripes(1, grid::White, grid::StripeGreen);
+}
+
+std::optional<QString> AppropriationList::MonthClause(int firstMonth, int lastMonth) {
+  if (firstMonth == lastMonth)
+    return QStringLiteral(" and F_month='") + text::MonthCode(firstMonth) + QLatin1Char('\'');
+  if (firstMonth > lastMonth) return std::nullopt;
+  QString clause = QStringLiteral(" and (F_month='") + text::MonthCode(firstMonth) + '\'';
+  for (int m = firstMonth + 1; m <= lastMonth; ++m)
+    clause += QStringLiteral(" or F_month='") + text::MonthCode(m) + '\'';
+  return clause + QLatin1Char(')');
+}
+
+bool AppropriationList::QueryAppropriations(AppropriationMode mode, const QDate& from,
+                                            const QDate& to, bool onlyPosted,
+                                            grid::GridModel& grid) {
+  if (from.year() != to.year()) return false;
+  const QString year = QString::number(from.year());
+  const std::optional<QString> months = MonthClause(from.month(), to.month());
+  if (!months) {
+    // No month lies in the range: nothing is listed.
+    fill(mode, {}, {}, grid);
+    return true;
+  }
+  const QString where = QStringLiteral("F_year=") + Quoted(year) + *months;
+  const QString posted =
+      onlyPosted ? QStringLiteral(" and F_other like ") + PrefixPattern(year) : QString();
+  fill(mode, where, where + posted, grid);
+  return true;
+}
+
+void AppropriationList::RunAdvancedAppropriationQuery(AppropriationMode mode,
+                                                      const QString& firstNumber,
+                                                      const QString& lastNumber,
+                                                      const QString& bankCode,
+                                                      grid::GridModel& grid) {
+  const QString where = QStringLiteral("F_bh>=") + Quoted(firstNumber) +
+                        QStringLiteral(" and F_bh<=") + Quoted(lastNumber) +
+                        QStringLiteral(" and F_xgdwbm like ") +
+                        PrefixPattern(QLatin1Char('1') + bankCode);
+  fill(mode, where, where, grid);
+}
+
+QStringList AppropriationList::ListPayingBankItems() {
+  QStringList items;
+  jet::RecordSet records(connection_);
+  if (!records.open(
+          QStringLiteral("select f_kmh,f_kmm from t_gakm where f_kmh like '101%' order by f_kmh")))
+    return items;
+  records.first();
+  for (int i = 0; i < records.recordCount(); ++i, records.next())
+    items << records.text(0) + QStringLiteral(" [") + records.text(1) + QLatin1Char(']');
+  return items;
+}
+
+QString AppropriationList::bankText(const QString& bank) {
+  jet::RecordSet names(connection_);
+  QString name;
+  if (names.open(QStringLiteral("select F_KMM from t_gakm where F_KMH=") + Quoted(bank.mid(1))) &&
+      names.recordCount() > 0) {
+    names.first();
+    name = names.text(0);
+  }
+  return bank + QLatin1Char('-') + name;
+}
+
+void AppropriationList::fill(AppropriationMode mode, const QString& where,
+                             const QString& summaryWhere, grid::GridModel& grid) {
+  SetUpAppropriationGrid(mode, grid);
+  const bool detail = mode == AppropriationMode::Detail;
+  const int amountColumn = AmountColumn(mode);
+  jet::RecordSet records(connection_);
+  bool listed = false;
+  if (!where.isEmpty()) {
+    listed = detail ? records.open(QStringLiteral("select * from T_bkpz where ") + where +
+                                   QStringLiteral(" order by F_bh"))
+                    : records.open(QStringLiteral("select distinct F_xgdwbm from T_bkpz where ") +
+                                   summaryWhere + QStringLiteral(" order by F_xgdwbm"));
+  }
+  const int count = listed ? records.recordCount() : 0;
+  grid.setRowCount(count + 2);
+
+  // Each bank's name is looked up once per listing.
+  QHash<QString, QString> banks;
+  auto bankCell = [&](const QString& bank) {
+    auto it = banks.constFind(bank);
+    if (it == banks.constEnd()) it = banks.insert(bank, bankText(bank));
+    return it.value();
+  };
+
+  double total = 0;
+  records.first();
+  for (int i = 1; i <= count; ++i, records.next()) {
+    const QString bank = records.text(QStringLiteral("F_xgdwbm"));
+    double amount = 0;
+    if (detail) {
+      amount = records.number(QStringLiteral("F_je"));
+      grid.setCellText(i, 0, records.text(QStringLiteral("F_bh")));
+      grid.setCellText(i, 1,
+                       records.text(QStringLiteral("F_year")) + '-' +
+                           records.text(QStringLiteral("F_month")) + '-' +
+                           records.text(QStringLiteral("F_day")));
+      grid.setCellText(i, 2, bankCell(bank));
+      grid.setCellText(i, 3, records.text(QStringLiteral("f_dwmc")));
+      grid.setCellText(i, 4, records.text(QStringLiteral("F_yt")));
+    } else {
+      // The bank's own rows only: a bank whose code begins with another's
+      // must not be counted twice.
+      jet::RecordSet sum(connection_);
+      if (sum.open(QStringLiteral("select sum(F_je) from T_bkpz where F_xgdwbm=") + Quoted(bank) +
+                   QStringLiteral(" and ") + summaryWhere)) {
+        sum.first();
+        amount = sum.number(0);
+      }
+      grid.setCellText(i, 0, bankCell(bank));
+    }
+    total += amount;
+    grid.setCellText(i, amountColumn, text::GroupedAmountText(amount));
+  }
+  const int last = count + 1;
+  grid.setCellText(last, 0, QStringLiteral("合    计"));
+  grid.setCellText(last, amountColumn, text::GroupedAmountText(total));
+  grid.alignBlock(1, 0, last, amountColumn - 1, grid::AlignLeft);
+  grid.alignBlock(1, amountColumn, last, amountColumn, grid::AlignRight);
+}
+
+int AppropriationList::ListedCount(const grid::GridModel& grid) {
+  return std::max(0, grid.rowCount() - 2);
+}
+
+QString AppropriationList::TotalText(const grid::GridModel& grid) {
+  if (grid.rowCount() < 2) return text::GroupedAmountText(0);
+  return grid.cellText(grid.rowCount() - 1, grid.columnCount() - 1);
+}
+
+}  // namespace palvex
