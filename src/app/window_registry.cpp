@@ -16,6 +16,8 @@
 #include "palvex/palvex_voucher_search_window.h"
 #include "palvex/payee_account_window.h"
 #include "palvex/work_log_window.h"
+#include "reports/ledger_summary_import_window.h"
+#include "reports/period_report_fill_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -62,6 +64,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"余款计算4", make<durnak::DurnakAccountSummaryWindow>()},
       {"收汇水单5", make<durnak::DurnakVoucherSearchWindow>()},
       // reports
+      {"报表设置1", make<reports::LedgerSummaryImportWindow>()},
+      {"现支汇总按钮67", make<reports::PeriodReportFillWindow>()},
   };
   return table;
 }

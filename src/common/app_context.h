@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "jet/connection.h"
@@ -39,6 +40,15 @@ struct AppContext {
   QString pickerCaller;
   // Grid row of the picker's last search hit, kept between its openings.
   int pickerLastHit = 0;
+
+  // Column letters the report fills and the ledger-summary import ask for;
+  // they live for the whole run. The section is set by the caller before it
+  // opens the column-letter dialog.
+  QString columnLetterSection;
+  QString codeColumnLetter;
+  QString cumulativeColumnLetter;
+  QString monthColumnLetter;
+  QStringList importColumnLetters;  // nine, in the import dialog's order
 
   // Runs the start window's initialisation again; the install-directory
   // dialogs call it after a successful save. Empty when there is no start window.

@@ -1,0 +1,113 @@
+#include "reports/ledger_summary_import_window.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <memory>
+
+#include "common/app_context.h"
+#include "common/progress_window.h"
+#include "reports/column_letter_dialog.h"
+#include "reports/ledger_summary_import.h"
+#include "ui/ui_services.h"
+#include "workbook/sheet_view.h"
+
+namespace reports {
+
+LedgerSummaryImportWindow::LedgerSummaryImportWindow(common::AppContext& context, QWidget* parent)
+    : QDialog(parent), context_(context) {
+  setObjectName(QStringLiteral("LedgerSummaryImportWindow"));
+  setWindowTitle(QStringLiteral("自动对账工具"));
+  auto* open = new QPushButton(QStringLiteral("① 打开总会计总账汇总表"), this);
+  open->setObjectName(QStringLiteral("按钮7"));
+  open->setGeometry(10, 8, 200, 32);
+  auto* arrow = new QLabel(QStringLiteral("-->"), this);
+  arrow->setObjectName(QStringLiteral("标签6"));
+  arrow->setGeometry(218, 12, 30, 24);
+  auto* store = new QPushButton(QStringLiteral("② 存到报表取数"), this);
+  store->setObjectName(QStringLiteral("按钮8"));
+  store->setGeometry(255, 8, 160, 32);
+  sheet_ = new workbook::SheetView(this);
+  sheet_->setObjectName(QStringLiteral("表格1"));
+  sheet_->setGeometry(5, 48, 800, 500);
+  resize(820, 560);
+
+  connect(open, &QPushButton::clicked, this, [this] { ChooseLedgerSummaryWorkbook(); });
+  connect(store, &QPushButton::clicked, this, [this] { ImportLedgerSummary(); });
+
+  if (!OpenToolDatabase()) context_.ui.message(QStringLiteral("数据库连接失败"), this);
+}
+
+bool LedgerSummaryImportWindow::OpenToolDatabase() {
+  return connection_.open(QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb")),
+                          {});
+}
+
+void LedgerSummaryImportWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QSize size = screen->size();
+  sheet_->resize(size.width() - 10, size.height() - sheet_->y() - 100);
+}
+
+void LedgerSummaryImportWindow::ChooseLedgerSummaryWorkbook() {
+  const QString path =
+      context_.ui.openFileName(this, QStringLiteral("打开总会计总账汇总表"), {},
+                               QStringLiteral("Excel 文件 (*.xls *.xlsx);;所有文件 (*.*)"));
+  if (path.isEmpty()) return;
+  if (!sheet_->load(path)) {
+    context_.ui.message(sheet_->lastError(), this);
+    return;
+  }
+  loaded_ = true;
+}
+
+void LedgerSummaryImportWindow::ImportLedgerSummary() {
+  if (!OpenToolDatabase()) {
+    context_.ui.message(QStringLiteral("数据库连接失败"), this);
+    return;
+  }
+  // Emptying the table with nothing to put in its place would lose the
+  // figures saved there.
+  if (!loaded_) {
+    context_.ui.message(QStringLiteral("请先打开总会计总账汇总表"), this);
+    return;
+  }
+  LedgerSummaryImport import(connection_);
+  if (!import.Begin()) return;
+
+  const int rows = sheet_->rowCount();
+  auto progress = std::make_unique<common::ProgressWindow>(
+      this, QStringLiteral("正在导入总会计科目编码表...请等候!"));
+  progress->setMaximum(rows);
+  {
+    ImportColumnLetterDialog dialog(context_, this);
+    context_.ui.runModal(dialog);
+  }
+  // Closed before any "确定" of the run: no columns are known, and the
+  // emptied table would be committed with nothing in it.
+  if (context_.importColumnLetters.isEmpty()) {
+    import.Abandon();
+    return;
+  }
+  const ImportColumns columns = ImportColumns::FromLetters(context_.importColumnLetters);
+  for (int row = 1; row <= rows; ++row) {
+    QString statement;
+    if (import.ImportLine(ReadLedgerSummaryLine(*sheet_, row, columns), &statement) ==
+        LedgerSummaryImport::Outcome::Failed)
+      context_.ui.message(QStringLiteral("导入失败!") + statement, this);
+    progress->advance();
+  }
+  progress.reset();
+  QString error;
+  if (!import.Finish(&error)) {
+    context_.ui.message(QStringLiteral("导入失败!") + error, this);
+    return;
+  }
+  context_.ui.message(QStringLiteral("导入总会计科目编码成功！"), this);
+}
+
+}  // namespace reports
