@@ -162,6 +162,19 @@ void AccountSummary(Session& s) {
   }
 }
 
+// One year of the newer edition's cross-year ledger: the class, the opening
+// balance, then the lines of each period.
+void DurnakCrossYearLedger(Session& s) {
+  const QString account = " and F_kmbm like '" + kTopAccount + "%'";
+  s.query("select * from T_Pub_ZwKmType where F_bm='" + kTopAccount.left(1) + "'");
+  s.query("select count(F_jfje) from T_ZW_Pz where F_Zy='期初数'" + account);
+  s.query("select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where (F_hao=0 or F_Zy='期初数')" +
+          account);
+  for (int m = 1; m <= 12; ++m)
+    s.query("select * from T_ZW_Pz where F_hao>0" + account + " and F_QJ='" +
+            QString("%1").arg(m, 2, 10, QChar('0')) + "' order by F_Date,F_hao,F_sxh");
+}
+
 // The older edition's summary: the chart, then one T_KMHZ row per account.
 void PalvexAccountSummary(Session& s) {
   QStringList codes;
@@ -238,6 +251,7 @@ const std::vector<Operation>& Operations() {
       {"work log", "palvex", {"T_GZRZ"}},
       {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
       {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
+      {"durnak cross-year 501", "durnak", {"T_Pub_ZwKmType", "T_ZW_Pz"}},
   };
   return ops;
 }
@@ -287,6 +301,7 @@ int RunOperation(int index, const QString& path) {
       if (index == 4) PalvexAccountSummary(s);
       if (index == 5) BalanceSheet(s);
       if (index == 6) Appropriations(s);
+      if (index == 10) DurnakCrossYearLedger(s);
       timing = s.timing();
     }
     timing.total = t.nsecsElapsed() / 1e6;  // open included

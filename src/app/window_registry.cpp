@@ -5,6 +5,7 @@
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
 #include "palvex/appropriation_window.h"
+#include "durnak/durnak_cross_year_ledger_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -55,6 +56,7 @@ const std::map<QString, WindowFactory>& factories() {
       {"出纳支付1", make<palvex::AppropriationWindow>()},
       {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
+      {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
       // reports
   };
   return table;

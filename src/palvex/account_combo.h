@@ -1,24 +1,13 @@
-// The ledgers' account combo: editable, so the picker and a search can put an
-// account text into it, and it tells its window before the list drops down
-// (to refill it) and when Enter is pressed in it.
+// The ledgers' account combo, shared with the newer edition through common.
 #pragma once
 
-#include <QComboBox>
-#include <functional>
+#include "common/account_combo.h"
 
 namespace palvex {
 
-class AccountCombo : public QComboBox {
+class AccountCombo : public common::AccountCombo {
  public:
-  explicit AccountCombo(QWidget* parent = nullptr);
-
-  std::function<void()> aboutToDropDown;
-  std::function<void()> enterPressed;
-
-  void showPopup() override;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  using common::AccountCombo::AccountCombo;
 };
 
 }  // namespace palvex

@@ -199,6 +199,7 @@ TEST(StartWindow, PageButtonsAndWhatTheyOpen) {
   EXPECT_TRUE(env.ui.modalDialogs.contains("BalanceSheetWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("AppropriationWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("WorkLogWindow"));
+  EXPECT_TRUE(env.ui.modalDialogs.contains("DurnakCrossYearLedgerWindow"));
   EXPECT_EQ(env.ui.openedUrls.size(), 1);
 }
 

@@ -1,4 +1,4 @@
-#include "palvex/ledger_window_parts.h"
+#include "common/ledger_window_parts.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace palvex {
+namespace common {
 
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
   auto* label = new QLabel(text, parent);
@@ -69,4 +69,4 @@ void PlaceOnScreen(QWidget* window, int widthLess, int heightLess) {
   if (window->geometry() != wanted) window->setGeometry(wanted);
 }
 
-}  // namespace palvex
+}  // namespace common

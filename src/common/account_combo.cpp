@@ -1,9 +1,9 @@
-#include "palvex/account_combo.h"
+#include "common/account_combo.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 
-namespace palvex {
+namespace common {
 
 AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
@@ -34,4 +34,4 @@ bool AccountCombo::eventFilter(QObject* watched, QEvent* event) {
   return QComboBox::eventFilter(watched, event);
 }
 
-}  // namespace palvex
+}  // namespace common

@@ -1,0 +1,198 @@
+#include "durnak/durnak_cross_year_ledger.h"
+
+#include <cmath>
+
+#include "durnak/durnak_install.h"
+#include "durnak/durnak_queries.h"
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "text/ledger_text.h"
+#include "text/sql_text.h"
+
+namespace durnak {
+
+namespace {
+
+enum Column { Year, Month, Day, Word, Number, Summary, Debit, Credit, Side, Balance, Signed };
+
+int appendRow(grid::GridModel& grid) {
+  const int row = grid.rowCount();
+  grid.insertRow();
+  grid.alignBlock(row, Year, row, Summary, grid::AlignLeft);
+  grid.alignBlock(row, Debit, row, Balance, grid::AlignRight);
+  grid.alignBlock(row, Side, row, Side, grid::AlignCentre);
+  return row;
+}
+
+QString prefixPattern(const QString& code) {
+  return QLatin1Char('\'') + text::likeLiteral(code) + QStringLiteral("%'");
+}
+
+QString lineAmount(double x) {
+  return text::IsZeroAmount(x) ? QString() : text::GroupedAmountText(x);
+}
+
+}  // namespace
+
+void DurnakCrossYearLedger::SetUpLedgerGrid(grid::GridModel& grid) {
+  grid.setRowCount(1);
+  grid.setColumnCount(11);
+  grid.setFixedRows(1);
+  const struct {
+    const char* text;
+    int width;
+  } headers[] = {{"年", 35},     {"月", 25},      {"日", 25},      {"凭证字", 45},
+                 {"凭证号", 40}, {"摘  要", 230}, {"借  方", 110}, {"贷  方", 110},
+                 {"方向", 50},   {"余  额", 110}, {"余  额", 0}};
+  for (int c = 0; c < 11; ++c) {
+    grid.setCellText(0, c, QString::fromUtf8(headers[c].text));
+    grid.setColumnWidth(c, headers[c].width);
+  }
+  grid.alignBlock(0, 0, 0, 9, grid::AlignCentre);
+  grid.colourBlock(0, 0, 0, 10, grid::HeaderTeal);
+  grid.setRowStripes(1, grid::White, grid::StripeGreen);
+}
+
+void DurnakCrossYearLedger::SetUpSearchGrid(grid::GridModel& grid) {
+  grid.setColumnCount(2);
+  grid.setRowCount(1);
+  grid.setFixedRows(1);
+  grid.setCellText(0, 0, QStringLiteral("科目编码"));
+  grid.setCellText(0, 1, QStringLiteral("科目名称"));
+  grid.setColumnWidth(0, 100);
+  grid.setColumnWidth(1, 210);
+  grid.setRowStripes(1, grid::White, grid::StripeGreen);
+}
+
+QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, int startYear,
+                                                          int endYear, const QString& code,
+                                                          grid::GridModel& grid,
+                                                          const Progress& progress) {
+  grid.setRowCount(1);
+  const int maximum = endYear - startYear;
+  QString status;
+  QString lastOpened;
+  int position = 0;
+  if (progress) progress(position, maximum, status);
+  for (int year = startYear; year <= endYear; ++year) {
+    if (connection_.open(DurnakYearDatabasePath(installDir_, set, year), QString())) {
+      lastOpened = connection_.path();
+      status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
+      if (progress) progress(position, maximum, status);
+      appendYear(year, code, grid);
+    } else {
+      // Never leave an earlier year's file behind a year that failed.
+      connection_.close();
+    }
+    ++position;
+    if (progress) progress(position, maximum, status);
+  }
+  return lastOpened;
+}
+
+double DurnakCrossYearLedger::readOpeningBalance(const QString& code) {
+  const QString account = QStringLiteral(" and F_kmbm like ") + prefixPattern(code);
+  jet::RecordSet records(connection_);
+  // Books with '期初数' rows mark their opening entries so; older books leave
+  // the voucher number of opening entries empty instead.
+  qint64 marked = 0;
+  if (records.open(QStringLiteral("select count(F_jfje) from T_ZW_Pz where F_Zy='期初数'") +
+                   account)) {
+    records.first();
+    marked = records.integer(0);
+  }
+  records.close();
+  const QString which =
+      marked > 0 ? QStringLiteral("(F_hao=0 or F_Zy='期初数')") : QStringLiteral("(F_hao is null)");
+  if (!records.open(QStringLiteral("select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where ") +
+                    which + account))
+    return 0;
+  records.first();
+  return records.number(0);
+}
+
+void DurnakCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid) {
+  const QString yearText = QString::number(year);
+  // Each year reads its own class row: a year without one shows no balance
+  // rather than a side carried over from another year's book.
+  const QString word = ReadDurnakDirectionWord(connection_, code);
+  const bool credit = word == QStringLiteral("贷");
+  const double opening = readOpeningBalance(code);
+
+  int row = appendRow(grid);
+  grid.setCellText(row, Year, yearText);
+  grid.setCellText(row, Summary, QStringLiteral("上年结转"));
+  if (!word.isEmpty()) {
+    const double balance = credit ? -opening : opening;
+    grid.setCellText(row, Side, text::BalanceDirection(opening, QStringLiteral("借")));
+    grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
+    grid.setCellText(row, Signed, text::GroupedAmountText(balance));
+  }
+
+  double yearDebit = 0, yearCredit = 0;
+  jet::RecordSet lines(connection_);
+  for (int m = 1; m <= 12; ++m) {
+    double monthDebit = 0, monthCredit = 0;
+    if (lines.open(QStringLiteral("select * from T_ZW_Pz where F_hao>0 and F_kmbm like ") +
+                   prefixPattern(code) + QStringLiteral(" and F_QJ=") +
+                   text::sqlQuote(text::MonthCode(m)) +
+                   QStringLiteral(" order by F_Date,F_hao,F_sxh"))) {
+      for (lines.first(); !lines.atEnd(); lines.next()) {
+        const double debit = lines.number(QStringLiteral("F_jfje"));
+        const double creditAmount = lines.number(QStringLiteral("F_dfje"));
+        const int above = row;
+        row = appendRow(grid);
+        grid.setCellText(row, Year, yearText);
+        if (!lines.isNull(QStringLiteral("F_Date"))) {
+          const QDate date = text::DateFromOleDays(lines.date(QStringLiteral("F_Date")));
+          grid.setCellText(row, Month, text::MonthCode(date.month()));
+          grid.setCellText(row, Day, QString::number(date.day()));
+        }
+        grid.setCellText(row, Word, lines.text(QStringLiteral("F_zimc")));
+        grid.setCellText(row, Number, lines.text(QStringLiteral("F_hao")).right(4));
+        grid.setCellText(row, Summary, lines.text(QStringLiteral("f_zy")));
+        grid.setCellText(row, Debit, lineAmount(debit));
+        grid.setCellText(row, Credit, lineAmount(creditAmount));
+        monthDebit += debit;
+        monthCredit += creditAmount;
+        // The balance runs on from the cells above, as the grid shows it.
+        if (!word.isEmpty()) {
+          const double before = text::ParseAmountText(grid.cellText(above, Signed));
+          const double shownDebit = text::ParseAmountText(grid.cellText(row, Debit));
+          const double shownCredit = text::ParseAmountText(grid.cellText(row, Credit));
+          const double balance =
+              credit ? before + shownCredit - shownDebit : before + shownDebit - shownCredit;
+          grid.setCellText(row, Side, text::BalanceDirection(balance, word));
+          grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
+          grid.setCellText(row, Signed, text::AmountText(balance));
+        }
+      }
+    }
+    lines.close();
+    if (text::IsZeroAmount(monthDebit) && text::IsZeroAmount(monthCredit)) continue;
+
+    yearDebit += monthDebit;
+    yearCredit += monthCredit;
+    const struct {
+      const char* summary;
+      double debit, credit;
+    } totals[] = {{"本月合计", monthDebit, monthCredit}, {"本月止累计", yearDebit, yearCredit}};
+    for (const auto& total : totals) {
+      const int above = row;
+      row = appendRow(grid);
+      grid.setCellText(row, Year, yearText);
+      grid.setCellText(row, Month, grid.cellText(above, Month));
+      grid.setCellText(row, Summary, QString::fromUtf8(total.summary));
+      grid.setCellText(row, Debit, text::GroupedAmountText(total.debit));
+      grid.setCellText(row, Credit, text::GroupedAmountText(total.credit));
+      grid.setCellText(row, Side, grid.cellText(above, Side));
+      if (!word.isEmpty()) {
+        const double balance = text::ParseAmountText(grid.cellText(above, Signed));
+        grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
+        grid.setCellText(row, Signed, text::AmountText(balance));
+      }
+    }
+  }
+}
+
+}  // namespace durnak

@@ -1,0 +1,163 @@
+#include "durnak/durnak_cross_year_ledger.h"
+
+#include <gtest/gtest.h>
+
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "support/fixtures.h"
+
+namespace durnak {
+namespace {
+
+using fixtures::DurnakInstall;
+using fixtures::Voucher;
+using fixtures::VoucherRow;
+
+// A data row as "col0|col1|...|col10".
+QString Row(const grid::GridModel& grid, int row) {
+  QStringList cells;
+  for (int c = 0; c < grid.columnCount(); ++c) cells << grid.cellText(row, c);
+  return cells.join('|');
+}
+// The data rows, one a line, readable in a failure message.
+std::string Rows(const grid::GridModel& grid) {
+  QStringList rows;
+  for (int r = 1; r < grid.rowCount(); ++r) rows << Row(grid, r);
+  return rows.join('\n').toStdString();
+}
+std::string Lines(const QStringList& rows) { return rows.join('\n').toStdString(); }
+
+class DurnakCrossYearLedgerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { install.addAccountSet("001", "机关"); }
+  void build(const QString& code, int start, int end) {
+    ASSERT_TRUE(install.write());
+    DurnakCrossYearLedger::SetUpLedgerGrid(grid);
+    DurnakCrossYearLedger ledger(connection, install.installDir());
+    lastOpened = ledger.BuildDurnakCrossYearLedger(
+        "Tz001", start, end, code, grid, [this](int position, int maximum, const QString& status) {
+          steps << QString("%1/%2 %3").arg(position).arg(maximum).arg(status);
+        });
+  }
+
+  DurnakInstall install;
+  jet::Connection connection;
+  grid::GridModel grid;
+  QString lastOpened;
+  QStringList steps;
+};
+
+TEST_F(DurnakCrossYearLedgerTest, CreditAccountRunsItsBalanceThroughEachYear) {
+  install.addYear("001", 2012)
+      .account("201", "借入款")
+      .account("20101", "甲")
+      .account("20102", "乙")
+      .account("101", "现金")
+      .opening("20101", 0, 1500)
+      .opening("20102", 1000, 0)
+      .voucher({.date = QDate(2012, 3, 5),
+                .summary = "还款",
+                .lines = {{"20101", 200, 0}, {"101", 0, 200}},
+                .category = "付",
+                .number = 12345})
+      .voucher({.date = QDate(2012, 3, 1),
+                .summary = "借入",
+                .lines = {{"20102", 0, 1000.5}},
+                .number = 1})
+      .voucher({.date = QDate(2012, 11, 20), .summary = "还清", .lines = {{"20101", 1300.5}}});
+  install.addYear("001", 2013).account("201", "借入款").opening("201", 0, 42);
+  build("201", 2012, 2013);
+
+  EXPECT_EQ(Rows(grid), Lines({
+                            "2012|||||上年结转|||贷|500.00|500.00",
+                            "2012|03|1|记|1|借入||1,000.50|贷|1,500.50|1500.50",
+                            "2012|03|5|付|2345|还款|200.00||贷|1,300.50|1300.50",
+                            "2012|03||||本月合计|200.00|1,000.50|贷|1,300.50|1300.50",
+                            "2012|03||||本月止累计|200.00|1,000.50|贷|1,300.50|1300.50",
+                            "2012|11|20|记|1|还清|1,300.50||平|0.00|0.00",
+                            "2012|11||||本月合计|1,300.50|0.00|平|0.00|0.00",
+                            "2012|11||||本月止累计|1,500.50|1,000.50|平|0.00|0.00",
+                            "2013|||||上年结转|||贷|42.00|42.00",
+                        }));
+  EXPECT_EQ(grid.columnWidth(10), 0);
+  EXPECT_EQ(lastOpened, install.root() + "/DBServer/Tz001/QMERP2013");
+  EXPECT_EQ(connection.path(), lastOpened);
+}
+
+TEST_F(DurnakCrossYearLedgerTest, OpeningEntriesByMarkOrByMissingNumber) {
+  // With '期初数' rows the opening takes them and the rows numbered 0; without
+  // any, only rows without a number count (the 0-numbered row then does not).
+  install.addYear("001", 2013)
+      .account("101", "现金")
+      .account("102", "银行")
+      .opening("101", 300)
+      .row({.period = "01", .number = 0, .summary = "结转", .account = "101", .debit = 20})
+      .row({.period = "01",
+            .number = std::nullopt,
+            .summary = "无号",
+            .account = "101",
+            .debit = 4000})
+      .row({.period = "01", .number = 0, .summary = "结转", .account = "102", .debit = 20})
+      .row({.period = "01",
+            .number = std::nullopt,
+            .summary = "无号",
+            .account = "102",
+            .debit = 700,
+            .credit = 1});
+  build("101", 2013, 2013);
+  EXPECT_EQ(Rows(grid), Lines({"2013|||||上年结转|||借|320.00|320.00"}));
+  build("102", 2013, 2013);
+  EXPECT_EQ(Rows(grid), Lines({"2013|||||上年结转|||借|699.00|699.00"}));
+}
+
+TEST_F(DurnakCrossYearLedgerTest, MissingYearsAndEmptyRangesAddNothing) {
+  install.addYear("001", 2012).account("101", "现金").opening("101", 10);
+  install.addYear("001", 2014).account("101", "现金").opening("101", 30);
+  build("101", 2012, 2014);
+  EXPECT_EQ(Rows(grid),
+            Lines({"2012|||||上年结转|||借|10.00|10.00", "2014|||||上年结转|||借|30.00|30.00"}));
+  EXPECT_EQ(Lines(steps), Lines({"0/2 ", "0/2 正在载入 2012 年度 账面数据,请等待...",
+                                 "1/2 正在载入 2012 年度 账面数据,请等待...",
+                                 "2/2 正在载入 2012 年度 账面数据,请等待...",
+                                 "2/2 正在载入 2014 年度 账面数据,请等待...",
+                                 "3/2 正在载入 2014 年度 账面数据,请等待..."}));
+
+  // The last year tried is missing: nothing of an earlier year stays open.
+  build("101", 2012, 2013);
+  EXPECT_EQ(lastOpened, install.root() + "/DBServer/Tz001/QMERP2012");
+  EXPECT_FALSE(connection.isOpen());
+
+  steps.clear();
+  build("101", 2014, 2012);
+  EXPECT_EQ(grid.rowCount(), 1);
+  EXPECT_EQ(Lines(steps), Lines({"0/-2 "}));
+}
+
+TEST_F(DurnakCrossYearLedgerTest, MonthsWithoutNetMovementAndUnknownSides) {
+  install.addYear("001", 2013)
+      .account("501", "支出")
+      .account("601", "其他")
+      .accountClass("5", 0)
+      .accountClass("6", 7)
+      .opening("601", 50)
+      .voucher({.date = QDate(2013, 2, 3), .summary = "冲", .lines = {{"501", 80}}})
+      .voucher({.date = QDate(2013, 2, 9), .summary = "红冲", .lines = {{"501", -80}}})
+      .voucher({.date = QDate(2013, 4, 1), .summary = "付", .lines = {{"601", 5}}});
+  build("501", 2013, 2013);
+  EXPECT_EQ(Rows(grid),
+            Lines({"2013|||||上年结转|||平|0.00|0.00", "2013|02|3|记|1|冲|80.00||借|80.00|80.00",
+                   "2013|02|9|记|2|红冲|-80.00||平|0.00|0.00"}));
+
+  // A class whose direction is neither side shows no balance at all.
+  build("601", 2013, 2013);
+  EXPECT_EQ(Rows(grid),
+            Lines({"2013|||||上年结转|||||", "2013|04|1|记|1|付|5.00||||",
+                   "2013|04||||本月合计|5.00|0.00|||", "2013|04||||本月止累计|5.00|0.00|||"}));
+
+  // A quote in a typed code is a literal character, not a broken statement.
+  build("5'", 2013, 2013);
+  EXPECT_EQ(Rows(grid), Lines({"2013|||||上年结转|||平|0.00|0.00"}));
+}
+
+}  // namespace
+}  // namespace durnak
