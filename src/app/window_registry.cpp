@@ -14,6 +14,7 @@
 #include "palvex/palvex_voucher_search_window.h"
 #include "palvex/payee_account_window.h"
 #include "palvex/work_log_window.h"
+#include "reports/small_enterprise_report_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -58,6 +59,7 @@ const std::map<QString, WindowFactory>& factories() {
       // durnak
       {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
       // reports
+      {"现支汇总按钮4", make<reports::SmallEnterpriseReportWindow>()},
   };
   return table;
 }
