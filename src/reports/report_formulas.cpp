@@ -34,7 +34,8 @@ std::vector<FormulaRow> LoadReportFormulas(jet::Connection& tool, ReportType typ
                 " order by 编号"))
     return rows;
   for (set.first(); !set.atEnd(); set.next())
-    rows.push_back({set.text("项目名称"), set.text("公式"), set.text("报表名称"), set.text("科目方向")});
+    rows.push_back(
+        {set.text("项目名称"), set.text("公式"), set.text("报表名称"), set.text("科目方向")});
   return rows;
 }
 
@@ -76,8 +77,9 @@ QString AccountPrefixClause(const QString& formula) {
   const QStringList prefixes = formula.split(QLatin1Char(','));
   QString clause;
   for (int i = 0; i < prefixes.size(); ++i) {
-    clause += (i == 0 ? QStringLiteral("and (F_kmbm like '") : QStringLiteral(" or F_kmbm like '")) +
-              text::likeLiteral(prefixes[i]) + "%'";
+    clause +=
+        (i == 0 ? QStringLiteral("and (F_kmbm like '") : QStringLiteral(" or F_kmbm like '")) +
+        text::likeLiteral(prefixes[i]) + "%'";
   }
   return clause + ")";
 }

@@ -84,14 +84,14 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
       if (formula.isEmpty()) continue;
       const QString clause = AccountPrefixClause(formula);
       const QString balance = QLatin1String(side.balance);
-      const double opening = SumOf(
-          fill.year,
-          "select " + balance + " as 金额 from T_ZW_Pz where F_hao=0 " + clause + endClause,
-          "金额");
-      const double closing = Cents(SumOf(
-          fill.year,
-          "select " + balance + " as 金额 from T_ZW_Pz where F_hao>=0 " + clause + endClause,
-          "金额"));
+      const double opening =
+          SumOf(fill.year,
+                "select " + balance + " as 金额 from T_ZW_Pz where F_hao=0 " + clause + endClause,
+                "金额");
+      const double closing = Cents(
+          SumOf(fill.year,
+                "select " + balance + " as 金额 from T_ZW_Pz where F_hao>=0 " + clause + endClause,
+                "金额"));
       // Accumulated depreciation is a credit balance shown positive among the assets.
       if (side.depreciationRule && item.contains(QStringLiteral("累计折旧"))) {
         WriteIfNotZero(sheet, side.openingColumn, row, -opening);
@@ -120,11 +120,10 @@ void FillSmallEnterpriseIncomeStatement(const SmallEnterpriseFill& fill) {
     const QString item = WithoutBlanks(sheet.readCell(1, row));
     if (item.isEmpty()) continue;
     QString sideWord;
-    const QString formula =
-        FirstText(fill.tool,
-                  "select 公式,科目方向 from 公式 where 项目名称 like '%" + text::likeLiteral(item) +
-                      "%'",
-                  "公式", &sideWord, "科目方向");
+    const QString formula = FirstText(
+        fill.tool,
+        "select 公式,科目方向 from 公式 where 项目名称 like '%" + text::likeLiteral(item) + "%'",
+        "公式", &sideWord, "科目方向");
     if (formula.isEmpty()) continue;
     // An item without a known side is left empty rather than summed on the
     // side of whatever item came before it.

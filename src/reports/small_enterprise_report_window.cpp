@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -157,8 +158,8 @@ ReportType SmallEnterpriseReportWindow::reportType() const {
 
 bool SmallEnterpriseReportWindow::LoadReportTemplateByType() {
   QString error;
-  const QString path =
-      EnsureReportTemplate(platform::resolve(context_.runDirectory + "Template"), reportType(), &error);
+  const QString path = EnsureReportTemplate(platform::resolve(context_.runDirectory + "Template"),
+                                            reportType(), &error);
   if (path.isEmpty() || !sheet_->load(path)) {
     // An empty sheet rather than the previous report's figures.
     sheet_->setWorkbook(workbook::Workbook());
@@ -178,10 +179,12 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
   chosenSetName_ = dash < 0 ? QString() : itemText.mid(dash + 1);
   const QDate endDate = dateBox_->date();
   const QString year = QString::number(endDate.year());
-  const QString path = durnak::DurnakYearDatabasePath(installDir_, "Tz" + setNumber_, endDate.year());
+  const QString path =
+      durnak::DurnakYearDatabasePath(installDir_, "Tz" + setNumber_, endDate.year());
   const QString resolved = platform::resolve(path);
   if (!QFileInfo(resolved).isFile()) {
-    context_.ui.message(setNumber_ + "-" + chosenSetName_ + " 不存在 " + year + "年度 数据！", this);
+    context_.ui.message(setNumber_ + "-" + chosenSetName_ + " 不存在 " + year + "年度 数据！",
+                        this);
     return;
   }
   if (!year_.open(resolved)) {
@@ -218,11 +221,12 @@ void SmallEnterpriseReportWindow::PrintReportSheet() {
 }
 
 void SmallEnterpriseReportWindow::SaveReportAsExcel() {
-  QString name = context_.ui.saveFileName(this, QString(), QString(),
-                                          QStringLiteral("Excel 工作簿 (*.xlsx)"));
+  QString name =
+      context_.ui.saveFileName(this, QString(), QString(), QStringLiteral("Excel 工作簿 (*.xlsx)"));
   if (name.isEmpty()) return;  // cancelled
   if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QLatin1String(".xlsx");
-  if (!sheet_->save(name)) context_.ui.message(QStringLiteral("保存失败：") + sheet_->lastError(), this);
+  if (!sheet_->save(name))
+    context_.ui.message(QStringLiteral("保存失败：") + sheet_->lastError(), this);
 }
 
 void SmallEnterpriseReportWindow::ShowDurnakInstallDir() {

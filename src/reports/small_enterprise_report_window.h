@@ -55,16 +55,16 @@ class SmallEnterpriseReportWindow : public QDialog {
   void LayOut();
 
   common::AppContext& context_;
-  QString installDir_;  // the directory when the window opened
+  QString installDir_;      // the directory when the window opened
   jet::Connection tool_;    // 数据库连接1
   jet::Connection system_;  // 数据库连接2
   jet::Connection year_;    // 数据库连接
   QString chosenSetName_, setNumber_, endDateClause_;
 
-  QComboBox* modeBox_;  // 组合框1
-  QComboBox* typeBox_;  // 组合框2
-  QDateEdit* dateBox_;  // 日期框1
-  QTreeWidget* tree_;   // 树型框1
+  QComboBox* modeBox_;          // 组合框1
+  QComboBox* typeBox_;          // 组合框2
+  QDateEdit* dateBox_;          // 日期框1
+  QTreeWidget* tree_;           // 树型框1
   workbook::SheetView* sheet_;  // 表格1
   QGroupBox* group_;
   QFrame* modeFrame_;

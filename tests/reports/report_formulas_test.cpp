@@ -17,13 +17,14 @@ class ReportFormulasTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     path = dir.filePath("data.mdb");
-    ASSERT_TRUE(fixtures::ToolDatabase()
-                    .formula({{"项目名称", "货币资金"}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "营业收入"},
-                              {"公式", "6001"},
-                              {"报表名称", "利润表"},
-                              {"科目方向", "贷方"}})
-                    .write(path));
+    ASSERT_TRUE(
+        fixtures::ToolDatabase()
+            .formula({{"项目名称", "货币资金"}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "营业收入"},
+                      {"公式", "6001"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "贷方"}})
+            .write(path));
     ASSERT_TRUE(tool.open(path));
   }
 
@@ -50,8 +51,8 @@ class ReportFormulasTest : public ::testing::Test {
 TEST_F(ReportFormulasTest, SaveReplacesOnlyTheReportsRowsWithoutBlanksAndInOrder) {
   const std::vector<FormulaRow> rows = {
       {"应收 账款", "1122, 1123", "ignored", "借 方"},
-      {"", "1001", "", ""},           // no item: skipped
-      {"   ", "1601", "", ""},        // only blanks: stored with an empty name
+      {"", "1001", "", ""},             // no item: skipped
+      {"   ", "1601", "", ""},          // only blanks: stored with an empty name
       {"股东's 权益", "3001", "", ""},  // an apostrophe is data, not statement
       {"存货", "1403", "", ""},
   };
@@ -61,8 +62,10 @@ TEST_F(ReportFormulasTest, SaveReplacesOnlyTheReportsRowsWithoutBlanksAndInOrder
                                       {"存货", "1403", "资产负债表", ""}};
   QString error;
   // Twice: each save deletes the report's rows first.
-  ASSERT_TRUE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows, &error)) << error.toStdString();
-  ASSERT_TRUE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows, &error)) << error.toStdString();
+  ASSERT_TRUE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows, &error))
+      << error.toStdString();
+  ASSERT_TRUE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows, &error))
+      << error.toStdString();
 
   const auto loaded = LoadReportFormulas(tool, ReportType::BalanceSheet);
   ASSERT_EQ(loaded.size(), expected.size());
@@ -100,6 +103,7 @@ TEST_F(ReportFormulasTest, FailedSaveKeepsTheRows) {
 
   // The file cannot be replaced (a folder with content stands at its path):
   // the save fails and the rows stay as they were.
+  ASSERT_EQ(LoadReportFormulas(tool, ReportType::BalanceSheet).size(), 1u);
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QDir().mkpath(path + "/blocked"));
   EXPECT_FALSE(SaveReportFormulas(tool, ReportType::BalanceSheet, {{"x", "1", "", ""}}, &error));
@@ -110,8 +114,7 @@ TEST_F(ReportFormulasTest, FailedSaveKeepsTheRows) {
 
 TEST(AccountPrefixClause, PrefixesBecomeOneBracketedCondition) {
   EXPECT_EQ(AccountPrefixClause("1001"), "and (F_kmbm like '1001%')");
-  EXPECT_EQ(AccountPrefixClause("1001,1002"),
-            "and (F_kmbm like '1001%' or F_kmbm like '1002%')");
+  EXPECT_EQ(AccountPrefixClause("1001,1002"), "and (F_kmbm like '1001%' or F_kmbm like '1002%')");
   // A stray quote cannot end the literal.
   EXPECT_EQ(AccountPrefixClause("10'01"), "and (F_kmbm like '10''01%')");
 }

@@ -54,40 +54,46 @@ class SmallEnterpriseFillTest : public ::testing::Test {
         .opening("1122", 300)
         .opening("2001", 0, 2000)
         .opening("6001", 0, 9999)  // no date: never part of an income amount
-        .voucher({.date = QDate(2013, 1, 15), .summary = "销售",
+        .voucher({.date = QDate(2013, 1, 15),
+                  .summary = "销售",
                   .lines = {{"1001", 1000}, {"6001", 0, 1000}}})
-        .voucher({.date = QDate(2013, 3, 5), .summary = "投资",
+        .voucher({.date = QDate(2013, 3, 5),
+                  .summary = "投资",
                   .lines = {{"1001", 500}, {"3001", 0, 500}}})
-        .voucher({.date = QDate(2013, 5, 3), .summary = "销售",
+        .voucher({.date = QDate(2013, 5, 3),
+                  .summary = "销售",
                   .lines = {{"1001", 200}, {"6001", 0, 200}}})
-        .voucher({.date = QDate(2013, 5, 10), .summary = "成本",
+        .voucher({.date = QDate(2013, 5, 10),
+                  .summary = "成本",
                   .lines = {{"6401", 50}, {"1001", 0, 50}}})
-        .voucher({.date = QDate(2013, 6, 2), .summary = "以后",
+        .voucher({.date = QDate(2013, 6, 2),
+                  .summary = "以后",
                   .lines = {{"1001", 999}, {"6001", 0, 999}}});
     yearPath = books.path();
     ASSERT_TRUE(install.write());
     toolPath = dir.filePath("data.mdb");
-    ASSERT_TRUE(fixtures::ToolDatabase()
-                    .formula({{"项目名称", "货币资金"}, {"公式", "1001,1002"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "减：累计折旧"}, {"公式", "1602"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "应收账款"}, {"公式", "11221"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "短期借款"}, {"公式", "2001"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "实收资本"}, {"公式", "3001"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "其他"}, {"公式", "9999"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", ""}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "一、营业收入"},
-                              {"公式", "6001"},
-                              {"报表名称", "利润表"},
-                              {"科目方向", "贷方"}})
-                    .formula({{"项目名称", "营业成本"},
-                              {"公式", "6401"},
-                              {"报表名称", "利润表"},
-                              {"科目方向", "借方"}})
-                    .formula({{"项目名称", "其他收益"},
-                              {"公式", "6001"},
-                              {"报表名称", "利润表"},
-                              {"科目方向", "借"}})
-                    .write(toolPath));
+    ASSERT_TRUE(
+        fixtures::ToolDatabase()
+            .formula({{"项目名称", "货币资金"}, {"公式", "1001,1002"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "减：累计折旧"}, {"公式", "1602"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "应收账款"}, {"公式", "11221"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "短期借款"}, {"公式", "2001"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "实收资本"}, {"公式", "3001"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "其他"}, {"公式", "9999"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", ""}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "一、营业收入"},
+                      {"公式", "6001"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "贷方"}})
+            .formula({{"项目名称", "营业成本"},
+                      {"公式", "6401"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "借方"}})
+            .formula({{"项目名称", "其他收益"},
+                      {"公式", "6001"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "借"}})
+            .write(toolPath));
     ASSERT_TRUE(tool.open(toolPath));
     ASSERT_TRUE(year.open(yearPath));
   }
@@ -100,7 +106,7 @@ class SmallEnterpriseFillTest : public ::testing::Test {
 
 TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
   workbook::Workbook book;
-  auto& s = book.sheet(0);
+  auto& s = book.addSheet("Sheet1");
   s.setText(1, 6, "货币 资金");  // blanks in the template's name
   s.setText(1, 7, "减：累计折旧");
   s.setText(1, 9, "应收账款");
@@ -119,7 +125,7 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
   EXPECT_EQ(TextAt(view, 5, 3), "2013-5-31");
   ExpectCells(view, {
                         {4, 6, 1100.123},  // opening as computed
-                        {3, 6, 1750.12},   // closing cut to cents; June's voucher excluded
+                        {3, 6, 2750.12},   // closing cut to cents; June's voucher excluded
                         {4, 7, 5000},      // credit balance shown positive
                         {3, 7, 5000},
                         {4, 9, {}},  // prefix 11221 holds an analysed code
@@ -138,7 +144,7 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
 
 TEST_F(SmallEnterpriseFillTest, BalanceSheetWithoutYearDatabaseWritesOnlyHeaders) {
   workbook::Workbook book;
-  book.sheet(0).setText(1, 6, "货币资金");
+  book.addSheet("Sheet1").setText(1, 6, "货币资金");
   workbook::SheetView view;
   view.setWorkbook(book);
   jet::Connection none;
@@ -149,7 +155,7 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetWithoutYearDatabaseWritesOnlyHeaders
 
 TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
   workbook::Workbook book;
-  auto& s = book.sheet(0);
+  auto& s = book.addSheet("Sheet1");
   s.setText(1, 6, "营业收入");  // found inside "一、营业收入"
   s.setText(1, 7, "营业成本");
   s.setText(1, 8, "其他收益");  // side "借" is no side
@@ -174,7 +180,7 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
 
 TEST(PlaceReceivablesPayables, AdvancesArePositiveAndZerosKeepTheTemplate) {
   workbook::Workbook book;
-  book.sheet(0).setNumber(7, 8, 5);
+  book.addSheet("Sheet1").setNumber(7, 8, 5);
   workbook::SheetView view;
   view.setWorkbook(book);
   ReceivablesPayables r;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -35,18 +36,20 @@ class ReportWindowTest : public ::testing::Test {
     install.addYear("002", 2013)
         .opening("1001", 1000)
         .opening("1122", 300)
-        .voucher({.date = QDate(2013, 5, 3), .summary = "销售",
+        .voucher({.date = QDate(2013, 5, 3),
+                  .summary = "销售",
                   .lines = {{"1001", 200}, {"6001", 0, 200}}});
     ASSERT_TRUE(install.write());
     ASSERT_TRUE(QDir().mkpath(run.filePath("Template")));
-    ASSERT_TRUE(fixtures::ToolDatabase()
-                    .formula({{"项目名称", "货币资金"}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "应收账款"}, {"公式", "1122"}, {"报表名称", "资产负债表"}})
-                    .formula({{"项目名称", "一、营业收入"},
-                              {"公式", "6001"},
-                              {"报表名称", "利润表"},
-                              {"科目方向", "贷方"}})
-                    .write(run.filePath("Template/data.mdb")));
+    ASSERT_TRUE(
+        fixtures::ToolDatabase()
+            .formula({{"项目名称", "货币资金"}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "应收账款"}, {"公式", "1122"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "一、营业收入"},
+                      {"公式", "6001"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "贷方"}})
+            .write(run.filePath("Template/data.mdb")));
     context.runDirectory = run.path() + "/";
     context.durnakInstallDir = install.installDir();
   }
@@ -76,7 +79,7 @@ TEST_F(ReportWindowTest, ListsSetsAndFillsTheBalanceSheet) {
   // The analysis is reached through its hook in the analysing mode only.
   int analyses = 0;
   RegisteredReceivablesPayablesAnalysis() = [&](QWidget&, jet::Connection& year,
-                                               const QString& clause) {
+                                                const QString& clause) {
     ++analyses;
     EXPECT_TRUE(year.isOpen());
     EXPECT_EQ(clause, " and (F_Date <=#2013-05-31# or F_Date is null)");
