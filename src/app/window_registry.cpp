@@ -4,8 +4,10 @@
 
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
-#include "palvex/appropriation_window.h"
 #include "durnak/durnak_cross_year_ledger_window.h"
+#include "durnak/durnak_account_summary_window.h"
+#include "durnak/durnak_voucher_search_window.h"
+#include "palvex/appropriation_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
 #include "palvex/general_ledger_window.h"
@@ -58,6 +60,8 @@ const std::map<QString, WindowFactory>& factories() {
       {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
+      {"余款计算4", make<durnak::DurnakAccountSummaryWindow>()},
+      {"收汇水单5", make<durnak::DurnakVoucherSearchWindow>()},
       // reports
       {"现支汇总按钮4", make<reports::SmallEnterpriseReportWindow>()},
   };
