@@ -53,7 +53,7 @@ class SmallEnterpriseFillTest : public ::testing::Test {
         .opening("1602", 0, 5000)
         .opening("1122", 300)
         .opening("2001", 0, 2000)
-        .opening("6001", 0, 9999)  // no date: never part of an income amount
+        .opening("6001", 0, 9999)  // no date: never counted in an income amount
         .voucher({.date = QDate(2013, 1, 15),
                   .summary = "销售",
                   .lines = {{"1001", 1000}, {"6001", 0, 1000}}})
