@@ -18,6 +18,7 @@
 #include "palvex/work_log_window.h"
 #include "reports/ledger_summary_import_window.h"
 #include "reports/period_report_fill_window.h"
+#include "reports/small_enterprise_report_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -66,6 +67,7 @@ const std::map<QString, WindowFactory>& factories() {
       // reports
       {"报表设置1", make<reports::LedgerSummaryImportWindow>()},
       {"现支汇总按钮67", make<reports::PeriodReportFillWindow>()},
+      {"现支汇总按钮4", make<reports::SmallEnterpriseReportWindow>()},
   };
   return table;
 }
