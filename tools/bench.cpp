@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "durnak/durnak_account_summary.h"
+#include "durnak/durnak_voucher_search.h"
 #include "grid/grid_model.h"
 #include "installs/demo_books.h"
 #include "jet/connection.h"
@@ -252,6 +254,8 @@ const std::vector<Operation>& Operations() {
       {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
       {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
       {"durnak cross-year 501", "durnak", {"T_Pub_ZwKmType", "T_ZW_Pz"}},
+      {"durnak summary window", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
+      {"durnak search all", "durnak", {"T_ZW_Pz", "T_Pub_ZwKm"}},
   };
   return ops;
 }
@@ -290,6 +294,22 @@ int RunOperation(int index, const QString& path) {
       jet::Connection unused;
       Session s(unused);
       s.note(0, outcome.lineCount);
+      timing = s.timing();
+    } else if (index == 11 || index == 12) {
+      // The newer edition's windows as they run: the summary's grouped reads
+      // of the whole chart, and the search listing every line of the year.
+      jet::Connection c;
+      if (!c.open(path, QString())) return false;
+      grid::GridModel grid;
+      Session s(c);
+      if (index == 11) {
+        durnak::DurnakAccountSummary(c).LoadDurnakAccountSummary(12, grid);
+        s.note(0, grid.rowCount() - 1);
+      } else {
+        const auto outcome = durnak::DurnakVoucherSearch(c).RunDurnakVoucherQuery(
+            {QStringLiteral("摘要"), QString(), 1, 12}, grid);
+        s.note(0, outcome.lineCount);
+      }
       timing = s.timing();
     } else {
       jet::Connection c;

@@ -5,6 +5,8 @@
 #include "app/about_dialog.h"
 #include "app/instructions_window.h"
 #include "durnak/durnak_cross_year_ledger_window.h"
+#include "durnak/durnak_account_summary_window.h"
+#include "durnak/durnak_voucher_search_window.h"
 #include "palvex/appropriation_window.h"
 #include "palvex/balance_sheet_window.h"
 #include "palvex/detail_ledger_window.h"
@@ -17,6 +19,7 @@
 #include "reports/cash_flow_report_window.h"
 #include "reports/ledger_summary_import_window.h"
 #include "reports/period_report_fill_window.h"
+#include "reports/small_enterprise_report_window.h"
 #include "settings/account_prefix_settings_dialog.h"
 #include "settings/install_dir_dialog.h"
 
@@ -60,10 +63,13 @@ const std::map<QString, WindowFactory>& factories() {
       {"现支汇总按钮1", make<palvex::WorkLogWindow>()},
       // durnak
       {"收汇水单1", make<durnak::DurnakCrossYearLedgerWindow>()},
+      {"余款计算4", make<durnak::DurnakAccountSummaryWindow>()},
+      {"收汇水单5", make<durnak::DurnakVoucherSearchWindow>()},
       // reports
       {"购货合同1", make<reports::CashFlowReportWindow>()},
       {"报表设置1", make<reports::LedgerSummaryImportWindow>()},
       {"现支汇总按钮67", make<reports::PeriodReportFillWindow>()},
+      {"现支汇总按钮4", make<reports::SmallEnterpriseReportWindow>()},
   };
   return table;
 }

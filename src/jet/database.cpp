@@ -7,12 +7,76 @@
 #include <sqlite3.h>
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "jet/jet_sql.h"
 #include "jet/jet_writer.h"
 #include "platform/paths.h"
 
 namespace jet {
+namespace {
+
+bool isNameChar(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// A cheap key for the select cache: the statement with its quoted texts
+// taken out (like patterns kept), found in one pass without tokenizing.
+// It is only trusted for a shape once it agreed with JetSql::selectShape on
+// a statement of that exact form. False when a quote, name or date is open.
+bool skeleton(const QString& s, QString* key, std::vector<QString>* texts) {
+  key->clear();
+  texts->clear();
+  key->reserve(s.size());
+  const QChar* p = s.constData();
+  const qsizetype n = s.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = p[i];
+    if (c == QLatin1Char('[') || c == QLatin1Char('#')) {
+      const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+      qsizetype j = i + 1;
+      while (j < n && p[j] != close) ++j;
+      if (j >= n) return false;
+      key->append(p + i, j + 1 - i);
+      i = j + 1;
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+      QString text;
+      qsizetype j = i + 1;
+      for (;; ++j) {
+        if (j >= n) return false;
+        if (p[j] == c) {
+          if (j + 1 < n && p[j + 1] == c) {
+            text += c;
+            ++j;
+            continue;
+          }
+          break;
+        }
+        text += p[j];
+      }
+      // After the word "like" the text is a pattern and stays in the key.
+      qsizetype k = key->size();
+      while (k > 0 && key->at(k - 1).isSpace()) --k;
+      const bool afterLike = k >= 4 &&
+                             QStringView(*key).mid(k - 4, 4).compare(QLatin1String("like"),
+                                                                     Qt::CaseInsensitive) == 0 &&
+                             (k == 4 || !isNameChar(key->at(k - 5)));
+      if (afterLike) {
+        key->append(p + i, j + 1 - i);
+      } else {
+        key->append(QChar(u'\x01'));
+        texts->push_back(std::move(text));
+      }
+      i = j + 1;
+    } else {
+      key->append(c);
+      ++i;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 int ResultTable::columnIndex(const QString& name) const {
   for (int i = 0; i < columns; ++i)
@@ -61,13 +125,23 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
   return ok;
 }
 
-bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error) {
+bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached) {
   ResultTable result;
   result.columns = sqlite3_column_count(stmt);
-  for (int i = 0; i < result.columns; ++i) {
-    result.names.push_back(QString::fromUtf8(sqlite3_column_name(stmt, i)));
-    const char* declared = sqlite3_column_decltype(stmt, i);
-    result.isDate.push_back(declared && qstricmp(declared, "DATETIME") == 0);
+  if (cached && cached->described) {
+    result.names = cached->names;
+    result.isDate = cached->isDate;
+  } else {
+    for (int i = 0; i < result.columns; ++i) {
+      result.names.push_back(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+      const char* declared = sqlite3_column_decltype(stmt, i);
+      result.isDate.push_back(declared && qstricmp(declared, "DATETIME") == 0);
+    }
+    if (cached) {
+      cached->names = result.names;
+      cached->isDate = result.isDate;
+      cached->described = true;
+    }
   }
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -175,27 +249,55 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
   // Selects of one shape (a voucher's category, line after line) share one
   // translation and prepared statement; their texts are bound as parameters.
+  auto bindAndStep = [&](CachedSelect& cached, const std::vector<QString>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const QByteArray utf8 = texts[i].toUtf8();
+      sqlite3_bind_text(cached.stmt, static_cast<int>(i) + 1, utf8.constData(), utf8.size(),
+                        SQLITE_TRANSIENT);
+    }
+    const bool ok = step(cached.stmt, rows, error, &cached);
+    sqlite3_clear_bindings(cached.stmt);
+    return ok;
+  };
+  auto forget = [&] {
+    // A table it read may have gone with a roll back: translate afresh.
+    sqlite3_finalize(selects_.front().stmt);
+    selects_.pop_front();
+  };
+  auto toFront = [&](std::list<CachedSelect>::iterator it) {
+    if (it != selects_.begin()) selects_.splice(selects_.begin(), selects_, it);
+  };
+
+  QString fastKey;
+  std::vector<QString> fastTexts;
+  const bool scanned = skeleton(statement, &fastKey, &fastTexts);
+  if (scanned) {
+    for (auto it = selects_.begin(); it != selects_.end(); ++it) {
+      if (std::find(it->skeletons.begin(), it->skeletons.end(), fastKey) == it->skeletons.end())
+        continue;
+      toFront(it);
+      if (bindAndStep(selects_.front(), fastTexts)) return true;
+      forget();
+      break;
+    }
+  }
   QString shape;
   std::vector<QString> texts;
   const bool select = JetSql::selectShape(statement, &shape, &texts);
-  auto bindAndStep = [&](sqlite3_stmt* stmt) {
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-      const QByteArray utf8 = texts[i].toUtf8();
-      sqlite3_bind_text(stmt, static_cast<int>(i) + 1, utf8.constData(), utf8.size(),
-                        SQLITE_TRANSIENT);
-    }
-    const bool ok = step(stmt, rows, error);
-    sqlite3_clear_bindings(stmt);
-    return ok;
+  // The cheap key stands for this shape only where both agree on the texts.
+  auto learn = [&](CachedSelect& cached) {
+    if (scanned && fastTexts == texts && cached.skeletons.size() < 8 &&
+        std::find(cached.skeletons.begin(), cached.skeletons.end(), fastKey) ==
+            cached.skeletons.end())
+      cached.skeletons.push_back(fastKey);
   };
   if (select) {
     for (auto it = selects_.begin(); it != selects_.end(); ++it) {
       if (it->statement != shape) continue;
-      if (it != selects_.begin()) selects_.splice(selects_.begin(), selects_, it);
-      if (bindAndStep(selects_.front().stmt)) return true;
-      // A table it read may have gone with a roll back: translate afresh.
-      sqlite3_finalize(selects_.front().stmt);
-      selects_.pop_front();
+      toFront(it);
+      learn(selects_.front());
+      if (bindAndStep(selects_.front(), texts)) return true;
+      forget();
       break;
     }
   }
@@ -217,12 +319,15 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
         *error = QStringLiteral("无法翻译语句");
         return false;
       }
-      selects_.push_front({shape, stmt});
+      selects_.push_front({});
+      selects_.front().statement = shape;
+      selects_.front().stmt = stmt;
+      learn(selects_.front());
       if (selects_.size() > 64) {
         sqlite3_finalize(selects_.back().stmt);
         selects_.pop_back();
       }
-      return bindAndStep(stmt);
+      return bindAndStep(selects_.front(), texts);
     }
     case Translation::Kind::Delete:
       return remove(*translation->table, translation->where, error);

@@ -62,7 +62,8 @@ class Database {
 
  private:
   bool select(const QString& sql, ResultTable* rows, QString* error);
-  bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error);
+  struct CachedSelect;
+  bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached = nullptr);
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
   bool sqlite(const QString& sql, QString* error);
@@ -79,6 +80,10 @@ class Database {
   struct CachedSelect {
     QString statement;
     sqlite3_stmt* stmt = nullptr;
+    std::vector<QString> skeletons;  // cheap keys known to give this shape
+    bool described = false;          // result columns read once
+    std::vector<QString> names;
+    std::vector<bool> isDate;
   };
   std::list<CachedSelect> selects_;
 };

@@ -5,9 +5,9 @@
 
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "common/summary_window_frame.h"
 #include "palvex/balance_sheet.h"
 #include "palvex/palvex_chooser.h"
-#include "palvex/summary_window_frame.h"
 
 namespace palvex {
 
@@ -16,7 +16,8 @@ BalanceSheetWindow::BalanceSheetWindow(common::AppContext& context, QWidget* par
   setObjectName(QStringLiteral("BalanceSheetWindow"));
   setWindowTitle(QStringLiteral("资产负债表【Palvex】"));
   BalanceSheet::SetUpBalanceSheetGrid(grid_);
-  frame_ = std::make_unique<SummaryWindowFrame>(this, QStringLiteral("资  产  负  债  表"), grid_);
+  frame_ = std::make_unique<common::SummaryWindowFrame>(this, QStringLiteral("资  产  负  债  表"),
+                                                        grid_);
 
   chooser_ =
       new PalvexChooser(context_, {frame_->tree, frame_->yearBox, {}, {}, {}, frame_->setLabel},
@@ -46,7 +47,7 @@ void BalanceSheetWindow::LoadBalanceSheet() {
     return;
   }
   const int month = frame_->endMonth();
-  frame_->RunWithProgress([&](const SummaryWindowFrame::Progress& progress) {
+  frame_->RunWithProgress([&](const common::SummaryWindowFrame::Progress& progress) {
     BalanceSheet(context_.sharedConnection).BuildBalanceSheet(month, grid_, progress);
   });
 }

@@ -5,9 +5,9 @@
 
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "common/summary_window_frame.h"
 #include "palvex/palvex_account_summary.h"
 #include "palvex/palvex_chooser.h"
-#include "palvex/summary_window_frame.h"
 
 namespace palvex {
 
@@ -16,7 +16,8 @@ PalvexAccountSummaryWindow::PalvexAccountSummaryWindow(common::AppContext& conte
   setObjectName(QStringLiteral("PalvexAccountSummaryWindow"));
   setWindowTitle(QStringLiteral("科目汇总表【Palvex】"));
   PalvexAccountSummary::SetUpPalvexSummaryGrid(grid_);
-  frame_ = std::make_unique<SummaryWindowFrame>(this, QStringLiteral("科  目  汇  总  表"), grid_);
+  frame_ = std::make_unique<common::SummaryWindowFrame>(this, QStringLiteral("科  目  汇  总  表"),
+                                                        grid_);
 
   chooser_ =
       new PalvexChooser(context_, {frame_->tree, frame_->yearBox, {}, {}, {}, frame_->setLabel},
@@ -46,7 +47,7 @@ void PalvexAccountSummaryWindow::LoadPalvexAccountSummary() {
     return;
   }
   const int month = frame_->endMonth();
-  frame_->RunWithProgress([&](const SummaryWindowFrame::Progress& progress) {
+  frame_->RunWithProgress([&](const common::SummaryWindowFrame::Progress& progress) {
     PalvexAccountSummary(context_.sharedConnection)
         .LoadPalvexAccountSummary(month, grid_, progress);
   });

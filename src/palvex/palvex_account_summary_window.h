@@ -11,12 +11,12 @@
 
 namespace common {
 struct AppContext;
-}
+class SummaryWindowFrame;
+}  // namespace common
 
 namespace palvex {
 
 class PalvexChooser;
-class SummaryWindowFrame;
 
 class PalvexAccountSummaryWindow : public QDialog {
  public:
@@ -37,7 +37,7 @@ class PalvexAccountSummaryWindow : public QDialog {
 
   common::AppContext& context_;
   grid::GridModel grid_;
-  std::unique_ptr<SummaryWindowFrame> frame_;
+  std::unique_ptr<common::SummaryWindowFrame> frame_;
   PalvexChooser* chooser_ = nullptr;
   // The year and end month the grid's figures belong to; the boxes may have
   // moved on since the load.

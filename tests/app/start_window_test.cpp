@@ -197,6 +197,7 @@ TEST(StartWindow, PageButtonsAndWhatTheyOpen) {
   EXPECT_TRUE(env.ui.modalDialogs.contains("InstructionsWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("PalvexAccountSummaryWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("BalanceSheetWindow"));
+  EXPECT_TRUE(env.ui.modalDialogs.contains("SmallEnterpriseReportWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("AppropriationWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("WorkLogWindow"));
   EXPECT_TRUE(env.ui.modalDialogs.contains("DurnakCrossYearLedgerWindow"));

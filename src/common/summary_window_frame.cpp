@@ -1,4 +1,4 @@
-#include "palvex/summary_window_frame.h"
+#include "common/summary_window_frame.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -8,14 +8,14 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "common/ledger_window_parts.h"
 #include "common/progress_window.h"
 #include "grid/grid_view.h"
-#include "palvex/ledger_window_parts.h"
 
-namespace palvex {
+namespace common {
 
 SummaryWindowFrame::SummaryWindowFrame(QDialog* window, const QString& headingText,
-                                       const grid::GridModel& grid)
+                                       const grid::GridModel& grid, const Boxes& boxes)
     : window_(window) {
   heading = AddTitle(window, QStringLiteral("标签5"), headingText, QRect(0, 5, 800, 36));
   tree = new QTreeWidget(window);
@@ -27,13 +27,15 @@ SummaryWindowFrame::SummaryWindowFrame(QDialog* window, const QString& headingTe
                       QRect(235, 52, 300, 22));
   AddLabel(window, QStringLiteral("标签4"), QStringLiteral("查询年度："), QRect(545, 52, 70, 22));
   yearBox = new QComboBox(window);
-  yearBox->setObjectName(QStringLiteral("组合框2"));
+  yearBox->setObjectName(boxes.yearBoxName);
   yearBox->setGeometry(615, 50, 80, 24);
   AddLabel(window, QStringLiteral("标签2"), QStringLiteral("截止月份："), QRect(705, 52, 70, 22));
   monthBox = new QComboBox(window);
   monthBox->setObjectName(QStringLiteral("组合框1"));
   monthBox->setGeometry(775, 50, 60, 24);
-  for (int m = 1; m <= 12; ++m) monthBox->addItem(QString::number(m));
+  for (int m = 1; m <= 12; ++m)
+    monthBox->addItem(boxes.twoDigitMonths ? QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'))
+                                           : QString::number(m));
   monthBox->setCurrentIndex(11);
 
   loadButton =
@@ -55,7 +57,7 @@ void SummaryWindowFrame::RunWithProgress(const std::function<void(const Progress
   QWidget* const controls[] = {tree, yearBox, monthBox, loadButton, exportButton, exitButton};
   for (QWidget* control : controls) control->setEnabled(false);
   {
-    common::ProgressWindow progress(window_, QStringLiteral("正在导入数据...请等候!"));
+    ProgressWindow progress(window_, QStringLiteral("正在导入数据...请等候!"));
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
     load([&](int position, int maximum) {
@@ -80,4 +82,4 @@ void SummaryWindowFrame::LayOutMaximised() {
   tree->resize(tree->width(), window_->height() - tree->y() - 70);
 }
 
-}  // namespace palvex
+}  // namespace common

@@ -18,14 +18,23 @@ class GridModel;
 class GridView;
 }  // namespace grid
 
-namespace palvex {
+namespace common {
 
 class SummaryWindowFrame {
  public:
   using Progress = std::function<void(int position, int maximum)>;
 
+  // What differs between the editions' windows.
+  struct Boxes {
+    QString yearBoxName = QStringLiteral("组合框2");
+    bool twoDigitMonths = false;  // "01".."12" rather than "1".."12"
+  };
+
   // Builds the controls into window; the grid view shows grid.
-  SummaryWindowFrame(QDialog* window, const QString& heading, const grid::GridModel& grid);
+  SummaryWindowFrame(QDialog* window, const QString& heading, const grid::GridModel& grid,
+                     const Boxes& boxes);
+  SummaryWindowFrame(QDialog* window, const QString& heading, const grid::GridModel& grid)
+      : SummaryWindowFrame(window, heading, grid, Boxes{}) {}
 
   // The number of the chosen end month, 1 to 12.
   int endMonth() const;
@@ -51,4 +60,4 @@ class SummaryWindowFrame {
   QDialog* window_;
 };
 
-}  // namespace palvex
+}  // namespace common

@@ -1,0 +1,275 @@
+#include "durnak/durnak_account_summary.h"
+
+#include <QHash>
+#include <algorithm>
+#include <vector>
+
+#include "grid/grid_model.h"
+#include "jet/connection.h"
+#include "text/ledger_text.h"
+#include "text/sql_text.h"
+
+namespace durnak {
+
+namespace {
+
+enum Column {
+  Code,
+  Name,
+  Direction,
+  Opening,
+  DebitToDate,
+  CreditToDate,
+  MonthDebit,
+  MonthCredit,
+  Closing,
+  ColumnCount
+};
+
+// Blank when the amount counts as zero; the sign stays.
+QString SummaryAmountText(double amount) {
+  return text::IsZeroAmount(amount) ? QString() : text::GroupedAmountText(amount);
+}
+
+// Codes are matched as the engine's like does: without regard to case.
+QString CodeKey(const QString& code) { return code.toCaseFolded(); }
+
+struct CodeSums {
+  QString key;
+  double openingDebit = 0, openingCredit = 0;
+  double debitToDate = 0, creditToDate = 0;
+  double monthDebit = 0, monthCredit = 0;
+
+  CodeSums& operator+=(const CodeSums& o) {
+    openingDebit += o.openingDebit;
+    openingCredit += o.openingCredit;
+    debitToDate += o.debitToDate;
+    creditToDate += o.creditToDate;
+    monthDebit += o.monthDebit;
+    monthCredit += o.monthCredit;
+    return *this;
+  }
+};
+
+// The sums of every account code that has lines, sorted by code, so that an
+// account and its sub-accounts (the codes it prefixes) are one run. Three
+// grouped reads over the year's lines replace three sums per account, which
+// on a large chart is the difference between a blink and minutes.
+std::vector<CodeSums> ReadCodeSums(jet::Connection& connection, int endMonth) {
+  QString periods;
+  for (int m = 1; m <= endMonth; ++m)
+    periods += (m == 1 ? QStringLiteral(" and (F_qj='") : QStringLiteral(" or F_qj='")) +
+               text::MonthCode(m) + QLatin1Char('\'');
+  if (endMonth >= 1) periods += QLatin1Char(')');
+
+  const QString grouped =
+      QStringLiteral("select F_kmbm,sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ");
+  const QString byCode = QStringLiteral(" group by F_kmbm");
+  const struct {
+    QString where;
+    double CodeSums::*debit;
+    double CodeSums::*credit;
+  } reads[] = {
+      {QStringLiteral("(F_hao=0 or F_Zy='期初数')"), &CodeSums::openingDebit,
+       &CodeSums::openingCredit},
+      {QStringLiteral("F_hao>=1") + periods, &CodeSums::debitToDate, &CodeSums::creditToDate},
+      {QStringLiteral("F_hao>=1 and F_qj=") + text::sqlQuote(text::MonthCode(endMonth)),
+       &CodeSums::monthDebit, &CodeSums::monthCredit},
+  };
+
+  QHash<QString, CodeSums> byKey;
+  jet::RecordSet records(connection);
+  for (const auto& read : reads) {
+    if (!records.open(grouped + read.where + byCode)) continue;
+    for (records.first(); !records.atEnd(); records.next()) {
+      if (records.isNull(QStringLiteral("F_kmbm"))) continue;
+      CodeSums& sums = byKey[CodeKey(records.text(0))];
+      sums.*read.debit += records.number(1);
+      sums.*read.credit += records.number(2);
+    }
+    records.close();
+  }
+  std::vector<CodeSums> sorted;
+  sorted.reserve(size_t(byKey.size()));
+  for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
+    sorted.push_back(it.value());
+    sorted.back().key = it.key();
+  }
+  std::sort(sorted.begin(), sorted.end(),
+            [](const CodeSums& a, const CodeSums& b) { return a.key < b.key; });
+  return sorted;
+}
+
+// The account and all its sub-accounts.
+CodeSums SumsUnder(const std::vector<CodeSums>& sorted, const QString& code) {
+  const QString prefix = CodeKey(code);
+  CodeSums total;
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), prefix,
+                             [](const CodeSums& s, const QString& p) { return s.key < p; });
+  for (; it != sorted.end() && it->key.startsWith(prefix); ++it) total += *it;
+  return total;
+}
+
+// F_Fx of each class code; the first row of a code counts, as a lookup's
+// first record would.
+QHash<QString, qint64> ReadClassDirections(jet::Connection& connection) {
+  QHash<QString, qint64> directions;
+  jet::RecordSet records(connection);
+  if (!records.open(QStringLiteral("select F_bm,F_Fx from T_Pub_ZwKmType"))) return directions;
+  for (records.first(); !records.atEnd(); records.next()) {
+    const QString key = CodeKey(records.text(0));
+    if (!directions.contains(key)) directions.insert(key, records.integer(1));
+  }
+  return directions;
+}
+
+// "1234.5": an amount cell as the plain number the table stores.
+QString PlainNumberText(const QString& cell) {
+  QString number = QString::number(text::ParseAmountText(cell), 'f', 2);
+  if (number.contains(QLatin1Char('.'))) {
+    while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+    if (number.endsWith(QLatin1Char('.'))) number.chop(1);
+  }
+  return number == QLatin1String("-0") ? QStringLiteral("0") : number;
+}
+
+}  // namespace
+
+void DurnakAccountSummary::SetUpDurnakSummaryGrid(grid::GridModel& grid) {
+  grid.clear();
+  grid.setRowCount(1);
+  grid.setColumnCount(ColumnCount);
+  grid.setFixedRows(1);
+  const struct {
+    const char* text;
+    int width;
+  } headers[] = {{"科目编码", 90},        {"科目名称", 200},         {"方向", 40},
+                 {"期初余额", 110},       {"本月止借方发生额", 110}, {"本月止贷方发生额", 110},
+                 {"当月借方发生额", 110}, {"当月贷方发生额", 110},   {"期末余额", 110}};
+  for (int c = 0; c < ColumnCount; ++c) {
+    grid.setCellText(0, c, QString::fromUtf8(headers[c].text));
+    grid.setColumnWidth(c, headers[c].width);
+  }
+  grid.setRowStripes(1, grid::White, grid::StripeGreen);
+}
+
+void DurnakAccountSummary::LoadDurnakAccountSummary(int endMonth, grid::GridModel& grid,
+                                                    const Progress& progress) {
+  SetUpDurnakSummaryGrid(grid);
+  jet::RecordSet records(connection_);
+  if (records.open(QStringLiteral("select F_bm,F_mc from T_Pub_ZwKm order by F_bm"))) {
+    const int count = records.recordCount();
+    if (progress) progress(0, count);
+    records.first();
+    grid.setRowCount(count + 1);
+    for (int i = 1; i <= count; ++i) {
+      grid.setCellText(i, Code, records.text(QStringLiteral("F_bm")));
+      grid.setCellText(i, Name, records.text(QStringLiteral("F_mc")));
+      records.next();
+      if (progress) progress(i, count);
+    }
+    records.close();
+  }
+  ComputeAccountBalances(endMonth, grid, progress);
+  grid.alignBlock(0, 0, 0, ColumnCount - 1, grid::AlignCentre);
+  if (grid.rowCount() > 1)
+    grid.alignBlock(1, Opening, grid.rowCount() - 1, Closing, grid::AlignRight);
+}
+
+void DurnakAccountSummary::ComputeAccountBalances(int endMonth, grid::GridModel& grid,
+                                                  const Progress& progress) {
+  const int rows = grid.rowCount();
+  if (progress) progress(0, rows);
+  if (rows <= 1) return;
+  const QHash<QString, qint64> classes = ReadClassDirections(connection_);
+  const std::vector<CodeSums> sums = ReadCodeSums(connection_, endMonth);
+
+  // A class whose direction is neither 0 nor 2 keeps the word of the account
+  // above it; a code without a class row has no direction.
+  QString word;
+  for (int r = 1; r < rows; ++r) {
+    const QString code = grid.cellText(r, Code);
+    if (code.isEmpty()) continue;
+    const auto found = classes.constFind(CodeKey(code.left(1)));
+    if (found == classes.cend())
+      word.clear();
+    else if (*found == 0)
+      word = QStringLiteral("借");
+    else if (*found == 2)
+      word = QStringLiteral("贷");
+    grid.setCellText(r, Direction, word);
+
+    const CodeSums s = SumsUnder(sums, code);
+    const double opening = s.openingDebit - s.openingCredit;
+    const bool debitSide = word == QStringLiteral("借");
+    const bool known = debitSide || word == QStringLiteral("贷");
+    const double sign = debitSide ? 1 : -1;
+    grid.setCellText(r, Opening, known ? SummaryAmountText(sign * opening) : QString());
+    grid.setCellText(r, DebitToDate, SummaryAmountText(s.debitToDate));
+    grid.setCellText(r, CreditToDate, SummaryAmountText(s.creditToDate));
+    grid.setCellText(r, MonthDebit, SummaryAmountText(s.monthDebit));
+    grid.setCellText(r, MonthCredit, SummaryAmountText(s.monthCredit));
+    const double closing = sign * (opening + s.debitToDate - s.creditToDate);
+    grid.setCellText(r, Closing, known ? SummaryAmountText(closing) : QString());
+    if (progress) progress(r, rows);
+  }
+}
+
+QString ReportPeriodText(const QString& year, const QString& month) {
+  return year + QStringLiteral("年") + month + QStringLiteral("月份");
+}
+
+ReportTableSave SaveSummaryToReportTable(jet::Connection& toolDatabase, const grid::GridModel& grid,
+                                         const QString& period) {
+  ReportTableSave outcome;
+  if (!toolDatabase.beginTransaction()) {
+    outcome.error = toolDatabase.lastError();
+    return outcome;
+  }
+  jet::RecordSet records(toolDatabase);
+  // The package's tool ends quietly here too; nothing has changed.
+  if (!records.open(QStringLiteral("delete * from 科目对账表"))) {
+    toolDatabase.rollbackTransaction();
+    return outcome;
+  }
+  for (int r = 1; r < grid.rowCount(); ++r) {
+    const QString word = grid.cellText(r, Direction);
+    const double monthDebit = text::ParseAmountText(grid.cellText(r, MonthDebit));
+    const double monthCredit = text::ParseAmountText(grid.cellText(r, MonthCredit));
+    double monthNet = 0;
+    if (word == QStringLiteral("借")) monthNet = monthDebit - monthCredit;
+    if (word == QStringLiteral("贷")) monthNet = monthCredit - monthDebit;
+    const QStringList values = {
+        grid.cellText(r, Code),
+        grid.cellText(r, Name),
+        PlainNumberText(grid.cellText(r, Opening)),
+        PlainNumberText(grid.cellText(r, DebitToDate)),
+        PlainNumberText(grid.cellText(r, CreditToDate)),
+        PlainNumberText(QString::number(monthNet, 'f', 2)),
+        PlainNumberText(grid.cellText(r, Closing)),
+        period,
+    };
+    QStringList quoted;
+    for (const QString& value : values) quoted << text::sqlQuote(value);
+    const QString insert = QStringLiteral(
+                               "INSERT INTO 科目对账表 (科目编码,科目名称,期初余额,本期借方,"
+                               "本期贷方,本月金额,本月累计金额,截止月份) values (") +
+                           quoted.join(QLatin1Char(',')) + QLatin1Char(')');
+    if (!records.open(insert)) {
+      outcome.error = insert;
+      records.close();
+      toolDatabase.rollbackTransaction();
+      return outcome;
+    }
+  }
+  records.close();
+  // A failed commit rolls back: the file and the table keep their old rows.
+  if (!toolDatabase.commitTransaction()) {
+    outcome.error = toolDatabase.lastError();
+    return outcome;
+  }
+  outcome.saved = true;
+  return outcome;
+}
+
+}  // namespace durnak
