@@ -18,6 +18,7 @@
 #include "durnak/durnak_install.h"
 #include "platform/paths.h"
 #include "reports/formula_editor_window.h"
+#include "reports/receivables_payables_panel.h"
 #include "reports/report_templates.h"
 #include "reports/small_enterprise_fill.h"
 #include "settings/install_dir_dialog.h"
@@ -25,7 +26,23 @@
 #include "workbook/sheet_view.h"
 
 namespace reports {
+
 namespace {
+
+// The analysis panel's items as the balance-sheet fill places them.
+ReceivablesPayables ToReceivablesPayables(const ReclassifiedItems& items) {
+  ReceivablesPayables r;
+  const auto copy = [](const ItemAmounts& from, double (&to)[2]) {
+    to[0] = from.opening;
+    to[1] = from.closing;
+  };
+  copy(items.receivables, r.receivables);
+  copy(items.advancesReceived, r.advancesReceived);
+  copy(items.payables, r.payables);
+  copy(items.advancesPaid, r.advancesPaid);
+  return r;
+}
+
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
@@ -201,6 +218,10 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
         if (auto& analyse = RegisteredReceivablesPayablesAnalysis()) {
           if (const auto result = analyse(*this, year_, endDateClause_))
             PlaceReceivablesPayables(*sheet_, *result);
+        } else {
+          PlaceReceivablesPayables(
+              *sheet_, ToReceivablesPayables(AnalyseReceivablesPayablesIn(
+                           *this, year_, endDateClause_, context_.ui)));
         }
       }
       break;
