@@ -1,11 +1,17 @@
 #include "common/ledger_window_parts.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+
+#include "common/export_grid_xml.h"
+#include "grid/grid_model.h"
+#include "text/ledger_text.h"
+#include "ui/ui_services.h"
 
 namespace common {
 
@@ -22,6 +28,13 @@ QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text
   button->setObjectName(name);
   button->setGeometry(place);
   button->setAutoDefault(false);
+  return button;
+}
+
+QPushButton* AddPictureButton(QWidget* parent, const QString& name, const QString& text,
+                              const QString& hint, const QRect& place) {
+  QPushButton* button = AddButton(parent, name, text, place);
+  if (!hint.isEmpty()) button->setToolTip(hint);
   return button;
 }
 
@@ -67,6 +80,38 @@ void PlaceOnScreen(QWidget* window, int widthLess, int heightLess) {
   const QRect screen = ScreenArea(window);
   const QRect wanted(0, 0, screen.width() - widthLess, screen.height() - heightLess);
   if (window->geometry() != wanted) window->setGeometry(wanted);
+}
+
+void LayOutSearchPanes(const QWidget* window, QWidget* tree, QWidget* topGroup,
+                       QWidget* bottomGroup, QWidget* gridView) {
+  gridView->resize(window->width() - gridView->x() - 10,
+                   window->height() - gridView->y() - bottomGroup->height() - 50);
+  bottomGroup->move(bottomGroup->x(), gridView->y() + gridView->height());
+  tree->resize(tree->width(), bottomGroup->y() + bottomGroup->height());
+  topGroup->resize(gridView->width(), topGroup->height());
+  bottomGroup->resize(gridView->width(), bottomGroup->height());
+}
+
+void QuickExportGrid(ui::UiServices& ui, const grid::GridModel& grid, QWidget* parent) {
+  // The exporter asks for the name and reports the outcome; a cancelled
+  // dialog or a failed write opens nothing.
+  const QString path = ExportGridAsSpreadsheetXml(ui, grid, QStringLiteral("Sheet1"), parent);
+  if (!path.isEmpty()) ui.openDocument(path);
+}
+
+void PickAccountSearchHit(ui::UiServices& ui, const grid::GridModel& searchGrid,
+                          QComboBox* accountBox, QLineEdit* codeBox, QWidget* searchView,
+                          QWidget* parent) {
+  const int row = searchGrid.cursorRow();
+  // The header row is no hit either.
+  if (row < 1 || row >= searchGrid.rowCount()) {
+    ui.message(QStringLiteral("未选择要查询的科目！"), parent);
+    return;
+  }
+  const QString pick = text::AccountText(searchGrid.cellText(row, 0), searchGrid.cellText(row, 1));
+  accountBox->setEditText(pick);
+  codeBox->setText(text::LeadingNumberText(pick));
+  searchView->hide();
 }
 
 }  // namespace common

@@ -6,17 +6,28 @@
 #include <QRect>
 #include <QString>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
 
+namespace grid {
+class GridModel;
+}
+namespace ui {
+class UiServices;
+}
+
 namespace common {
 
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place);
 QPushButton* AddButton(QWidget* parent, const QString& name, const QString& text,
                        const QRect& place);
+// A button with an optional hover hint.
+QPushButton* AddPictureButton(QWidget* parent, const QString& name, const QString& text,
+                              const QString& hint, const QRect& place);
 QLineEdit* AddEdit(QWidget* parent, const QString& name, const QRect& place);
 // A window title: large bold text.
 QLabel* AddTitle(QWidget* parent, const QString& name, const QString& text, const QRect& place);
@@ -28,5 +39,17 @@ QFrame* AddSeparator(QFrame* toolbar, const QString& name, int x);
 QRect ScreenArea(const QWidget* window);
 // Places the window at 0,0, sized to the screen less the given margins.
 void PlaceOnScreen(QWidget* window, int widthLess, int heightLess);
+
+// The search windows' panes follow the window's size: the grid fills it above
+// the bottom group, the tree runs down beside both groups.
+void LayOutSearchPanes(const QWidget* window, QWidget* tree, QWidget* topGroup,
+                       QWidget* bottomGroup, QWidget* gridView);
+// Writes the grid to a spreadsheet file the user names and opens it.
+void QuickExportGrid(ui::UiServices& ui, const grid::GridModel& grid, QWidget* parent);
+// Takes the account under the cursor of an account search list into the
+// account and code boxes and hides the list.
+void PickAccountSearchHit(ui::UiServices& ui, const grid::GridModel& searchGrid,
+                          QComboBox* accountBox, QLineEdit* codeBox, QWidget* searchView,
+                          QWidget* parent);
 
 }  // namespace common

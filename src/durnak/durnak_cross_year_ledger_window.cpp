@@ -11,7 +11,6 @@
 #include "common/account_combo.h"
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
-#include "common/export_grid_xml.h"
 #include "common/export_via_template.h"
 #include "common/ledger_window_parts.h"
 #include "durnak/durnak_chooser.h"
@@ -196,17 +195,7 @@ void DurnakCrossYearLedgerWindow::SearchDurnakAccounts() {
 }
 
 void DurnakCrossYearLedgerWindow::PickSearchHit() {
-  const int row = searchGrid_.cursorRow();
-  // The header row is no hit either.
-  if (row < 1 || row >= searchGrid_.rowCount()) {
-    context_.ui.message(QStringLiteral("未选择要查询的科目！"), this);
-    return;
-  }
-  const QString pick =
-      text::AccountText(searchGrid_.cellText(row, 0), searchGrid_.cellText(row, 1));
-  accountBox_->setEditText(pick);
-  codeBox_->setText(text::LeadingNumberText(pick));
-  searchView_->hide();
+  common::PickAccountSearchHit(context_.ui, searchGrid_, accountBox_, codeBox_, searchView_, this);
 }
 
 void DurnakCrossYearLedgerWindow::OpenAccountPicker() {
@@ -225,11 +214,7 @@ void DurnakCrossYearLedgerWindow::RunTemplateExport() {
 }
 
 void DurnakCrossYearLedgerWindow::QuickExportGrid() {
-  // The exporter asks for the name and reports the outcome; a cancelled
-  // dialog or a failed write opens nothing.
-  const QString path =
-      common::ExportGridAsSpreadsheetXml(context_.ui, grid_, QStringLiteral("Sheet1"), this);
-  if (!path.isEmpty()) context_.ui.openDocument(path);
+  common::QuickExportGrid(context_.ui, grid_, this);
 }
 
 void DurnakCrossYearLedgerWindow::LayOutFullScreen() {

@@ -33,13 +33,6 @@ QComboBox* AddMonthBox(QWidget* parent, const QString& name, const QRect& place)
   return box;
 }
 
-QPushButton* AddPictureButton(QWidget* parent, const QString& name, const QString& text,
-                              const QString& hint, const QRect& place) {
-  QPushButton* button = common::AddButton(parent, name, text, place);
-  if (!hint.isEmpty()) button->setToolTip(hint);
-  return button;
-}
-
 }  // namespace
 
 DurnakVoucherSearchWindow::DurnakVoucherSearchWindow(common::AppContext& context, QWidget* parent)
@@ -96,18 +89,18 @@ DurnakVoucherSearchWindow::DurnakVoucherSearchWindow(common::AppContext& context
                    QRect(208, 42, 55, 22));
   keywordBox_ = common::AddEdit(bottomGroup_, QStringLiteral("内容框"), QRect(263, 41, 150, 24));
 
-  auto* searchButton =
-      AddPictureButton(bottomGroup_, QStringLiteral("查找按钮1"), QStringLiteral("开始查询"),
-                       QStringLiteral("按条件立即查询"), QRect(425, 8, 115, 28));
+  auto* searchButton = common::AddPictureButton(
+      bottomGroup_, QStringLiteral("查找按钮1"), QStringLiteral("开始查询"),
+      QStringLiteral("按条件立即查询"), QRect(425, 8, 115, 28));
   auto* exportButton =
-      AddPictureButton(bottomGroup_, QStringLiteral("导出1"), QStringLiteral("导出excel"),
-                       QStringLiteral("将查询结果导出到电子表格"), QRect(545, 8, 115, 28));
+      common::AddPictureButton(bottomGroup_, QStringLiteral("导出1"), QStringLiteral("导出excel"),
+                               QStringLiteral("将查询结果导出到电子表格"), QRect(545, 8, 115, 28));
   auto* printButton =
-      AddPictureButton(bottomGroup_, QStringLiteral("打印"), QStringLiteral("打印查询"), QString(),
-                       QRect(425, 39, 115, 28));
-  auto* exitButton =
-      AddPictureButton(bottomGroup_, QStringLiteral("超级按钮2"), QStringLiteral("退出查询"),
-                       QStringLiteral("退出凭证查询"), QRect(545, 39, 115, 28));
+      common::AddPictureButton(bottomGroup_, QStringLiteral("打印"), QStringLiteral("打印查询"),
+                               QString(), QRect(425, 39, 115, 28));
+  auto* exitButton = common::AddPictureButton(
+      bottomGroup_, QStringLiteral("超级按钮2"), QStringLiteral("退出查询"),
+      QStringLiteral("退出凭证查询"), QRect(545, 39, 115, 28));
   buttons_ = {searchButton, exportButton, printButton, exitButton};
 
   DurnakChooser::Variant variant;
@@ -186,12 +179,7 @@ void DurnakVoucherSearchWindow::RunGridExport() {
 void DurnakVoucherSearchWindow::PrintGrid() { common::PrintGrid(context_.ui, grid_, this); }
 
 void DurnakVoucherSearchWindow::LayOutVoucherSearchWindow() {
-  gridView_->resize(width() - gridView_->x() - 10,
-                    height() - gridView_->y() - bottomGroup_->height() - 50);
-  bottomGroup_->move(bottomGroup_->x(), gridView_->y() + gridView_->height());
-  tree_->resize(tree_->width(), bottomGroup_->y() + bottomGroup_->height());
-  topGroup_->resize(gridView_->width(), topGroup_->height());
-  bottomGroup_->resize(gridView_->width(), bottomGroup_->height());
+  common::LayOutSearchPanes(this, tree_, topGroup_, bottomGroup_, gridView_);
 }
 
 void DurnakVoucherSearchWindow::resizeEvent(QResizeEvent* event) {

@@ -9,7 +9,6 @@
 
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
-#include "common/export_grid_xml.h"
 #include "common/export_via_template.h"
 #include "grid/grid_view.h"
 #include "palvex/account_combo.h"
@@ -183,17 +182,7 @@ void PalvexCrossYearLedgerWindow::SearchPalvexAccounts() {
 }
 
 void PalvexCrossYearLedgerWindow::PickSearchHit() {
-  const int row = searchGrid_.cursorRow();
-  // The header row is no hit either.
-  if (row < 1 || row >= searchGrid_.rowCount()) {
-    context_.ui.message(QStringLiteral("未选择要查询的科目！"), this);
-    return;
-  }
-  const QString pick =
-      text::AccountText(searchGrid_.cellText(row, 0), searchGrid_.cellText(row, 1));
-  accountBox_->setEditText(pick);
-  codeBox_->setText(text::LeadingNumberText(pick));
-  searchView_->hide();
+  common::PickAccountSearchHit(context_.ui, searchGrid_, accountBox_, codeBox_, searchView_, this);
 }
 
 void PalvexCrossYearLedgerWindow::OpenAccountPicker() {
@@ -211,11 +200,7 @@ void PalvexCrossYearLedgerWindow::RunTemplateExport() {
 }
 
 void PalvexCrossYearLedgerWindow::QuickExportGrid() {
-  // The exporter asks for the name and reports the outcome; a cancelled
-  // dialog or a failed write opens nothing.
-  const QString path =
-      common::ExportGridAsSpreadsheetXml(context_.ui, grid_, QStringLiteral("Sheet1"), this);
-  if (!path.isEmpty()) context_.ui.openDocument(path);
+  common::QuickExportGrid(context_.ui, grid_, this);
 }
 
 void PalvexCrossYearLedgerWindow::LayOutFullScreen() {
