@@ -43,15 +43,15 @@ CashFlowReportWindow::CashFlowReportWindow(common::AppContext& context, QWidget*
       {"按钮7", "退   出", nullptr},
   };
   int x = 230;
-  for (const ButtonSpec& spec : buttons) {
-    auto* button = new QPushButton(QString::fromUtf8(spec.text), this);
-    button->setObjectName(QString::fromUtf8(spec.name));
+  for (const ButtonSpec& entry : buttons) {
+    auto* button = new QPushButton(QString::fromUtf8(entry.text), this);
+    button->setObjectName(QString::fromUtf8(entry.name));
     button->setGeometry(x, 40, 100, 28);
     button->setAutoDefault(false);
     x += 110;
-    if (spec.action) {
+    if (entry.action) {
       connect(button, &QPushButton::clicked, this,
-              [this, action = spec.action] { (this->*action)(); });
+              [this, action = entry.action] { (this->*action)(); });
     } else {
       connect(button, &QPushButton::clicked, this, &QDialog::reject);
     }
