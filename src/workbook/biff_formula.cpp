@@ -268,25 +268,6 @@ const Function* FindFunction(int id) {
   return nullptr;
 }
 
-QString ErrorName(int code) {
-  switch (code) {
-    case 0x00:
-      return QStringLiteral("#NULL!");
-    case 0x07:
-      return QStringLiteral("#DIV/0!");
-    case 0x0F:
-      return QStringLiteral("#VALUE!");
-    case 0x17:
-      return QStringLiteral("#REF!");
-    case 0x1D:
-      return QStringLiteral("#NAME?");
-    case 0x24:
-      return QStringLiteral("#NUM!");
-    case 0x2A:
-      return QStringLiteral("#N/A");
-  }
-  return QStringLiteral("#N/A");
-}
 
 class Tokens {
  public:
@@ -413,7 +394,7 @@ std::optional<QString> DecompileBiffFormula(QByteArrayView bytes, const BiffForm
       }
       case 0x1C:
         if (!t.has(1)) return std::nullopt;
-        stack.push_back(ErrorName(t.u8()));
+        stack.push_back(BiffErrorText(t.u8()));
         continue;
       case 0x1D:
         if (!t.has(1)) return std::nullopt;
@@ -524,6 +505,26 @@ std::optional<QString> DecompileBiffFormula(QByteArrayView bytes, const BiffForm
   }
   if (stack.size() != 1) return std::nullopt;
   return stack.back();
+}
+
+QString BiffErrorText(int code) {
+  switch (code) {
+    case 0x00:
+      return QStringLiteral("#NULL!");
+    case 0x07:
+      return QStringLiteral("#DIV/0!");
+    case 0x0F:
+      return QStringLiteral("#VALUE!");
+    case 0x17:
+      return QStringLiteral("#REF!");
+    case 0x1D:
+      return QStringLiteral("#NAME?");
+    case 0x24:
+      return QStringLiteral("#NUM!");
+    case 0x2A:
+      return QStringLiteral("#N/A");
+  }
+  return QStringLiteral("#N/A");
 }
 
 }  // namespace workbook

@@ -18,4 +18,7 @@ struct BiffFormulaContext {
 
 std::optional<QString> DecompileBiffFormula(QByteArrayView tokens, const BiffFormulaContext& ctx);
 
+// The text Excel shows for a BIFF error code (#DIV/0!, #N/A, ...).
+QString BiffErrorText(int code);
+
 }  // namespace workbook

@@ -198,25 +198,6 @@ class Cursor {
   bool ok_ = true;
 };
 
-QString ErrorText(int code) {
-  switch (code) {
-    case 0x00:
-      return QStringLiteral("#NULL!");
-    case 0x07:
-      return QStringLiteral("#DIV/0!");
-    case 0x0F:
-      return QStringLiteral("#VALUE!");
-    case 0x17:
-      return QStringLiteral("#REF!");
-    case 0x1D:
-      return QStringLiteral("#NAME?");
-    case 0x24:
-      return QStringLiteral("#NUM!");
-    case 0x2A:
-      return QStringLiteral("#N/A");
-  }
-  return QStringLiteral("#N/A");
-}
 
 double RkValue(quint32 rk) {
   double v;
@@ -688,7 +669,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         Cell& cell = place(column, row, xf);
         cell.type = isError ? ValueType::Error : ValueType::Boolean;
         if (isError)
-          cell.text = ErrorText(value);
+          cell.text = BiffErrorText(value);
         else
           cell.number = value ? 1 : 0;
         break;
@@ -729,7 +710,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
               break;
             case 2:
               value.type = ValueType::Error;
-              value.text = ErrorText(res[2]);
+              value.text = BiffErrorText(res[2]);
               break;
             case 3:  // an empty text
               value.type = ValueType::Text;
