@@ -25,6 +25,12 @@ QString twoDecimals(double x, bool grouped) {
 
 }  // namespace
 
+int AmountSign(double x) {
+  if (!std::isfinite(x)) return 0;
+  const double cents = std::round(x * 100.0);
+  return cents > 0 ? 1 : cents < 0 ? -1 : 0;
+}
+
 QString AmountText(double x) { return twoDecimals(x, false); }
 
 QString GroupedAmountText(double x) { return twoDecimals(x, true); }
@@ -53,8 +59,9 @@ QString OppositeDirection(const QString& word) {
 
 QString BalanceDirection(double balance, const QString& normalWord) {
   if (normalWord != kDebit && normalWord != kCredit) return {};
-  if (balance > AmountEpsilon) return normalWord;
-  if (balance < -AmountEpsilon) return OppositeDirection(normalWord);
+  const int sign = AmountSign(balance);
+  if (sign > 0) return normalWord;
+  if (sign < 0) return OppositeDirection(normalWord);
   return QStringLiteral("平");
 }
 

@@ -8,10 +8,16 @@
 
 namespace text {
 
-// A magnitude of at most this counts as zero.
+// A magnitude of at most this counts as zero where a value is not an amount
+// shown to the user (an account code read as a number).
 constexpr double AmountEpsilon = 1e-7;
 
-inline bool IsZeroAmount(double x) { return x <= AmountEpsilon && x >= -AmountEpsilon; }
+// An amount's sign as shown, -1, 0 or 1: decided on the amount rounded to
+// cents, never on the raw sum, whose floating-point residue (1.19e-7 after a
+// year-end closing of hundreds of millions) would otherwise give a side word
+// or a "0.00" to an amount that shows as zero. Not a number counts as zero.
+int AmountSign(double x);
+inline bool IsZeroAmount(double x) { return AmountSign(x) == 0; }
 
 // Two decimals, no separators, sign kept; "0.00" for zero (never "-0.00").
 QString AmountText(double x);
@@ -27,7 +33,8 @@ QString GroupAmountCell(const QString& cell);
 
 // The side opposite to a balance direction word; "" for any other word.
 QString OppositeDirection(const QString& word);
-// The normal word above epsilon, the other word below -epsilon, "平" between.
+// The normal word for a positive amount, the other word for a negative one,
+// "平" for one that shows as 0.00 (see AmountSign).
 // A word other than "借" or "贷" gives "".
 QString BalanceDirection(double balance, const QString& normalWord);
 // Signed balance (in the sense of the normal word) of a grid row's direction

@@ -151,6 +151,30 @@ TEST(DurnakAccountSummaryDirections, FirstAccountWithoutASideHasNoBalances) {
                     {"201", "贷", "", "", "5.00", "", "5.00", "5.00"}});
 }
 
+// Sums of hundreds of millions that are zero in cents only: blank, as every
+// zero is, whatever order the lines were added in.
+TEST(DurnakAccountSummaryZeros, ZeroInCentsIsBlank) {
+  DurnakInstall install;
+  install.addAccountSet("001", "机关");
+  auto& year = install.addYear("001", 2013).account("101", "现金").account("501", "支出");
+  const double paid[] = {496348069.67, 459592851.83, 621274378.18, 730978680.91};
+  for (int m = 0; m < 4; ++m)
+    year.voucher({.date = QDate(2013, m + 1, 5),
+                  .summary = "支付",
+                  .lines = {{"501", paid[m]}, {"101", 0, paid[m]}}});
+  year.voucher({.date = QDate(2013, 12, 31),
+                .summary = "结转",
+                .lines = {{"501", 0, 2308193980.59}, {"101", 2308193980.59}}});
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/DBServer/Tz001/QMERP2013"));
+  grid::GridModel grid;
+  DurnakAccountSummary(connection).LoadDurnakAccountSummary(12, grid);
+  const char* total = "2,308,193,980.59";
+  ExpectRows(grid, {{"501", "借", "", total, total, "", total, ""},
+                    {"101", "借", "", total, total, total, "", ""}});
+}
+
 TEST(DurnakAccountSummaryNoYear, ShowsNoAccounts) {
   jet::Connection closed;
   grid::GridModel grid;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace text {
 namespace {
 
@@ -15,7 +17,8 @@ TEST(LedgerText, AmountsPlainGroupedAndBlank) {
   const Case cases[] = {
       {0.0, "0.00", "0.00", ""},
       {1e-8, "0.00", "0.00", ""},
-      {-0.004, "0.00", "0.00", "0.00"},  // not zero by epsilon, rounds to zero cents
+      {-0.004, "0.00", "0.00", ""},  // zero in cents is zero, however far from 0
+      {0.005, "0.01", "0.01", "0.01"},
       {12.5, "12.50", "12.50", "12.50"},
       {-500, "-500.00", "-500.00", "-500.00"},
       {999.999, "1000.00", "1,000.00", "1000.00"},
@@ -41,6 +44,27 @@ TEST(LedgerText, AmountCellsReadBackAndRegroup) {
   EXPECT_EQ(GroupAmountCell(""), "");
   EXPECT_EQ(GroupAmountCell("0.00"), "0.00");
   EXPECT_EQ(GroupAmountCell("1,000.00"), "1,000.00");
+}
+
+// Sums of hundreds of millions that are zero in cents carry a residue far above
+// 1e-7; side word, zero test and text must all agree with the shown "0.00".
+TEST(LedgerText, DecisionsTakenOnCents) {
+  double sum = 0;
+  for (double x : {496348069.67, 459592851.83, 621274378.18, 730978680.91, -2308193980.59})
+    sum += x;
+  ASSERT_GT(std::fabs(sum), 1e-7);  // the residue the decisions must not see
+  const QString debit = QStringLiteral("借"), credit = QStringLiteral("贷");
+  for (double x : {sum, -sum}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(AmountSign(x), 0);
+    EXPECT_TRUE(IsZeroAmount(x));
+    EXPECT_EQ(BalanceDirection(x, debit), QStringLiteral("平"));
+    EXPECT_EQ(LineAmountText(x), QString());
+    EXPECT_EQ(AmountText(x), QStringLiteral("0.00"));
+  }
+  EXPECT_EQ(AmountSign(sum + 0.006), 1);
+  EXPECT_EQ(BalanceDirection(sum - 0.006, credit), debit);
+  EXPECT_EQ(AmountSign(std::nan("")), 0);
 }
 
 TEST(LedgerText, BalanceDirectionBySignAndNormalSide) {
