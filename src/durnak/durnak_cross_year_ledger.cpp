@@ -74,12 +74,17 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
   QString lastOpened;
   int position = 0;
   if (progress) progress(position, maximum, status);
+  // An account's side does not change between years: a year whose class row
+  // names no side keeps the word of the year before.
+  QString word;
   for (int year = startYear; year <= endYear; ++year) {
     if (connection_.open(DurnakYearDatabasePath(installDir_, set, year), QString())) {
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      appendYear(year, code, grid);
+      const QString yearWord = ReadDurnakDirectionWord(connection_, code);
+      if (!yearWord.isEmpty()) word = yearWord;
+      appendYear(year, code, word, grid);
     } else {
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();
@@ -104,18 +109,18 @@ double DurnakCrossYearLedger::readOpeningBalance(const QString& code) {
   records.close();
   const QString which =
       marked > 0 ? QStringLiteral("(F_hao=0 or F_Zy='期初数')") : QStringLiteral("(F_hao is null)");
-  if (!records.open(QStringLiteral("select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where ") +
-                    which + account))
+  // Two sums, subtracted here: a side whose amounts are all NULL sums to NULL,
+  // which must count as 0 rather than turn the difference into NULL.
+  if (!records.open(QStringLiteral("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ") + which +
+                    account))
     return 0;
   records.first();
-  return records.number(0);
+  return records.number(0) - records.number(1);
 }
 
-void DurnakCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid) {
+void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QString& word,
+                                       grid::GridModel& grid) {
   const QString yearText = QString::number(year);
-  // Each year reads its own class row: a year without one shows no balance
-  // rather than a side carried over from another year's book.
-  const QString word = ReadDurnakDirectionWord(connection_, code);
   const bool credit = word == QStringLiteral("贷");
   const double opening = readOpeningBalance(code);
 

@@ -40,7 +40,7 @@ class DurnakCrossYearLedger {
                                      const Progress& progress = {});
 
  private:
-  void appendYear(int year, const QString& code, grid::GridModel& grid);
+  void appendYear(int year, const QString& code, const QString& word, grid::GridModel& grid);
   double readOpeningBalance(const QString& code);
 
   jet::Connection& connection_;

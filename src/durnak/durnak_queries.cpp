@@ -28,6 +28,16 @@ std::vector<DurnakAccount> SearchDurnakAccounts(jet::Connection& connection, con
   return hits;
 }
 
+std::optional<DurnakAccount> FindDurnakAccount(jet::Connection& connection, const QString& code) {
+  jet::RecordSet records(connection);
+  if (code.isEmpty() || !records.open(QStringLiteral("select F_bm,F_mc from T_Pub_ZwKm where F_bm=") +
+                                      text::sqlQuote(code)))
+    return std::nullopt;
+  records.first();
+  if (records.atEnd()) return std::nullopt;
+  return DurnakAccount{records.text(QStringLiteral("F_bm")), records.text(QStringLiteral("F_mc"))};
+}
+
 QString ReadDurnakDirectionWord(jet::Connection& connection, const QString& code) {
   jet::RecordSet records(connection);
   if (code.isEmpty() ||
@@ -36,8 +46,7 @@ QString ReadDurnakDirectionWord(jet::Connection& connection, const QString& code
       records.recordCount() < 1)
     return {};
   records.first();
-  // A missing value reads as 0, which would pass for "借".
-  if (records.isNull(QStringLiteral("F_Fx"))) return {};
+  // A NULL reads as 0, "借", as in the account summary.
   switch (records.integer(QStringLiteral("F_Fx"))) {
     case 0:
       return QStringLiteral("借");

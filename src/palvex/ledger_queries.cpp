@@ -33,11 +33,12 @@ std::optional<PalvexAccount> firstAccount(jet::Connection& connection, const QSt
   return accounts.front();
 }
 
-// "F_JHJ1 + F_JHJ2 + ... + F_JHJm".
-QString monthSum(const QString& field, int month) {
+// "F_JHJ1,F_JHJ2,...,F_JHJm": the months are added here, not in the
+// statement, where one NULL month would make the whole sum NULL.
+QString monthFields(const QString& field, int month) {
   QStringList terms;
   for (int m = 1; m <= month; ++m) terms << field + QString::number(m);
-  return terms.join(QStringLiteral(" + "));
+  return terms.join(QLatin1Char(','));
 }
 
 }  // namespace
@@ -103,14 +104,16 @@ CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QStrin
   CumulativeTotals totals;
   if (month < 1 || month > 12) return totals;
   jet::RecordSet records(connection);
-  const QString sql = "select " + monthSum(QStringLiteral("F_JHJ"), month) + QLatin1Char(',') +
-                      monthSum(QStringLiteral("F_DHJ"), month) +
+  const QString sql = "select " + monthFields(QStringLiteral("F_JHJ"), month) + QLatin1Char(',') +
+                      monthFields(QStringLiteral("F_DHJ"), month) +
                       " from T_KMHZ where F_KMH=" + Quoted(code) + " order by F_KMH";
   if (!records.open(sql)) return totals;
   if (records.recordCount() > 0) {
     records.first();
-    totals.debit = records.number(0);
-    totals.credit = records.number(1);
+    for (int m = 0; m < month; ++m) {
+      totals.debit += records.number(m);
+      totals.credit += records.number(month + m);
+    }
   }
   records.close();
   return totals;

@@ -12,25 +12,27 @@ struct Pass {
   const char* listing;
   const char* opening;  // + quoted code
   const char* closing;  // + quoted code + end-date clause
+  double sign;          // of debit minus credit
 };
 
 // Debit-side accounts (1122, 1123) take debit minus credit, credit-side ones
 // (2203, 2202) credit minus debit, so a positive balance is always on the
-// account's own side.
+// account's own side. The two sums are subtracted here, not in the statement:
+// a side whose amounts are all NULL sums to NULL, and NULL counts as 0.
 const Pass receivablesPass{
     "select distinct F_kmbm from T_ZW_Pz where F_kmbm like'1122%'",
-    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where F_hao=0 and F_kmbm=",
-    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where F_hao>=0 and  F_kmbm="};
+    "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao=0 and F_kmbm=",
+    "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=0 and  F_kmbm=", 1};
 const Pass advancesReceivedPass{
     "select distinct F_kmbm from T_ZW_Pz where F_kmbm like'2203%'",
-    "select sum(F_dfje)-sum(F_jfje) as 金额 from T_ZW_Pz where  F_hao=0 and F_kmbm=",
-    "select sum(F_dfje)-sum(F_jfje) as 金额 from T_ZW_Pz where F_hao>=0 and F_kmbm="};
+    "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where  F_hao=0 and F_kmbm=",
+    "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=0 and F_kmbm=", -1};
 const Pass payablesPass{"select distinct F_kmbm from T_ZW_Pz where F_kmbm like'2202%'",
-                        advancesReceivedPass.opening, advancesReceivedPass.closing};
+                        advancesReceivedPass.opening, advancesReceivedPass.closing, -1};
 const Pass advancesPaidPass{
     "select distinct F_kmbm from T_ZW_Pz where F_kmbm like'1123%'",
-    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where  F_hao=0 and F_kmbm=",
-    "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz  where F_hao>=0 and F_kmbm="};
+    "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where  F_hao=0 and F_kmbm=",
+    "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz  where F_hao>=0 and F_kmbm=", 1};
 
 void writeHeader(grid::GridModel& grid) {
   grid.setColumnCount(3);
@@ -41,12 +43,12 @@ void writeHeader(grid::GridModel& grid) {
   for (int c = 0; c < 3; ++c) grid.setColumnWidth(c, 100);
 }
 
-// A failed statement counts as 0.
+// Debit minus credit; a failed statement counts as 0.
 double amount(jet::RecordSet& records, const QString& sql) {
   double value = 0;
   if (records.open(sql)) {
     records.first();
-    value = records.number(QStringLiteral("金额"));
+    value = records.number(0) - records.number(1);
   }
   records.close();
   return value;
@@ -63,10 +65,12 @@ void runPass(grid::GridModel& grid, const Pass& pass, jet::RecordSet& list, jet:
   for (int r = 1; r <= count && !list.atEnd(); ++r) {
     const QString code = list.text(QStringLiteral("F_kmbm"));
     grid.setCellText(r, 0, code);
-    const double opening = amount(balance, QString::fromUtf8(pass.opening) + text::sqlQuote(code));
+    const double opening =
+        pass.sign * amount(balance, QString::fromUtf8(pass.opening) + text::sqlQuote(code));
     grid.setCellText(r, 1, PlainNumberText(opening));
     openingTotal += opening;
     const double closing =
+        pass.sign *
         amount(balance, QString::fromUtf8(pass.closing) + text::sqlQuote(code) + endDateClause);
     grid.setCellText(r, 2, PlainNumberText(closing));
     closingTotal += closing;
@@ -108,9 +112,9 @@ void ReceivablesPayablesAnalyser::SplitBalancesBySign(grid::GridModel& grid,
     double positive = 0, negative = 0;
     for (int r = 1; r <= count; ++r) {
       const double x = cellNumber(grid, r, c);
-      if (x > text::AmountEpsilon)
+      if (text::AmountSign(x) > 0)
         positive += x;
-      else if (x < -text::AmountEpsilon)
+      else if (text::AmountSign(x) < 0)
         negative += x;
     }
     grid.setCellText(count + 2, c, text::AmountText(positivesInFirst ? positive : negative));

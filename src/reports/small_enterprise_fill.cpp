@@ -25,6 +25,17 @@ double SumOf(jet::Connection& db, const QString& sql, const QString& field) {
   return value;
 }
 
+// Debit minus credit of the statement's two sums. Each sum is read on its own:
+// a side whose amounts are all NULL sums to NULL, and NULL counts as 0.
+double NetOf(jet::Connection& db, const QString& sql) {
+  jet::RecordSet set(db);
+  if (!set.open(sql)) return 0;
+  set.first();
+  const double value = set.number(0) - set.number(1);
+  set.close();
+  return value;
+}
+
 // The amount as the report shows it: cut to cents.
 double Cents(double amount) { return text::ParseAmountText(text::AmountText(amount)); }
 
@@ -69,11 +80,10 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
   // Assets are debit minus credit; liabilities and equity credit minus debit.
   struct Side {
     int itemColumn, closingColumn, openingColumn;
-    const char* balance;
+    double sign;  // of debit minus credit
     bool depreciationRule;
   };
-  const Side sides[] = {{1, 3, 4, "sum(F_jfje)-sum(F_dfje)", true},
-                        {5, 7, 8, "sum(F_dfje)-sum(F_jfje)", false}};
+  const Side sides[] = {{1, 3, 4, 1, true}, {5, 7, 8, -1, false}};
   for (const Side& side : sides) {
     for (int row = kFirstItemRow; row <= lastRow; ++row) {
       const QString item = WithoutBlanks(sheet.readCell(side.itemColumn, row));
@@ -83,15 +93,11 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
           fill.tool, "select 公式 from 公式 where 项目名称=" + text::sqlQuote(item), "公式");
       if (formula.isEmpty()) continue;
       const QString clause = AccountPrefixClause(formula);
-      const QString balance = QLatin1String(side.balance);
+      const QString sums = QStringLiteral("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ");
       const double opening =
-          SumOf(fill.year,
-                "select " + balance + " as 金额 from T_ZW_Pz where F_hao=0 " + clause + endClause,
-                "金额");
-      const double closing = Cents(
-          SumOf(fill.year,
-                "select " + balance + " as 金额 from T_ZW_Pz where F_hao>=0 " + clause + endClause,
-                "金额"));
+          side.sign * NetOf(fill.year, sums + "F_hao=0 " + clause + endClause);
+      const double closing =
+          Cents(side.sign * NetOf(fill.year, sums + "F_hao>=0 " + clause + endClause));
       // Accumulated depreciation is a credit balance shown positive among the assets.
       if (side.depreciationRule && item.contains(QStringLiteral("累计折旧"))) {
         WriteIfNotZero(sheet, side.openingColumn, row, -opening);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "support/fixtures.h"
@@ -155,7 +157,62 @@ TEST_F(DurnakCrossYearLedgerTest, MonthsWithoutNetMovementAndUnknownSides) {
                    "2013|04||||本月合计|5.00|0.00|||", "2013|04||||本月止累计|5.00|0.00|||"}));
 
   // A quote in a typed code is a literal character, not a broken statement.
-  build("5'", 2013, 2013);
+  install.addYear("001", 2014).account("5'1", "引号").accountClass("5", 0).opening("5'1", 30);
+  build("5'", 2014, 2014);
+  EXPECT_EQ(Rows(grid), Lines({"2014|||||上年结转|||借|30.00|30.00"}));
+}
+
+// Sets a column to NULL in the rows of a table that the test picks.
+std::function<void(std::vector<jet::TableData>&)> SetNull(
+    const QString& table, const QString& column,
+    std::function<bool(const std::vector<QVariant>&)> pick) {
+  return [=](std::vector<jet::TableData>& tables) {
+    for (auto& t : tables) {
+      if (t.name != table) continue;
+      int index = -1;
+      for (int c = 0; c < int(t.columns.size()); ++c)
+        if (t.columns[c].name == column) index = c;
+      ASSERT_GE(index, 0);
+      for (auto& row : t.rows)
+        if (pick(row)) row[index] = QVariant();
+    }
+  };
+}
+
+TEST_F(DurnakCrossYearLedgerTest, SideCarriesOverYearsAndNullsCountAsZero) {
+  // 2013's class names no side and 2014 has no class row: an account's side
+  // does not change between years, so both keep 2012's word.
+  install.addYear("001", 2012).account("601", "其他").accountClass("6", 2).opening("601", 0, 10);
+  install.addYear("001", 2013).account("601", "其他").accountClass("6", 7).opening("601", 0, 20);
+  install.addYear("001", 2014).account("601", "其他").accountClass("5", 0).opening("601", 0, 30);
+  build("601", 2012, 2014);
+  EXPECT_EQ(Rows(grid), Lines({"2012|||||上年结转|||贷|10.00|10.00",
+                               "2013|||||上年结转|||贷|20.00|20.00",
+                               "2014|||||上年结转|||贷|30.00|30.00"}));
+
+  // A NULL side reads as 0 ("借"), as in the account summary; a NULL amount
+  // is 0 in the opening sums rather than making their difference NULL.
+  install.addYear("001", 2015)
+      .account("701", "净值")
+      .accountClass("7", 2)
+      .opening("701", 100, 1)
+      .edit(SetNull("T_Pub_ZwKmType", "F_Fx", [](const auto& row) { return row[0] == "7"; }))
+      .edit(SetNull("T_ZW_Pz", "F_dfje", [](const auto&) { return true; }));
+  build("701", 2015, 2015);
+  EXPECT_EQ(Rows(grid), Lines({"2015|||||上年结转|||借|100.00|100.00"}));
+}
+
+// Hundreds of millions in and out: the sum is zero in cents only, and the
+// ledger says "平" and 0.00 wherever it shows that zero.
+TEST_F(DurnakCrossYearLedgerTest, ZeroInCentsIsLevel) {
+  install.addYear("001", 2013)
+      .account("501", "支出")
+      .opening("501", 496348069.67)
+      .opening("501", 459592851.83)
+      .opening("501", 621274378.18)
+      .opening("501", 730978680.91)
+      .opening("501", 0, 2308193980.59);
+  build("501", 2013, 2013);
   EXPECT_EQ(Rows(grid), Lines({"2013|||||上年结转|||平|0.00|0.00"}));
 }
 

@@ -4,6 +4,8 @@
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "palvex/detail_ledger.h"
+#include "palvex/palvex_cross_year_ledger.h"
 #include "support/fixtures.h"
 
 namespace palvex {
@@ -129,6 +131,69 @@ TEST_F(GeneralLedgerTest, CodeWithoutTotalsRowShowsNoLeftOvers) {
   ExpectRow(grid, 2, {"01", "上年结转", "", "", "", "0.00"});
   ExpectRow(grid, 7, {"03", "本月合计", "", "", "", "0.00"});
   ExpectRow(grid, 8, {"03", "本月止累计", "", "", "", "0.00"});
+}
+
+// Year-end closing of hundreds of millions leaves a residue far above 1e-7 in
+// the running balance; every ledger shows the zero it is in cents: "平" 0.00.
+TEST(LedgerZeros, ClosingOfHundredsOfMillionsIsLevelInAllThreeLedgers) {
+  PalvexInstall install;
+  install.addAccountSet("001", "机关");
+  for (int y : {2012, 2013}) {
+    auto& year = install.addYear("001", y);
+    year.account("101", "现金", "借", 0.0).account("501", "支出", "借", 0.0);
+    const double paid[] = {496348069.67, 459592851.83, 621274378.18, 730978680.91};
+    for (int m = 0; m < 4; ++m)
+      year.voucher(Voucher{QDate(y, m + 1, 5), "支付", {{"501", paid[m], 0}, {"101", 0, paid[m]}}});
+    year.voucher(Voucher{QDate(y, 12, 31), "结转", {{"501", 0, 2308193980.59}, {"101", 2308193980.59, 0}}});
+  }
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2013.MDB", "QWZP"));
+
+  // Every December row of the grid, as "summary side balance".
+  auto december = [](const grid::GridModel& grid, int month, int summary, int side) {
+    QStringList rows;
+    for (int r = 1; r < grid.rowCount(); ++r)
+      if (grid.cellText(r, month) == "12")
+        rows << grid.cellText(r, summary) + ' ' + grid.cellText(r, side) + ' ' +
+                    grid.cellText(r, side + 1);
+    return rows.join(" | ").toStdString();
+  };
+  grid::GridModel grid;
+  GeneralLedger::SetUpLedgerGridHeader(grid);
+  GeneralLedger(connection).BuildGeneralLedger("501", grid);
+  EXPECT_EQ(december(grid, 0, 4, 7), "本月合计 平 0.00 | 本月止累计 平 0.00");
+
+  DetailLedger::SetUpLedgerGridHeader(grid, "2013");
+  DetailLedger(connection).BuildDetailLedger("501", "2013", grid);
+  EXPECT_EQ(december(grid, 0, 4, 7), "结转 平 0.00 | 本月合计 平 0.00 | 本月止累计 平 0.00");
+
+  PalvexCrossYearLedger::SetUpLedgerGrid(grid);
+  PalvexCrossYearLedger(connection, install.installDir(), "QWZP")
+      .BuildPalvexCrossYearLedger("TZ001", 2012, 2013, "501", grid);
+  EXPECT_EQ(december(grid, 1, 5, 8),
+            "结转 平 0.00 | 本月合计 平 0.00 | 本月止累计 平 0.00 | "
+            "结转 平 0.00 | 本月合计 平 0.00 | 本月止累计 平 0.00");
+}
+
+// A NULL month in the totals row counts as 0, not as a NULL cumulative sum.
+TEST_F(GeneralLedgerTest, NullMonthTotalsCountAsZero) {
+  install.addYear("001", 2014)
+      .account("101", "现金", "借", 0.0)
+      .monthTotals("101", 1, 10.0, 1.0)
+      .monthTotals("101", 3, 5.0, 2.0)
+      .edit([](std::vector<jet::TableData>& tables) {
+        for (auto& t : tables) {
+          if (t.name != "T_KMHZ") continue;
+          for (int c = 0; c < int(t.columns.size()); ++c)
+            if (t.columns[c].name == "F_JHJ2" || t.columns[c].name == "F_DHJ2")
+              for (auto& row : t.rows) row[c] = QVariant();
+        }
+      });
+  ASSERT_TRUE(install.write());
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2014.MDB", "QWZP"));
+  GeneralLedger(connection).BuildGeneralLedger("101", grid);
+  ExpectRow(grid, 8, {"03", "本月止累计", "15.00", "3.00", "借", "12.00"});
 }
 
 }  // namespace
