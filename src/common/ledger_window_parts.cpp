@@ -114,4 +114,28 @@ void PickAccountSearchHit(ui::UiServices& ui, const grid::GridModel& searchGrid,
   searchView->hide();
 }
 
+namespace {
+const char* const kTypedProperty = "typedSinceCodeSet";
+}
+
+void WatchTypedAccount(QComboBox* accountBox, QLineEdit* codeBox) {
+  QLineEdit* edit = accountBox->lineEdit();
+  if (!edit) return;
+  QObject::connect(edit, &QLineEdit::textEdited, accountBox,
+                   [accountBox] { accountBox->setProperty(kTypedProperty, true); });
+  QObject::connect(codeBox, &QLineEdit::textChanged, accountBox,
+                   [accountBox] { accountBox->setProperty(kTypedProperty, false); });
+}
+
+QString QueryCode(QComboBox* accountBox, QLineEdit* codeBox) {
+  if (accountBox->property(kTypedProperty).toBool()) {
+    const QString typed = accountBox->currentText().trimmed();
+    const bool numbered =
+        !typed.isEmpty() && typed.at(0) >= QLatin1Char('0') && typed.at(0) <= QLatin1Char('9');
+    codeBox->setText(numbered ? text::LeadingNumberText(typed) : QString());
+    accountBox->setProperty(kTypedProperty, false);
+  }
+  return codeBox->text().trimmed();
+}
+
 }  // namespace common

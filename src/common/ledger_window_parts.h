@@ -52,4 +52,11 @@ void PickAccountSearchHit(ui::UiServices& ui, const grid::GridModel& searchGrid,
                           QComboBox* accountBox, QLineEdit* codeBox, QWidget* searchView,
                           QWidget* parent);
 
+// The code a query button builds: the code box's, unless the user typed into
+// the account combo after the code box was last set; then the code box takes
+// the number that leads the typed text, or "" when the text has none, so a
+// typed name never builds the account chosen before it.
+void WatchTypedAccount(QComboBox* accountBox, QLineEdit* codeBox);
+QString QueryCode(QComboBox* accountBox, QLineEdit* codeBox);
+
 }  // namespace common

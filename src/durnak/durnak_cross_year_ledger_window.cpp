@@ -114,7 +114,8 @@ DurnakCrossYearLedgerWindow::DurnakCrossYearLedgerWindow(common::AppContext& con
   accountBox_->enterPressed = [this] { SearchDurnakAccounts(); };
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(searchView_, &grid::GridView::cellDoubleClicked, this, [this] { PickSearchHit(); });
-  connect(queryButton, &QPushButton::clicked, this, [this] { BuildDurnakCrossYearLedger(); });
+  connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
+  common::WatchTypedAccount(accountBox_, codeBox_);
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(layoutExport, &QPushButton::clicked, this, [this] { RunTemplateExport(); });
   connect(quickExport, &QPushButton::clicked, this, [this] { QuickExportGrid(); });
@@ -153,6 +154,19 @@ void DurnakCrossYearLedgerWindow::FillAccountCombo() {
 
 void DurnakCrossYearLedgerWindow::QueryChosenAccount() {
   codeBox_->setText(text::LeadingNumberText(accountBox_->currentText()));
+  BuildDurnakCrossYearLedger();
+}
+
+void DurnakCrossYearLedgerWindow::QueryLedger() {
+  // An empty or unknown code would match every account as a prefix: refuse it.
+  const QString code = common::QueryCode(accountBox_, codeBox_);
+  grid_.setRowCount(1);
+  // Without its year there is no chart to check against; opening told why.
+  if (!chooser_->EnsureOwnDatabase()) return;
+  if (!FindDurnakAccount(context_.sharedConnection, code)) {
+    context_.ui.message(QStringLiteral("未选择要查询的科目！"), this);
+    return;
+  }
   BuildDurnakCrossYearLedger();
 }
 

@@ -35,6 +35,8 @@ class DurnakCrossYearLedgerWindow : public QDialog {
 
   void FillAccountCombo();
   void QueryChosenAccount();
+  // "查 询": builds the ledger of the code box's account, or says none is chosen.
+  void QueryLedger();
   void BuildDurnakCrossYearLedger();
   void SearchDurnakAccounts();
   void PickSearchHit();

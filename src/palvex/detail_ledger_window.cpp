@@ -127,13 +127,22 @@ void DetailLedgerWindow::QueryDetailLedger() {
 void DetailLedgerWindow::lookUpAndBuild() {
   accountBox_->clear();
   accountBox_->setEditText(QString());
-  if (chooser_->EnsureOwnDatabase()) {
-    if (const auto account =
-            DetailLedger(context_.sharedConnection).LookupAccount(codeBox_->text())) {
-      accountBox_->addItem(text::AccountText(account->code, account->name));
-      accountBox_->setCurrentIndex(0);
-    }
+  if (!chooser_->EnsureOwnDatabase()) {
+    BuildDetailLedger();
+    return;
   }
+  // An empty or unknown code (a general ledger not built yet hands over
+  // nothing) would match every line of the year as a prefix: build nothing.
+  const auto account = codeBox_->text().trimmed().isEmpty()
+                           ? std::nullopt
+                           : DetailLedger(context_.sharedConnection).LookupAccount(codeBox_->text());
+  if (!account) {
+    grid_.setRowCount(2);
+    context_.ui.message(QStringLiteral("还没有选要查询的科目"), this);
+    return;
+  }
+  accountBox_->addItem(text::AccountText(account->code, account->name));
+  accountBox_->setCurrentIndex(0);
   BuildDetailLedger();
 }
 

@@ -97,7 +97,8 @@ void GeneralLedgerWindow::QueryGeneralLedger() {
   accountBox_->clear();
   accountBox_->setEditText(QString());
   std::optional<PalvexAccount> account;
-  if (chooser_->EnsureOwnDatabase())
+  // An empty code would resolve to whatever account comes first.
+  if (!codeBox_->text().trimmed().isEmpty() && chooser_->EnsureOwnDatabase())
     account = GeneralLedger(context_.sharedConnection).ResolveTypedCode(codeBox_->text());
   if (!account) {
     context_.ui.message(QStringLiteral("还没有选要查询的科目"), this);

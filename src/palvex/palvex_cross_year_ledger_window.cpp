@@ -111,6 +111,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
   accountBox_->enterPressed = [this] { SearchPalvexAccounts(); };
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
+  common::WatchTypedAccount(accountBox_, codeBox_);
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(layoutExport, &QPushButton::clicked, this, [this] { RunTemplateExport(); });
   connect(quickExport, &QPushButton::clicked, this, [this] { QuickExportGrid(); });
@@ -126,7 +127,11 @@ void PalvexCrossYearLedgerWindow::fillAccountList() {
 }
 
 void PalvexCrossYearLedgerWindow::QueryLedger() {
-  if (accountBox_->currentText().isEmpty()) {
+  // An empty or unknown code would match every account as a prefix: refuse it.
+  const QString code = common::QueryCode(accountBox_, codeBox_);
+  const bool chosen = !accountBox_->currentText().isEmpty();
+  if (!chosen || (chooser_->EnsureOwnDatabase() && !FindPalvexAccount(context_.sharedConnection, code))) {
+    grid_.setRowCount(1);
     context_.ui.message(QStringLiteral("还没有选要查询的科目"), this);
     return;
   }

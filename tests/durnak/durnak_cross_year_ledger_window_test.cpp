@@ -47,6 +47,8 @@ class DurnakCrossYearWindowTest : public ::testing::Test {
     install.addYear("001", 2012)
         .account("1001", "现金")
         .account("1002", "银行存款")
+        .account("1003", "xyz'%户")
+        .account("1004", "xyz'ab")
         .opening("1001", 100)
         .voucher({.date = QDate(2012, 5, 3), .summary = "取现", .lines = {{"1001", 60}}});
     install.addYear("001", 2013).account("1001", "现金").account("1002", "银行存款");
@@ -77,7 +79,7 @@ TEST_F(DurnakCrossYearWindowTest, OpensTheFirstSetsStartYearAndBuildsTheChosenAc
 
   auto* combo = Find<QComboBox>(window, "组合框1");
   auto* code = Find<QLineEdit>(window, "科目编码框");
-  ASSERT_EQ(combo->count(), 2);
+  ASSERT_EQ(combo->count(), 4);
   EXPECT_EQ(combo->currentText(), "1001  现金");
   EXPECT_EQ(code->text(), "1001");
 
@@ -100,6 +102,25 @@ TEST_F(DurnakCrossYearWindowTest, OpensTheFirstSetsStartYearAndBuildsTheChosenAc
   Click(window, "按钮2");
   EXPECT_EQ(grid.rowCount(), 3);
   EXPECT_EQ(grid.cellText(1, 8), "平");
+
+  // A name typed without Enter, an unknown code or none builds nothing: an
+  // empty code would match every account.
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "cash");
+  Click(window, "按钮2");
+  EXPECT_EQ(code->text(), "");
+  for (const char* typed : {"9", ""}) {
+    code->setText(typed);
+    Click(window, "按钮2");
+  }
+  EXPECT_EQ(ui.messages, QStringList(3, "未选择要查询的科目！"));
+  EXPECT_EQ(grid.rowCount(), 1);
+  ui.messages.clear();
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "1001");
+  Click(window, "按钮2");
+  EXPECT_EQ(code->text(), "1001");
+  EXPECT_EQ(grid.rowCount(), 6);
 
   // Another set: its own years and chart.
   auto* tree = Find<QTreeWidget>(window, "树型框");
@@ -135,8 +156,16 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   EXPECT_EQ(code->text(), "1001");
   EXPECT_TRUE(list->isHidden());
 
-  // Nothing found: no message, the list stays as it was and hidden.
+  // Quote and percent sign are matched as written, not as a wildcard.
   PressEnter(combo, "xyz'%");
+  EXPECT_FALSE(list->isHidden());
+  ASSERT_EQ(window.searchGrid().rowCount(), 2);
+  EXPECT_EQ(window.searchGrid().cellText(1, 0), "1003");
+  window.searchGrid().setCursor(1, 0);
+  window.PickSearchHit();
+
+  // Nothing found: no message, the list stays as it was and hidden.
+  PressEnter(combo, "xyz'%%");
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(list->isHidden());
   EXPECT_EQ(window.searchGrid().rowCount(), 2);

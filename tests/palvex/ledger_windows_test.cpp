@@ -177,6 +177,40 @@ TEST_F(LedgerWindowsTest, DoubleClickHandsTheAccountSetAndYearToTheDetailLedger)
   EXPECT_EQ(window.grid().cellText(2, 8), "100.00");
 }
 
+// An empty or unknown code matches every account as a prefix: each window
+// says no account is chosen and builds nothing.
+TEST_F(LedgerWindowsTest, EmptyOrUnknownCodesBuildNothing) {
+  GeneralLedgerWindow general(context);
+  Click(general, "按钮2");
+  EXPECT_EQ(general.grid().rowCount(), 2);
+  int detailRows = -1;
+  ui.onModal([&](QDialog& dialog) {
+    detailRows = static_cast<DetailLedgerWindow&>(dialog).grid().rowCount();
+    return int(QDialog::Rejected);
+  });
+  general.OpenDetailLedger();  // a double-click before any query
+  EXPECT_EQ(detailRows, 2);
+  EXPECT_EQ(ui.messages, QStringList(2, "还没有选要查询的科目"));
+
+  ui.messages.clear();
+  PalvexCrossYearLedgerWindow crossYear(context);
+  auto* combo = Find<QComboBox>(crossYear, "组合框1");
+  auto* code = Find<QLineEdit>(crossYear, "科目编码框");
+  combo->setEditText("101  现金");
+  code->setText("101");
+  Click(crossYear, "按钮2");
+  ASSERT_GT(crossYear.grid().rowCount(), 1);
+  // A name typed without Enter does not build the account chosen before it.
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "bank");
+  Click(crossYear, "按钮2");
+  EXPECT_EQ(code->text(), "");
+  code->setText("9");
+  Click(crossYear, "按钮2");
+  EXPECT_EQ(ui.messages, QStringList(2, "还没有选要查询的科目"));
+  EXPECT_EQ(crossYear.grid().rowCount(), 1);
+}
+
 TEST_F(LedgerWindowsTest, DetailLedgerQueriesTheComboAndTakesThePickerOnly) {
   DetailLedgerWindow window(context);
   EXPECT_EQ(window.windowTitle(), "明细账【Palvex】");
