@@ -32,7 +32,7 @@ class DurnakVoucherSearchTest : public ::testing::Test {
                   .lines = {{"501", 100}, {"999", 0, 100}},
                   .number = 123456})
         .voucher({.date = QDate(2013, 5, 2),
-                  .summary = "退回1000",
+                  .summary = "退回O'Neil 1000",
                   .lines = {{"101", 7}, {"501", 0, 7}}});
     ASSERT_TRUE(install.write());
     ASSERT_TRUE(connection.open(install.root() + "/DBServer/Tz001/QMERP2013"));
@@ -96,16 +96,16 @@ TEST_F(DurnakVoucherSearchTest, SelectsByCategoryKeywordAndMonths) {
     int from, to;
     QStringList summaries;
   } cases[] = {
-      {"科目号", "501", 1, 12, {"工资发放", "购买教材", "教育经费 完成100%", "退回1000"}},
+      {"科目号", "501", 1, 12, {"工资发放", "购买教材", "教育经费 完成100%", "退回O'Neil 1000"}},
       {"科目号", "", 3, 3, {"购买教材", "购买教材", "教育经费 完成100%", "教育经费 完成100%"}},
       {"摘要", "教", 1, 12, {"购买教材", "购买教材", "教育经费 完成100%", "教育经费 完成100%"}},
       {"摘要", "教", 4, 12, {}},
       // Pattern characters and quotes in the keyword match themselves.
       {"摘要", "100%", 1, 12, {"教育经费 完成100%", "教育经费 完成100%"}},
-      {"摘要", "O'", 1, 12, {}},
+      {"摘要", "O'", 1, 12, {"退回O'Neil 1000", "退回O'Neil 1000"}},
       {"科目号", "5_1", 1, 12, {}},
       // Blanks alone count as a keyword: every line with a summary.
-      {"摘要", "  ", 5, 5, {"退回1000", "退回1000"}},
+      {"摘要", "  ", 5, 5, {"退回O'Neil 1000", "退回O'Neil 1000"}},
       // A range that ends before it starts lists nothing.
       {"摘要", "", 6, 3, {}},
   };
