@@ -25,9 +25,10 @@ DurnakAccountSummaryWindow::DurnakAccountSummaryWindow(common::AppContext& conte
   QPushButton* saveButton = common::AddButton(
       this, QStringLiteral("按钮1"), QStringLiteral("存到报表取数"), QRect(1070, 49, 100, 26));
 
-  chooser_ =
-      new DurnakChooser(context_, {frame_->tree, frame_->yearBox, {}, {}, {}, frame_->setLabel},
-                        {[this] { cutToHeader(); }, {}, {}}, this);
+  // Choosing another set, year or month keeps the loaded figures: they are
+  // saved and exported under the period they were loaded for.
+  chooser_ = new DurnakChooser(
+      context_, {frame_->tree, frame_->yearBox, {}, {}, {}, frame_->setLabel}, {}, this);
 
   connect(frame_->loadButton, &QPushButton::clicked, this, [this] { LoadDurnakAccountSummary(); });
   connect(saveButton, &QPushButton::clicked, this, [this] { SaveSummaryToReportTable(); });
@@ -39,11 +40,6 @@ DurnakAccountSummaryWindow::DurnakAccountSummaryWindow(common::AppContext& conte
 }
 
 DurnakAccountSummaryWindow::~DurnakAccountSummaryWindow() = default;
-
-void DurnakAccountSummaryWindow::cutToHeader() {
-  grid_.setRowCount(1);
-  loaded_.reset();
-}
 
 DurnakAccountSummaryWindow::Period DurnakAccountSummaryWindow::figuresPeriod() const {
   return loaded_.value_or(Period{frame_->yearBox->currentText(), frame_->monthBox->currentText()});

@@ -42,7 +42,6 @@ class DurnakAccountSummaryWindow : public QDialog {
   // The year and end month the grid's figures belong to; the boxes may have
   // moved on since the load.
   Period figuresPeriod() const;
-  void cutToHeader();
 
   common::AppContext& context_;
   grid::GridModel grid_;

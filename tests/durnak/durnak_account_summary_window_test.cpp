@@ -143,15 +143,20 @@ TEST_F(DurnakAccountSummaryWindowTest, LoadsItsOwnYearAndSavesTheFiguresWithThei
   EXPECT_TRUE(ui.openedDocuments.contains(file));
 }
 
-TEST_F(DurnakAccountSummaryWindowTest, SetWithoutYearsShowsNothing) {
+TEST_F(DurnakAccountSummaryWindowTest, AnotherSetKeepsTheFiguresALoadWithoutYearShowsNothing) {
   WriteToolDatabase();
   DurnakAccountSummaryWindow window(context);
   Click(window, "按钮3");
   ASSERT_EQ(window.grid().rowCount(), 3);
+  ChooseSet(window, "Tz002");
   ChooseSet(window, "Tz003");
   ASSERT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(ui.messages[0].startsWith("连接失败\r\n")) << ui.messages[0].toStdString();
-  EXPECT_EQ(window.grid().rowCount(), 1);
+  EXPECT_EQ(window.grid().rowCount(), 3);
+  Click(window, "按钮1");
+  EXPECT_EQ(ui.messages.last(), "完成");
+  EXPECT_EQ(StoredColumn("科目编码"), QStringList({"101", "201"}));
+
   Click(window, "按钮3");
   EXPECT_EQ(window.grid().rowCount(), 1);
   // Saving no figures empties the table.
