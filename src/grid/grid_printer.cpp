@@ -42,9 +42,10 @@ int GridPrinter::print(QPrinter& printer) const {
   double scale = printer.resolution() / kGridDpi;
   const int columns = model_.columnCount();
   const int fixedRows = std::min(model_.fixedRows(), model_.rowCount());
+  // Printed columns grow as shown ones do, so no amount or date is cut.
+  const std::vector<int> widths = FittedColumnWidths(model_);
   std::vector<int> columnX(columns + 1, 0);
-  for (int c = 0; c < columns; ++c)
-    columnX[c + 1] = columnX[c] + std::max(model_.columnWidth(c), 0);
+  for (int c = 0; c < columns; ++c) columnX[c + 1] = columnX[c] + std::max(widths[c], 0);
   // A grid wider than the paper is shrunk so every column stays on the page.
   if (columnX.back() * scale > page.width()) scale = page.width() / columnX.back();
   const double pageWidth = page.width() / scale;

@@ -6,14 +6,26 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QToolTip>
 #include <algorithm>
+#include <cstdlib>
 
 #include "grid/grid_cell_painter.h"
 
 namespace grid {
 
+namespace {
+
+// How near a header border the mouse must be to drag it, and how narrow a
+// dragged column may become.
+constexpr int kBorderGrip = 3;
+constexpr int kNarrowestColumn = 8;
+
+}  // namespace
+
 GridView::GridView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
+  viewport()->setMouseTracking(true);
   viewport()->setBackgroundRole(QPalette::Base);
   model_.setChangedCallback([this] { modelChanged(); });
 }
@@ -24,11 +36,18 @@ void GridView::setModel(const GridModel& model) {
   model_.setChangedCallback({});
   model_ = model;
   model_.setChangedCallback([this] { modelChanged(); });
+  fitDirty_ = true;
   modelChanged();
 }
 
 void GridView::modelChanged() {
   layoutDirty_ = true;
+  if (model_.cursorRow() != changedCursorRow_ || model_.cursorColumn() != changedCursorColumn_) {
+    changedCursorRow_ = model_.cursorRow();
+    changedCursorColumn_ = model_.cursorColumn();
+  } else {
+    fitDirty_ = true;
+  }
   if (relayoutQueued_) return;
   relayoutQueued_ = true;
   // A fill changes the model once per cell; lay out and repaint once after it.
@@ -50,9 +69,14 @@ void GridView::relayout() {
 void GridView::ensureLayout() const {
   if (!layoutDirty_) return;
   layoutDirty_ = false;
+  if (fitDirty_) {
+    fitDirty_ = false;
+    fitted_ = FittedColumnWidths(model_);
+    dragged_.clear();  // a new build fits its columns afresh
+  }
   columnX_.assign(std::size_t(model_.columnCount()) + 1, 0);
   for (int c = 0; c < model_.columnCount(); ++c)
-    columnX_[c + 1] = columnX_[c] + std::max(model_.columnWidth(c), 0);
+    columnX_[c + 1] = columnX_[c] + std::max(shownColumnWidth(c), 0);
   rowY_.assign(std::size_t(model_.rowCount()) + 1, 0);
   for (int r = 0; r < model_.rowCount(); ++r)
     rowY_[r + 1] = rowY_[r] + std::max(model_.rowHeight(r), 0);
@@ -124,6 +148,32 @@ int GridView::columnAtX(int x) const {
   const int column = int(it - columnX_.begin()) - 1;
   if (x >= columnX_[fixedColumns] && column < fixedColumns) return -1;
   return column;
+}
+
+int GridView::shownColumnWidth(int column) const {
+  if (column < 0 || column >= model_.columnCount()) return 0;
+  if (fitDirty_) ensureLayout();
+  const auto user = dragged_.constFind(column);
+  if (user != dragged_.cend()) return *user;
+  return column < int(fitted_.size()) ? fitted_[column] : model_.columnWidth(column);
+}
+
+int GridView::borderAt(const QPoint& point) const {
+  ensureLayout();
+  const int fixedRows = std::min(model_.fixedRows(), model_.rowCount());
+  if (fixedRows <= 0 || point.y() < 0 || point.y() >= rowY_[fixedRows]) return -1;
+  const int fixedColumns = std::min(model_.fixedColumns(), model_.columnCount());
+  int found = -1;
+  for (int c = 0; c < model_.columnCount(); ++c) {
+    if (shownColumnWidth(c) <= 0) continue;  // hidden columns stay hidden
+    qint64 edge = columnX_[c + 1];
+    if (c >= fixedColumns) {
+      edge -= horizontalScrollBar()->value();
+      if (edge < columnX_[fixedColumns]) continue;  // scrolled under the fixed columns
+    }
+    if (std::abs(point.x() - edge) <= kBorderGrip) found = c;
+  }
+  return found;
 }
 
 std::pair<int, int> GridView::cellAt(const QPoint& point) const {
@@ -248,11 +298,63 @@ void GridView::moveCursor(int row, int column) {
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    dragColumn_ = borderAt(event->position().toPoint());
+    if (dragColumn_ >= 0) {
+      event->accept();
+      return;
+    }
+  }
   const auto [row, column] = cellAt(event->position().toPoint());
   if (row >= model_.fixedRows()) moveCursor(row, std::max(column, model_.fixedColumns()));
   if (event->button() == Qt::RightButton)
     emit rightButtonPressed(row, column, event->globalPosition().toPoint());
   event->accept();
+}
+
+void GridView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (dragColumn_ >= 0) {
+    ensureLayout();
+    qint64 left = columnX_[dragColumn_];
+    if (dragColumn_ >= std::min(model_.fixedColumns(), model_.columnCount()))
+      left -= horizontalScrollBar()->value();
+    dragged_.insert(dragColumn_, std::max(int(point.x() - left), kNarrowestColumn));
+    layoutDirty_ = true;
+    updateScrollBars();
+    viewport()->update();
+    return;
+  }
+  if (borderAt(point) >= 0)
+    viewport()->setCursor(Qt::SplitHCursor);
+  else
+    viewport()->unsetCursor();
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+  dragColumn_ = -1;
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+bool GridView::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+  // A text cut by its column (a long summary) shows whole in a tool tip.
+  auto* help = static_cast<QHelpEvent*>(event);
+  const auto [row, column] = cellAt(help->pos());
+  if (row >= 0) {
+    const Block block = model_.mergedBlock(row, column);
+    const QRect rect = cellRect(block.firstRow, block.firstColumn);
+    GridCellPainter cells(model_);
+    if (cells.textWidth(block.firstRow, block.firstColumn) > rect.width() + 1) {
+      QToolTip::showText(help->globalPos(), model_.cellText(block.firstRow, block.firstColumn),
+                         viewport(), rect);
+      return true;
+    }
+  }
+  QToolTip::hideText();
+  event->ignore();
+  return true;
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QHash>
 #include <vector>
 
 #include "grid/grid_model.h"
@@ -27,6 +28,10 @@ class GridView : public QAbstractScrollArea {
   std::pair<int, int> cellAt(const QPoint& point) const;
   // A cell's rectangle in viewport coordinates (its merged block's for merged cells).
   QRect cellRect(int row, int column) const;
+  // The width a column is shown with: its own, grown after every change of the
+  // grid's content so that no amount or date is cut, or the width the user
+  // dragged its header border to since.
+  int shownColumnWidth(int column) const;
 
  signals:
   void cellDoubleClicked(int row, int column);
@@ -39,6 +44,9 @@ class GridView : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
@@ -54,12 +62,22 @@ class GridView : public QAbstractScrollArea {
   QRect blockContentRect(const Block& block) const;
   QPoint toViewport(const QRect& content, int row, int column) const;
   void moveCursor(int row, int column);
+  // The column whose right border in the header lies under a viewport point, or -1.
+  int borderAt(const QPoint& point) const;
 
   GridModel model_;
   mutable bool layoutDirty_ = true;
   bool relayoutQueued_ = false;
   int seenCursorRow_ = -1;
   int seenCursorColumn_ = -1;
+  // Widths are fitted again after a change of content, not after a move of
+  // the current cell alone, which is what most changes of a shown grid are.
+  mutable bool fitDirty_ = true;
+  int changedCursorRow_ = -1;
+  int changedCursorColumn_ = -1;
+  mutable std::vector<int> fitted_;
+  mutable QHash<int, int> dragged_;  // column -> width the user gave it
+  int dragColumn_ = -1;
   // Left or top edge of each column or row, in content pixels, with one extra
   // entry for the far edge.
   mutable std::vector<qint64> columnX_;

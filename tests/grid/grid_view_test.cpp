@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
+
+#include "grid/grid_cell_painter.h"
 
 namespace grid {
 namespace {
@@ -86,6 +89,7 @@ TEST(GridView, DrawsStripesMergesAndLines) {
   EXPECT_EQ(image.pixelColor(39, header.top() + 2), ToQColor(f.view.model().fixedBackground()));
 }
 
+
 }  // namespace
 }  // namespace grid
 
@@ -109,6 +113,70 @@ TEST(GridView, KeysMoveTheCursorWithinTheBody) {
   f.view.model().setRowCount(0);  // only the header left: keys do nothing
   QTest::keyClick(&f.view, Qt::Key_Down);
   EXPECT_EQ(f.view.model().cursorRow(), -1);
+}
+
+// No digit, sign or date is ever cut: after a change of content a column
+// grows to its widest such text; the model keeps its own width (the minimum),
+// words keep the width and show whole in a tool tip.
+TEST(GridView, ColumnsGrowSoNoAmountOrDateIsCut) {
+  GridView view;
+  GridModel& g = view.model();
+  g.setColumnCount(5);
+  g.setRowCount(3);
+  const int widths[] = {100, 0, 60, 120, 100};
+  for (int c = 0; c < 5; ++c) g.setColumnWidth(c, widths[c]);
+  g.setCellText(0, 0, QStringLiteral("借  方"));
+  g.setCellText(1, 0, QStringLiteral("-1,234,567,890.12"));
+  g.setCellText(1, 1, QStringLiteral("9,999,999,999.99"));  // hidden column
+  g.setCellText(1, 2, QStringLiteral("2013-01-01"));
+  const QString summary = QStringLiteral("收到财政拨款并转入零余额账户用于支付本年度各项经费支出");
+  g.setCellText(1, 3, summary);
+  g.setCellText(1, 4, QStringLiteral("12.00"));
+  g.alignBlock(1, 0, 2, 4, AlignRight);
+  view.resize(600, 200);
+  view.show();
+  QCoreApplication::processEvents();
+
+  GridCellPainter cells(g);
+  const int amount = cells.textWidth(1, 0);
+  ASSERT_GT(amount, 100);
+  EXPECT_EQ(view.shownColumnWidth(0), amount);
+  EXPECT_EQ(view.shownColumnWidth(1), 0);
+  EXPECT_EQ(view.shownColumnWidth(2), std::max(60, cells.textWidth(1, 2)));
+  EXPECT_EQ(view.shownColumnWidth(3), 120);
+  EXPECT_EQ(view.shownColumnWidth(4), 100);
+  EXPECT_EQ(g.columnWidth(0), 100);
+  EXPECT_EQ(view.cellRect(1, 0).width(), amount);
+  EXPECT_EQ(FittedColumnWidths(g), std::vector<int>({amount, 0, view.shownColumnWidth(2), 120, 100}));
+
+  // The summary is cut: a tool tip shows it whole; the amount is not.
+  auto tipAt = [&](int row, int column) {
+    QToolTip::hideText();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    const QPoint at = view.cellRect(row, column).center();
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText();
+    return tip;
+  };
+  EXPECT_EQ(tipAt(1, 3), summary);
+  EXPECT_EQ(tipAt(1, 0), QString());
+
+  // Dragging the header border of the amount column narrows it; moving the
+  // current cell keeps that; new content fits the columns again.
+  const int y = view.cellRect(0, 0).center().y();
+  QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(amount, y));
+  QTest::mouseMove(view.viewport(), QPoint(70, y));
+  QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(70, y));
+  EXPECT_EQ(view.shownColumnWidth(0), 70);
+  EXPECT_EQ(tipAt(1, 0), QStringLiteral("-1,234,567,890.12"));
+  g.setCursor(2, 4);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.shownColumnWidth(0), 70);
+  g.setCellText(2, 0, QStringLiteral("1.00"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view.shownColumnWidth(0), amount);
 }
 
 }  // namespace
