@@ -24,7 +24,8 @@ int RunProgram(int argc, char** argv) {
   ExitRoutine exitRoutine;
   memlib::LoadSkinLibrary();  // its result is not needed: the look is optional
 
-  ui::QtUiServices ui;
+  ui::LoadQtTranslations();  // without them Qt's own buttons read in English
+  ui::QtUiServices ui(ProductName());
   common::AppContext context(ui);
   context.runDirectory = QCoreApplication::applicationDirPath() + "/";
 

@@ -25,7 +25,6 @@
 namespace app {
 namespace {
 
-const QString kProductName = QStringLiteral("Orvessa增强工具");
 // The support page that "在线咨询" opens.
 const QString kSupportUrl = QStringLiteral("https://orvessa.example/support");
 
@@ -110,7 +109,7 @@ QPixmap bannerPicture() {
   font.setPixelSize(28);
   font.setBold(true);
   p.setFont(font);
-  p.drawText(QRect(24, 8, 600, 40), Qt::AlignLeft | Qt::AlignVCenter, kProductName);
+  p.drawText(QRect(24, 8, 600, 40), Qt::AlignLeft | Qt::AlignVCenter, ProductName());
   font.setPixelSize(13);
   font.setBold(false);
   p.setFont(font);
@@ -129,10 +128,12 @@ QLabel* separator(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
+QString ProductName() { return QStringLiteral("Orvessa增强工具"); }
+
 StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
     : QMainWindow(parent), context_(context) {
   setObjectName("StartWindow");
-  setWindowTitle(kProductName);
+  setWindowTitle(ProductName());
   setWindowIcon(toolIcon());
 
   auto* central = new QWidget(this);
@@ -292,7 +293,7 @@ void StartWindow::InitStartWindow() {
       settings::ReadInstallDir(runDirectory, settings::durnakEdition()).value_or(QString()));
 
   trayIcon_->setIcon(toolIcon());
-  trayIcon_->setToolTip(kProductName);
+  trayIcon_->setToolTip(ProductName());
   if (QSystemTrayIcon::isSystemTrayAvailable()) trayIcon_->show();
 
   memlib::AttachEmbeddedSkin(*this);
@@ -323,7 +324,9 @@ void StartWindow::OpenWindowOf(const QString& controlName) {
   }
   const WindowFactory factory = FindWindowFactory(controlName);
   if (!factory) return;
-  std::unique_ptr<QDialog> window = factory(context_, this);
+  // Tool windows have no owner: modal to the whole program, each a window
+  // of its own on the task bar.
+  std::unique_ptr<QDialog> window = factory(context_, nullptr);
   if (window) context_.ui.runModal(*window);
 }
 

@@ -17,6 +17,10 @@ struct AppContext;
 
 namespace app {
 
+// The program's name: the start window's title, the tray icon's tip and the
+// title of every message box given none.
+QString ProductName();
+
 class StartWindow : public QMainWindow {
  public:
   // Builds the controls and runs InitStartWindow.

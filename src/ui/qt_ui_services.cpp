@@ -4,12 +4,29 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QUrl>
 
 namespace ui {
 
+bool LoadQtTranslations() {
+  const QStringList folders = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  for (const QString& folder : folders) {
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
+      QCoreApplication::installTranslator(translator);
+      return true;
+    }
+    delete translator;
+  }
+  return false;
+}
+
 void QtUiServices::message(const QString& text, QWidget* parent, const QString& title) {
-  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, boxTitle(title), text, QMessageBox::Ok, parent);
   box.exec();
 }
 
@@ -17,12 +34,12 @@ void QtUiServices::messageWithIcon(const QString& text, Icon icon, QWidget* pare
   const QMessageBox::Icon shown = icon == Icon::Information ? QMessageBox::Information
                                   : icon == Icon::Error     ? QMessageBox::Critical
                                                             : QMessageBox::NoIcon;
-  QMessageBox box(shown, QString(), text, QMessageBox::Ok, parent);
+  QMessageBox box(shown, boxTitle({}), text, QMessageBox::Ok, parent);
   box.exec();
 }
 
 bool QtUiServices::question(const QString& text, QWidget* parent, const QString& title) {
-  QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::Yes | QMessageBox::No, parent);
   return box.exec() == QMessageBox::Yes;
 }
 

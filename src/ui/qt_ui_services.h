@@ -1,13 +1,21 @@
-// UiServices on Qt: message boxes without a title, the platform's file
-// dialogs and the desktop's "open".
+// UiServices on Qt: message boxes titled with the program's name, the
+// platform's file dialogs and the desktop's "open".
 #pragma once
 
 #include "ui/ui_services.h"
 
 namespace ui {
 
+// Loads Qt's own Simplified Chinese texts (standard buttons, file dialogs)
+// from beside the program or from Qt's translations folder; false when none
+// is found, and Qt then speaks English.
+bool LoadQtTranslations();
+
 class QtUiServices : public UiServices {
  public:
+  // A message box given no title shows the program's name.
+  explicit QtUiServices(QString programName = {}) : programName_(std::move(programName)) {}
+
   void message(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
   void messageWithIcon(const QString& text, Icon icon, QWidget* parent = nullptr) override;
   bool question(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
@@ -19,6 +27,11 @@ class QtUiServices : public UiServices {
   bool openDocument(const QString& path) override;
   bool openUrl(const QString& url) override;
   int runModal(QDialog& dialog) override;
+
+ private:
+  QString boxTitle(const QString& title) const { return title.isEmpty() ? programName_ : title; }
+
+  QString programName_;
 };
 
 }  // namespace ui

@@ -210,8 +210,10 @@ TEST(StartWindow, HelpWindows) {
   app::StartWindow window(env.context);
   QString aboutTitle, instructions;
   QSize instructionsSize;
+  QWidget* owner = &window;
   env.ui.onModal([&](QDialog& d) {
     aboutTitle = d.windowTitle();
+    owner = d.parentWidget();
     return QDialog::Accepted;
   });
   env.ui.onModal([&](QDialog& d) {
@@ -222,6 +224,7 @@ TEST(StartWindow, HelpWindows) {
   window.OpenWindowOf("现支汇总按钮91");
   window.OpenWindowOf("现支汇总按钮87");
   EXPECT_EQ(aboutTitle, "关于...");
+  EXPECT_EQ(owner, nullptr);  // modal to the program, owned by no window
   EXPECT_EQ(instructionsSize, QSize(458, 457));
   EXPECT_EQ(instructions, QString(app::kInstructionsText).replace("\r\n", "\n"));
   EXPECT_TRUE(instructions.contains("\n\u3000问题解决方法"));
