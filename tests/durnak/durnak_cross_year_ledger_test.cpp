@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <functional>
 
 #include "grid/grid_model.h"
@@ -214,6 +215,25 @@ TEST_F(DurnakCrossYearLedgerTest, ZeroInCentsIsLevel) {
       .opening("501", 0, 2308193980.59);
   build("501", 2013, 2013);
   EXPECT_EQ(Rows(grid), Lines({"2013|||||上年结转|||平|0.00|0.00"}));
+}
+
+TEST(DurnakCrossYearDemo, Account501IsLevelAtEveryYearEnd) {
+  QTemporaryDir dir;
+  QString error;
+  ASSERT_TRUE(fixtures::WriteDemoDurnak(dir.path(), &error)) << error.toStdString();
+  jet::Connection connection;
+  grid::GridModel grid;
+  for (const QString set : {"Tz001", "Tz002"}) {
+    DurnakCrossYearLedger::SetUpLedgerGrid(grid);
+    DurnakCrossYearLedger(connection, dir.path() + '/')
+        .BuildDurnakCrossYearLedger(set, 2010, 2013, "501", grid);
+    QStringList yearEnds;
+    for (int r = 2; r < grid.rowCount(); ++r)
+      if (r + 1 == grid.rowCount() || grid.cellText(r + 1, 5) == "上年结转")
+        yearEnds << grid.cellText(r, 0) + ' ' + grid.cellText(r, 8) + ' ' + grid.cellText(r, 9);
+    EXPECT_EQ(yearEnds, QStringList({"2010 平 0.00", "2011 平 0.00", "2012 平 0.00", "2013 平 0.00"}))
+        << set.toStdString();
+  }
 }
 
 }  // namespace

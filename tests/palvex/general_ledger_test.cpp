@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "palvex/detail_ledger.h"
@@ -174,6 +176,42 @@ TEST(LedgerZeros, ClosingOfHundredsOfMillionsIsLevelInAllThreeLedgers) {
   EXPECT_EQ(december(grid, 1, 5, 8),
             "结转 平 0.00 | 本月合计 平 0.00 | 本月止累计 平 0.00 | "
             "结转 平 0.00 | 本月合计 平 0.00 | 本月止累计 平 0.00");
+}
+
+// The demo books close the expense account 501 every year end: every ledger
+// shows it level there, whatever residue the large sums leave.
+TEST(LedgerZeros, DemoBooksCloseAccount501LevelEveryYear) {
+  QTemporaryDir dir;
+  QString error;
+  ASSERT_TRUE(fixtures::WriteDemoPalvex(dir.path(), &error)) << error.toStdString();
+  jet::Connection connection;
+  grid::GridModel grid;
+  // The last row's "side balance".
+  auto last = [&](int side) {
+    const int r = grid.rowCount() - 1;
+    return (grid.cellText(r, side) + ' ' + grid.cellText(r, side + 1)).toStdString();
+  };
+  for (const QString set : {"TZ001", "TZ002"}) {
+    for (int year = 2010; year <= 2013; ++year) {
+      SCOPED_TRACE((set + ' ' + QString::number(year)).toStdString());
+      ASSERT_TRUE(connection.open(dir.path() + '/' + set + "/ZW" + QString::number(year) + ".MDB",
+                                  "QWZP"));
+      GeneralLedger::SetUpLedgerGridHeader(grid);
+      GeneralLedger(connection).BuildGeneralLedger("501", grid);
+      EXPECT_EQ(last(7), "平 0.00");
+      DetailLedger::SetUpLedgerGridHeader(grid, QString::number(year));
+      DetailLedger(connection).BuildDetailLedger("501", QString::number(year), grid);
+      EXPECT_EQ(last(7), "平 0.00");
+    }
+    PalvexCrossYearLedger::SetUpLedgerGrid(grid);
+    PalvexCrossYearLedger(connection, dir.path() + '/', "QWZP")
+        .BuildPalvexCrossYearLedger(set, 2010, 2013, "501", grid);
+    QStringList yearEnds;
+    for (int r = 2; r < grid.rowCount(); ++r)
+      if (r + 1 == grid.rowCount() || grid.cellText(r + 1, 5) == "上年结转")
+        yearEnds << grid.cellText(r, 0) + ' ' + grid.cellText(r, 8) + ' ' + grid.cellText(r, 9);
+    EXPECT_EQ(yearEnds, QStringList({"2010 平 0.00", "2011 平 0.00", "2012 平 0.00", "2013 平 0.00"}));
+  }
 }
 
 // A NULL month in the totals row counts as 0, not as a NULL cumulative sum.
