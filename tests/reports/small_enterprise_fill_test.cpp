@@ -153,6 +153,28 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetWithoutYearDatabaseWritesOnlyHeaders
   ExpectCells(view, {{3, 6, {}}, {4, 6, {}}});
 }
 
+// A side whose amounts are all NULL sums to NULL; it counts as 0 rather
+// than making the balance NULL.
+TEST_F(SmallEnterpriseFillTest, BalanceSheetCountsNullAmountsAsZero) {
+  auto& books = install.addYear("001", 2014).opening("1001", 100, 1).edit([](auto& tables) {
+    for (auto& t : tables) {
+      if (t.name != "T_ZW_Pz") continue;
+      for (int c = 0; c < int(t.columns.size()); ++c)
+        if (t.columns[c].name == "F_dfje")
+          for (auto& row : t.rows) row[c] = QVariant();
+    }
+  });
+  ASSERT_TRUE(install.write());
+  jet::Connection nulls;
+  ASSERT_TRUE(nulls.open(books.path()));
+  workbook::Workbook book;
+  book.addSheet("Sheet1").setText(1, 6, "货币资金");
+  workbook::SheetView view;
+  view.setWorkbook(book);
+  FillSmallEnterpriseBalanceSheet({view, nulls, tool, QDate(2014, 5, 31), "x"});
+  ExpectCells(view, {{4, 6, 100}, {3, 6, 100}});
+}
+
 TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
   workbook::Workbook book;
   auto& s = book.addSheet("Sheet1");
