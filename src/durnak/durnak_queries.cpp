@@ -30,8 +30,9 @@ std::vector<DurnakAccount> SearchDurnakAccounts(jet::Connection& connection, con
 
 std::optional<DurnakAccount> FindDurnakAccount(jet::Connection& connection, const QString& code) {
   jet::RecordSet records(connection);
-  if (code.isEmpty() || !records.open(QStringLiteral("select F_bm,F_mc from T_Pub_ZwKm where F_bm=") +
-                                      text::sqlQuote(code)))
+  if (code.isEmpty() ||
+      !records.open(QStringLiteral("select F_bm,F_mc from T_Pub_ZwKm where F_bm=") +
+                    text::sqlQuote(code)))
     return std::nullopt;
   records.first();
   if (records.atEnd()) return std::nullopt;

@@ -116,7 +116,8 @@ std::vector<int> FittedColumnWidths(const GridModel& model) {
   QSet<quint64> merged;
   for (const Block& b : model.merges())
     for (int r = b.firstRow; r <= b.lastRow; ++r)
-      for (int c = b.firstColumn; c <= b.lastColumn; ++c) merged.insert((quint64(r) << 32) | quint32(c));
+      for (int c = b.firstColumn; c <= b.lastColumn; ++c)
+        merged.insert((quint64(r) << 32) | quint32(c));
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       if (widths[c] <= 0) continue;

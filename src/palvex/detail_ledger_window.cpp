@@ -133,9 +133,10 @@ void DetailLedgerWindow::lookUpAndBuild() {
   }
   // An empty or unknown code (a general ledger not built yet hands over
   // nothing) would match every line of the year as a prefix: build nothing.
-  const auto account = codeBox_->text().trimmed().isEmpty()
-                           ? std::nullopt
-                           : DetailLedger(context_.sharedConnection).LookupAccount(codeBox_->text());
+  const auto account =
+      codeBox_->text().trimmed().isEmpty()
+          ? std::nullopt
+          : DetailLedger(context_.sharedConnection).LookupAccount(codeBox_->text());
   if (!account) {
     grid_.setRowCount(2);
     context_.ui.message(QStringLiteral("还没有选要查询的科目"), this);

@@ -69,9 +69,8 @@ void runPass(grid::GridModel& grid, const Pass& pass, jet::RecordSet& list, jet:
         pass.sign * amount(balance, QString::fromUtf8(pass.opening) + text::sqlQuote(code));
     grid.setCellText(r, 1, PlainNumberText(opening));
     openingTotal += opening;
-    const double closing =
-        pass.sign *
-        amount(balance, QString::fromUtf8(pass.closing) + text::sqlQuote(code) + endDateClause);
+    const double closing = pass.sign * amount(balance, QString::fromUtf8(pass.closing) +
+                                                           text::sqlQuote(code) + endDateClause);
     grid.setCellText(r, 2, PlainNumberText(closing));
     closingTotal += closing;
     list.next();

@@ -94,8 +94,7 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
       if (formula.isEmpty()) continue;
       const QString clause = AccountPrefixClause(formula);
       const QString sums = QStringLiteral("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ");
-      const double opening =
-          side.sign * NetOf(fill.year, sums + "F_hao=0 " + clause + endClause);
+      const double opening = side.sign * NetOf(fill.year, sums + "F_hao=0 " + clause + endClause);
       const double closing =
           Cents(side.sign * NetOf(fill.year, sums + "F_hao>=0 " + clause + endClause));
       // Accumulated depreciation is a credit balance shown positive among the assets.

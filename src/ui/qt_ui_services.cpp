@@ -1,19 +1,20 @@
 #include "ui/qt_ui_services.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QTranslator>
 #include <QUrl>
 
 namespace ui {
 
 bool LoadQtTranslations() {
-  const QStringList folders = {QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+  const QStringList folders = {
+      QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
+      QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
   for (const QString& folder : folders) {
     auto* translator = new QTranslator(QCoreApplication::instance());
     if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
@@ -39,7 +40,8 @@ void QtUiServices::messageWithIcon(const QString& text, Icon icon, QWidget* pare
 }
 
 bool QtUiServices::question(const QString& text, QWidget* parent, const QString& title) {
-  QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(QMessageBox::Question, boxTitle(title), text, QMessageBox::Yes | QMessageBox::No,
+                  parent);
   return box.exec() == QMessageBox::Yes;
 }
 

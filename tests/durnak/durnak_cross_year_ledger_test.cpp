@@ -187,9 +187,9 @@ TEST_F(DurnakCrossYearLedgerTest, SideCarriesOverYearsAndNullsCountAsZero) {
   install.addYear("001", 2013).account("601", "其他").accountClass("6", 7).opening("601", 0, 20);
   install.addYear("001", 2014).account("601", "其他").accountClass("5", 0).opening("601", 0, 30);
   build("601", 2012, 2014);
-  EXPECT_EQ(Rows(grid), Lines({"2012|||||上年结转|||贷|10.00|10.00",
-                               "2013|||||上年结转|||贷|20.00|20.00",
-                               "2014|||||上年结转|||贷|30.00|30.00"}));
+  EXPECT_EQ(Rows(grid),
+            Lines({"2012|||||上年结转|||贷|10.00|10.00", "2013|||||上年结转|||贷|20.00|20.00",
+                   "2014|||||上年结转|||贷|30.00|30.00"}));
 
   // A NULL side reads as 0 ("借"), as in the account summary; a NULL amount
   // is 0 in the opening sums rather than making their difference NULL.
@@ -231,7 +231,8 @@ TEST(DurnakCrossYearDemo, Account501IsLevelAtEveryYearEnd) {
     for (int r = 2; r < grid.rowCount(); ++r)
       if (r + 1 == grid.rowCount() || grid.cellText(r + 1, 5) == "上年结转")
         yearEnds << grid.cellText(r, 0) + ' ' + grid.cellText(r, 8) + ' ' + grid.cellText(r, 9);
-    EXPECT_EQ(yearEnds, QStringList({"2010 平 0.00", "2011 平 0.00", "2012 平 0.00", "2013 平 0.00"}))
+    EXPECT_EQ(yearEnds,
+              QStringList({"2010 平 0.00", "2011 平 0.00", "2012 平 0.00", "2013 平 0.00"}))
         << set.toStdString();
   }
 }

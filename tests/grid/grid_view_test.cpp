@@ -89,7 +89,6 @@ TEST(GridView, DrawsStripesMergesAndLines) {
   EXPECT_EQ(image.pixelColor(39, header.top() + 2), ToQColor(f.view.model().fixedBackground()));
 }
 
-
 }  // namespace
 }  // namespace grid
 
@@ -147,7 +146,8 @@ TEST(GridView, ColumnsGrowSoNoAmountOrDateIsCut) {
   EXPECT_EQ(view.shownColumnWidth(4), 100);
   EXPECT_EQ(g.columnWidth(0), 100);
   EXPECT_EQ(view.cellRect(1, 0).width(), amount);
-  EXPECT_EQ(FittedColumnWidths(g), std::vector<int>({amount, 0, view.shownColumnWidth(2), 120, 100}));
+  EXPECT_EQ(FittedColumnWidths(g),
+            std::vector<int>({amount, 0, view.shownColumnWidth(2), 120, 100}));
 
   // The summary is cut: a tool tip shows it whole; the amount is not.
   auto tipAt = [&](int row, int column) {

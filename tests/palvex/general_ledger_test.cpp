@@ -146,7 +146,8 @@ TEST(LedgerZeros, ClosingOfHundredsOfMillionsIsLevelInAllThreeLedgers) {
     const double paid[] = {496348069.67, 459592851.83, 621274378.18, 730978680.91};
     for (int m = 0; m < 4; ++m)
       year.voucher(Voucher{QDate(y, m + 1, 5), "支付", {{"501", paid[m], 0}, {"101", 0, paid[m]}}});
-    year.voucher(Voucher{QDate(y, 12, 31), "结转", {{"501", 0, 2308193980.59}, {"101", 2308193980.59, 0}}});
+    year.voucher(
+        Voucher{QDate(y, 12, 31), "结转", {{"501", 0, 2308193980.59}, {"101", 2308193980.59, 0}}});
   }
   ASSERT_TRUE(install.write());
   jet::Connection connection;
@@ -194,8 +195,8 @@ TEST(LedgerZeros, DemoBooksCloseAccount501LevelEveryYear) {
   for (const QString set : {"TZ001", "TZ002"}) {
     for (int year = 2010; year <= 2013; ++year) {
       SCOPED_TRACE((set + ' ' + QString::number(year)).toStdString());
-      ASSERT_TRUE(connection.open(dir.path() + '/' + set + "/ZW" + QString::number(year) + ".MDB",
-                                  "QWZP"));
+      ASSERT_TRUE(
+          connection.open(dir.path() + '/' + set + "/ZW" + QString::number(year) + ".MDB", "QWZP"));
       GeneralLedger::SetUpLedgerGridHeader(grid);
       GeneralLedger(connection).BuildGeneralLedger("501", grid);
       EXPECT_EQ(last(7), "平 0.00");
@@ -210,7 +211,8 @@ TEST(LedgerZeros, DemoBooksCloseAccount501LevelEveryYear) {
     for (int r = 2; r < grid.rowCount(); ++r)
       if (r + 1 == grid.rowCount() || grid.cellText(r + 1, 5) == "上年结转")
         yearEnds << grid.cellText(r, 0) + ' ' + grid.cellText(r, 8) + ' ' + grid.cellText(r, 9);
-    EXPECT_EQ(yearEnds, QStringList({"2010 平 0.00", "2011 平 0.00", "2012 平 0.00", "2013 平 0.00"}));
+    EXPECT_EQ(yearEnds,
+              QStringList({"2010 平 0.00", "2011 平 0.00", "2012 平 0.00", "2013 平 0.00"}));
   }
 }
 

@@ -38,9 +38,9 @@ TEST(QtUiServices, BoxesSpeakChineseUnderTheProgramsName) {
   const Shown untitled = ShownBox([&] { ui.message(QStringLiteral("完成")); });
   EXPECT_EQ(untitled.title, QStringLiteral("程序名"));
   EXPECT_EQ(untitled.buttons, QStringList({QStringLiteral("确定")}));
-  EXPECT_EQ(ShownBox([&] { ui.messageWithIcon(QStringLiteral("完成"), UiServices::Icon::Error); })
-                .title,
-            QStringLiteral("程序名"));
+  EXPECT_EQ(
+      ShownBox([&] { ui.messageWithIcon(QStringLiteral("完成"), UiServices::Icon::Error); }).title,
+      QStringLiteral("程序名"));
   const Shown titled = ShownBox([&] { ui.question(QStringLiteral("删除?"), nullptr, "标题"); });
   EXPECT_EQ(titled.title, QStringLiteral("标题"));
   EXPECT_TRUE(titled.buttons.contains(QStringLiteral("是(&Y)")) ||
