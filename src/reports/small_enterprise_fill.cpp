@@ -81,8 +81,8 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
       if (item.isEmpty()) continue;
       const QString formula = FirstText(
           fill.tool, "select 公式 from 公式 where 项目名称=" + text::sqlQuote(item), "公式");
-      if (formula.isEmpty()) continue;
       const QString clause = AccountPrefixClause(formula);
+      if (clause.isEmpty()) continue;
       const QString balance = QLatin1String(side.balance);
       const double opening =
           SumOf(fill.year,
@@ -124,15 +124,15 @@ void FillSmallEnterpriseIncomeStatement(const SmallEnterpriseFill& fill) {
         fill.tool,
         "select 公式,科目方向 from 公式 where 项目名称 like '%" + text::likeLiteral(item) + "%'",
         "公式", &sideWord, "科目方向");
-    if (formula.isEmpty()) continue;
+    const QString clause = AccountPrefixClause(formula);
+    if (clause.isEmpty()) continue;
     // An item without a known side is left empty rather than summed on the
     // side of whatever item came before it.
     QString field;
     if (sideWord == QStringLiteral("借方")) field = QStringLiteral("F_jfje");
     if (sideWord == QStringLiteral("贷方")) field = QStringLiteral("F_dfje");
     if (field.isEmpty()) continue;
-    const QString base = "select sum(" + field + ") as 金额 from T_ZW_Pz where F_hao>=0 " +
-                         AccountPrefixClause(formula);
+    const QString base = "select sum(" + field + ") as 金额 from T_ZW_Pz where F_hao>=0 " + clause;
     WriteIfNotZero(sheet, 4, row, SumOf(fill.year, base + monthClause, "金额"));
     WriteIfNotZero(sheet, 3, row, Cents(SumOf(fill.year, base + yearClause, "金额")));
   }
