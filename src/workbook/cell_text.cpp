@@ -395,7 +395,9 @@ QString FormatNumber(double value, const QString& numberFormat) {
   }
   if (section.trimmed().isEmpty() && sections.size() > 1) return {};
   QString bare = section;
-  bare.remove(QRegularExpression(QStringLiteral("\\[[^$\\]][^\\]]*\\]")));
+  // Compiled once: every cell shown or read passes here.
+  static const QRegularExpression brackets(QStringLiteral("\\[[^$\\]][^\\]]*\\]"));
+  bare.remove(brackets);
   if (bare.trimmed().compare(u"General", Qt::CaseInsensitive) == 0 || section.isEmpty())
     return sign ? General(value) : General(v);
   // A number in a cell formatted as text ("@") shows as General.
