@@ -22,7 +22,32 @@ QString ReportTypeName(ReportType type) {
 QString WithoutBlanks(const QString& text) {
   QString out = text;
   out.remove(QLatin1Char(' '));
+  out.remove(QChar(0x3000));
   return out;
+}
+
+QStringList FormulaPrefixes(const QString& formula) {
+  QString text = WithoutBlanks(formula);
+  text.replace(QChar(0xFF0C), QLatin1Char(','));
+  return text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+QString CheckReportFormulas(const std::vector<FormulaRow>& rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const FormulaRow& row = rows[i];
+    if (row.item.isEmpty()) continue;  // not saved
+    for (const QString& prefix : FormulaPrefixes(row.formula)) {
+      for (QChar c : prefix) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) continue;
+        return QStringLiteral(
+                   "第%1行“%2”的取数科目“%3”中有“%4”，不是科目编码。\n"
+                   "取数科目只能填科目编码，多个编码用逗号分隔。设置未保存。")
+            .arg(i + 1)
+            .arg(WithoutBlanks(row.item), row.formula, QString(c));
+      }
+    }
+  }
+  return {};
 }
 
 std::vector<FormulaRow> LoadReportFormulas(jet::Connection& tool, ReportType type) {
@@ -45,6 +70,7 @@ bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vecto
     if (error) *error = why;
     return false;
   };
+  if (const QString problem = CheckReportFormulas(rows); !problem.isEmpty()) return fail(problem);
   if (!tool.isOpen()) return fail(QStringLiteral("database not open"));
   if (!tool.beginTransaction()) return fail(tool.lastError());
   const QString report = ReportTypeName(type);
@@ -61,8 +87,8 @@ bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vecto
     if (row.item.isEmpty()) continue;
     if (!run("INSERT INTO 公式(项目名称,公式,报表名称,科目方向) values (" +
              text::sqlQuote(WithoutBlanks(row.item)) + "," +
-             text::sqlQuote(WithoutBlanks(row.formula)) + "," + text::sqlQuote(report) + "," +
-             text::sqlQuote(WithoutBlanks(row.side)) + ")"))
+             text::sqlQuote(FormulaPrefixes(row.formula).join(QLatin1Char(','))) + "," +
+             text::sqlQuote(report) + "," + text::sqlQuote(WithoutBlanks(row.side)) + ")"))
       return false;
   }
   if (!tool.commitTransaction()) {
@@ -74,7 +100,8 @@ bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vecto
 }
 
 QString AccountPrefixClause(const QString& formula) {
-  const QStringList prefixes = formula.split(QLatin1Char(','));
+  const QStringList prefixes = FormulaPrefixes(formula);
+  if (prefixes.isEmpty()) return {};
   QString clause;
   for (int i = 0; i < prefixes.size(); ++i) {
     clause +=

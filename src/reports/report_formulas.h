@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace jet {
@@ -23,20 +24,34 @@ struct FormulaRow {
   QString side;     // 科目方向: "借方" or "贷方"
 };
 
-// Every blank removed, inside the text too, so names match the template's cells.
+// Every blank removed, inside the text too, so names match the template's
+// cells; the full-width blank of a Chinese input method is a blank too.
 QString WithoutBlanks(const QString& text);
+
+// The account-code prefixes of a formula. Pieces are separated by "," or by
+// the full-width "，" a Chinese input method types; blanks are dropped and
+// an empty piece (a stray or doubled comma) is no prefix.
+QStringList FormulaPrefixes(const QString& formula);
+
+// Why the rows cannot be saved, empty when they can: each saved row's
+// formula may hold only account codes (digits) and separators. The text
+// names the row as the editor numbers it (the first row given is row 1).
+QString CheckReportFormulas(const std::vector<FormulaRow>& rows);
 
 // The report's rows in the order they were saved; empty when the table cannot be read.
 std::vector<FormulaRow> LoadReportFormulas(jet::Connection& tool, ReportType type);
 
 // Replaces the report's rows by `rows` (rows with an empty item are skipped;
-// blanks are removed from item, formula and side) in one transaction. On
-// failure the table keeps its rows and `error` says why.
+// blanks are removed from item, formula and side, and each formula is stored
+// as its prefixes joined by ",") in one transaction. Rows that
+// CheckReportFormulas refuses save nothing. On failure the table keeps its
+// rows and `error` says why.
 bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vector<FormulaRow>& rows,
                         QString* error = nullptr);
 
 // "and (F_kmbm like '1001%' or F_kmbm like '1002%')" for "1001,1002"; each
-// prefix matched literally.
+// prefix matched literally. Empty when the formula has no prefix: such an
+// item sums nothing, where an empty prefix would match every account.
 QString AccountPrefixClause(const QString& formula);
 
 }  // namespace reports

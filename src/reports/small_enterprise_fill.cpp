@@ -91,8 +91,8 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
       if (item.isEmpty()) continue;
       const QString formula = FirstText(
           fill.tool, "select 公式 from 公式 where 项目名称=" + text::sqlQuote(item), "公式");
-      if (formula.isEmpty()) continue;
       const QString clause = AccountPrefixClause(formula);
+      if (clause.isEmpty()) continue;
       const QString sums = QStringLiteral("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ");
       const double opening = side.sign * NetOf(fill.year, sums + "F_hao=0 " + clause + endClause);
       const double closing =
@@ -129,15 +129,15 @@ void FillSmallEnterpriseIncomeStatement(const SmallEnterpriseFill& fill) {
         fill.tool,
         "select 公式,科目方向 from 公式 where 项目名称 like '%" + text::likeLiteral(item) + "%'",
         "公式", &sideWord, "科目方向");
-    if (formula.isEmpty()) continue;
+    const QString clause = AccountPrefixClause(formula);
+    if (clause.isEmpty()) continue;
     // An item without a known side is left empty rather than summed on the
     // side of whatever item came before it.
     QString field;
     if (sideWord == QStringLiteral("借方")) field = QStringLiteral("F_jfje");
     if (sideWord == QStringLiteral("贷方")) field = QStringLiteral("F_dfje");
     if (field.isEmpty()) continue;
-    const QString base = "select sum(" + field + ") as 金额 from T_ZW_Pz where F_hao>=0 " +
-                         AccountPrefixClause(formula);
+    const QString base = "select sum(" + field + ") as 金额 from T_ZW_Pz where F_hao>=0 " + clause;
     WriteIfNotZero(sheet, 4, row, SumOf(fill.year, base + monthClause, "金额"));
     WriteIfNotZero(sheet, 3, row, Cents(SumOf(fill.year, base + yearClause, "金额")));
   }

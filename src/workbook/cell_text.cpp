@@ -44,6 +44,7 @@ QStringList Sections(const QString& format) {
 
 // |v| with the given decimals, rounded half away from zero on its fifteen
 // significant digits, the precision a spreadsheet displays: 1.005 gives 1.01.
+// v is finite: FormatNumber turns the others away first.
 QString Fixed(double v, int decimals) {
   const QString e = QString::number(std::fabs(v), 'e', 14);  // d.dddddddddddddde±x
   QString digits = e.left(1) + e.mid(2, 14);
@@ -104,6 +105,40 @@ QString General(double v) {
   }
   if (s == u"-0") s = QStringLiteral("0");
   return s;
+}
+
+// What a cell shows when its number cannot be laid out: a date before 1900 or
+// after 9999, or a figure that overflows on its way to the format (a percent
+// of 1e308). A spreadsheet fills the cell with "#"; the view widens the run.
+const QString kUnshowable = QStringLiteral("########");
+
+// v / 10^exponent without the power running out of range: below 1e-308 the
+// power underflows to 0 (or loses its digits), above 1e308 it overflows.
+double ScaledDown(double v, int exponent) {
+  if (exponent < -300) return (v * 1e300) / std::pow(10.0, exponent + 300);
+  return v / std::pow(10.0, exponent);
+}
+
+// True when the section holds "@" outside quotes, escapes and brackets: a
+// text section, which has no say over how a number is shown.
+bool HasTextPlaceholder(const QString& section) {
+  for (int i = 0; i < section.size(); ++i) {
+    const QChar c = section[i];
+    if (c == u'"') {
+      const int end = int(section.indexOf(u'"', i + 1));
+      if (end < 0) return false;
+      i = end;
+    } else if (c == u'\\' || c == u'_' || c == u'*') {
+      ++i;
+    } else if (c == u'[') {
+      const int end = int(section.indexOf(u']', i));
+      if (end < 0) return false;
+      i = end;
+    } else if (c == u'@') {
+      return true;
+    }
+  }
+  return false;
 }
 
 enum class Kind { Literal, Number, Date };
@@ -229,15 +264,16 @@ QString NumberSection(double v, const std::vector<Token>& tokens) {
     pattern.chop(1);
     v /= 1000;
   }
+  if (!std::isfinite(v)) return kUnshowable;
 
   QString number;
   if (scientific) {
     int exponent = v == 0 ? 0 : int(std::floor(std::log10(std::fabs(v))));
-    double mantissa = v == 0 ? 0 : v / std::pow(10.0, exponent);
+    double mantissa = v == 0 ? 0 : ScaledDown(v, exponent);
     QString m = Digits(mantissa, pattern);
     if (m.startsWith(u"10")) {  // rounding carried into a new digit
       ++exponent;
-      m = Digits(v / std::pow(10.0, exponent), pattern);
+      m = Digits(ScaledDown(v, exponent), pattern);
     }
     QString e = QString::number(std::abs(exponent));
     int minExponent = 0;
@@ -270,6 +306,8 @@ QString NumberSection(double v, const std::vector<Token>& tokens) {
 }
 
 QString DateSection(double serial, const std::vector<Token>& tokens) {
+  // Serial 2958466 is 10000-01-01, the first day no spreadsheet shows.
+  if (!(serial >= 0 && serial < 2958466)) return kUnshowable;
   const QDate epoch(1899, 12, 30);
   const double days = std::floor(serial);
   qint64 seconds = qint64(std::llround((serial - days) * 86400.0));
@@ -339,6 +377,9 @@ QString DateSection(double serial, const std::vector<Token>& tokens) {
 }  // namespace
 
 QString FormatNumber(double value, const QString& numberFormat) {
+  // No spreadsheet holds these; a crafted file may. They show as the error a
+  // calculation yielding them would.
+  if (!std::isfinite(value)) return QStringLiteral("#NUM!");
   const QStringList sections = Sections(numberFormat);
   QString section = sections[0];
   double v = value;
@@ -354,9 +395,13 @@ QString FormatNumber(double value, const QString& numberFormat) {
   }
   if (section.trimmed().isEmpty() && sections.size() > 1) return {};
   QString bare = section;
-  bare.remove(QRegularExpression(QStringLiteral("\\[[^$\\]][^\\]]*\\]")));
+  // Compiled once: every cell shown or read passes here.
+  static const QRegularExpression brackets(QStringLiteral("\\[[^$\\]][^\\]]*\\]"));
+  bare.remove(brackets);
   if (bare.trimmed().compare(u"General", Qt::CaseInsensitive) == 0 || section.isEmpty())
     return sign ? General(value) : General(v);
+  // A number in a cell formatted as text ("@") shows as General.
+  if (HasTextPlaceholder(section)) return General(value);
 
   const auto tokens = Tokens(section, QString());
   bool date = false, number = false;

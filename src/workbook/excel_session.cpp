@@ -1,13 +1,15 @@
 // ExcelSession: the automation operations on the workbook model. Values are
-// read as a spreadsheet program reads typed input, with two deliberate limits:
-// a text with a leading zero (month code "01", a voucher number) and a number
-// of more digits than a double keeps exactly both stay text, so nothing a
-// grid shows is altered by the export.
+// read as a spreadsheet program reads typed input, with deliberate limits so
+// that nothing a grid shows is altered by the export: a text with a leading
+// zero (month code "01", a voucher number) and a number of more digits than a
+// spreadsheet keeps both stay text, and decimals written ("0.00") stay shown.
 #include "workbook/excel_session.h"
 
 #include <QStringList>
+#include <cmath>
 
 #include "ui/ui_services.h"
+#include "workbook/file_text.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
 
@@ -149,13 +151,8 @@ std::optional<ExcelSession::Reading> ExcelSession::readNumber(const QString& tex
   }
   if (i != t.size()) return std::nullopt;
 
-  // More significant digits than a double holds: keep the text whole.
-  QString significant = integer + fraction;
-  while (significant.startsWith(u'0')) significant.remove(0, 1);
-  QString trimmedFraction = fraction;
-  while (trimmedFraction.endsWith(u'0')) trimmedFraction.chop(1);
-  const int lost = int(fraction.size() - trimmedFraction.size());
-  if (significant.size() - lost > 15) return std::nullopt;
+  // More significant digits than a spreadsheet keeps: keep the text whole.
+  if (SignificantDigits(integer + u'.' + fraction) > kNumberDigits) return std::nullopt;
 
   QString plain = (integer.isEmpty() ? QStringLiteral("0") : integer);
   if (point && !fraction.isEmpty()) plain += u'.' + fraction;
@@ -174,6 +171,12 @@ std::optional<ExcelSession::Reading> ExcelSession::readNumber(const QString& tex
     reading.format = QStringLiteral("#,##0") + decimals;
   } else if (!exponent.isEmpty()) {
     reading.format = QStringLiteral("0.00E+00");
+  } else if (!fraction.isEmpty()) {
+    // Decimals are kept as written ("0.00" would show as 0 in General). An
+    // amount column mixes 999.50 with 1,000.00: below a thousand both formats
+    // show the same, so such amounts share the grouped one.
+    reading.format =
+        (std::fabs(number) < 1000 ? QStringLiteral("#,##0") : QStringLiteral("0")) + decimals;
   }
   reading.number = number;
   return reading;

@@ -1,5 +1,6 @@
 #include "workbook/excel_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -47,6 +48,7 @@ Rgb DefaultPaletteColour(int index) {
 
 double CharactersFromStoredWidth(double stored) {
   if (!(stored > 0)) return 0;
+  stored = std::min(stored, 256.0);  // the widest column a spreadsheet keeps
   const double pixels = std::trunc(stored * 7 + 0.5);
   const double characters = pixels <= 12 ? pixels / 12 : (pixels - 5) / 7;
   return std::round(characters * 100) / 100;

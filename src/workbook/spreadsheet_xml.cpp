@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/file_text.h"
+
 namespace workbook {
 
 namespace {
@@ -23,7 +25,10 @@ const QString kEol = QStringLiteral("\r\n");
 
 QString Quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
 
-QString EscapeText(QString text) {
+// Characters XML cannot carry are left out: one of them would make the whole
+// file unreadable.
+QString EscapeText(const QString& raw) {
+  QString text = XmlCharacters(raw);
   text.replace(QLatin1Char('&'), QLatin1String("&amp;"));
   text.replace(QLatin1Char('<'), QLatin1String("&lt;"));
   text.replace(QLatin1Char('>'), QLatin1String("&gt;"));
@@ -52,11 +57,13 @@ QString HalfPointsText(float v) {
 
 // A text the file may carry as Number data: IsPlainNumber with at least one
 // digit and at most one point. A lone "-" or "1.2.3" would make Excel refuse
-// the whole file, so such texts are written as strings.
+// the whole file, so such texts are written as strings; so are texts of more
+// digits than a number keeps (a bank account would lose its last digits).
 bool IsNumberData(const QString& text) {
   if (!IsPlainNumber(text)) return false;
   return text.count(QLatin1Char('.')) <= 1 &&
-         std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); });
+         std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); }) &&
+         SignificantDigits(text) <= kNumberDigits;
 }
 
 QString CellDataXml(const QString& text) {

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,15 @@ namespace {
 constexpr zip_uint64_t MaxPartSize = 512u * 1024 * 1024;
 constexpr int MaxColumn = 16383;
 constexpr int MaxRow = 1048575;
+// Row heights and font sizes stop here in every spreadsheet program.
+constexpr double kMaxPoints = 409;
+
+// A size or factor from the file within what a spreadsheet allows; a
+// missing, NaN or infinite value (only a crafted file holds one) is the fallback.
+double Bounded(pugi::xml_attribute a, double fallback, double low, double high) {
+  const double v = a.as_double(fallback);
+  return std::isfinite(v) ? std::clamp(v, low, high) : fallback;
+}
 
 QString Damaged() { return QStringLiteral("文件已损坏，无法作为Excel工作簿读取"); }
 
@@ -169,7 +179,7 @@ Rgb ReadColour(const pugi::xml_node& n, const ColourContext& ctx) {
     const int i = x.as_int(-1);
     rgb = i >= 0 && i < int(ctx.indexed.size()) ? ctx.indexed[std::size_t(i)] : AutoColour;
   }
-  if (rgb != AutoColour) rgb = ApplyTint(rgb, n.attribute("tint").as_double(0));
+  if (rgb != AutoColour) rgb = ApplyTint(rgb, Bounded(n.attribute("tint"), 0, -1, 1));
   return rgb;
 }
 
@@ -263,7 +273,7 @@ std::vector<int> ReadStyles(const Package& zip, const QString& part, const Colou
   ForChildren(Child(root, "fonts"), "font", [&](pugi::xml_node f) {
     Font font;
     if (auto n = Child(f, "name")) font.name = Attr(n, "val");
-    if (auto s = Child(f, "sz")) font.size = s.attribute("val").as_double(11);
+    if (auto s = Child(f, "sz")) font.size = Bounded(s.attribute("val"), 11, 1, kMaxPoints);
     auto flag = [&](const char* name) {
       const pugi::xml_node n = Child(f, name);
       return n && BoolAttr(n, "val", true);
@@ -543,20 +553,23 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
   if (pugi::xml_node pr = Child(Child(root, "sheetPr"), "pageSetUpPr"))
     sheet.page.fitToPage = BoolAttr(pr, "fitToPage");
   if (pugi::xml_node format = Child(root, "sheetFormatPr")) {
-    if (auto h = format.attribute("defaultRowHeight")) sheet.defaultRowHeight = h.as_double(15);
+    if (auto h = format.attribute("defaultRowHeight"))
+      sheet.defaultRowHeight = Bounded(h, 15, 0, kMaxPoints);
     if (auto w = format.attribute("defaultColWidth")) {
       sheet.defaultColumnWidth = CharactersFromStoredWidth(w.as_double());
     } else if (auto b = format.attribute("baseColWidth")) {
       // Excel pads the base width and rounds it up to whole 8-pixel steps.
-      const double pixels = std::ceil((b.as_double(8) * 7 + 5) / 8) * 8;
+      const double pixels = std::ceil((Bounded(b, 8, 0, 255) * 7 + 5) / 8) * 8;
       sheet.defaultColumnWidth = std::round((pixels - 5) / 7 * 100) / 100;
     }
   }
   int columnsSet = 0;
   ForChildren(Child(root, "cols"), "col", [&](pugi::xml_node col) {
     if (columnsSet > 4 * (MaxColumn + 1)) return;
-    const int first = std::clamp(col.attribute("min").as_int(1) - 1, 0, MaxColumn);
-    const int last = std::clamp(col.attribute("max").as_int(1) - 1, first, MaxColumn);
+    const int first =
+        int(std::clamp(col.attribute("min").as_llong(1) - 1, 0LL, (long long)MaxColumn));
+    const int last = int(
+        std::clamp(col.attribute("max").as_llong(1) - 1, (long long)first, (long long)MaxColumn));
     const std::size_t xf = col.attribute("style").as_uint(0);
     const int style = xf < ctx.styles.size() ? ctx.styles[xf] : 0;
     const bool hidden = BoolAttr(col, "hidden");
@@ -579,13 +592,17 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
   std::map<int, SharedFormula> shared;
   int nextRow = 0;
   ForChildren(Child(root, "sheetData"), "row", [&](pugi::xml_node r) {
-    const int row = r.attribute("r") ? r.attribute("r").as_int() - 1 : nextRow;
+    const int row =
+        r.attribute("r")
+            ? int(std::clamp(r.attribute("r").as_llong(), 0LL, (long long)MaxRow + 2) - 1)
+            : nextRow;
     nextRow = row + 1;
     if (row < 0 || row > MaxRow) return;
-    if (auto ht = r.attribute("ht"); ht && BoolAttr(r, "customHeight"))
-      sheet.setRowHeight(row, ht.as_double());
-    else if (ht && std::abs(ht.as_double() - sheet.defaultRowHeight) > 0.001)
-      sheet.setRowHeight(row, ht.as_double());
+    const double height = Bounded(r.attribute("ht"), sheet.defaultRowHeight, 0, kMaxPoints);
+    if (r.attribute("ht") && BoolAttr(r, "customHeight"))
+      sheet.setRowHeight(row, height);
+    else if (r.attribute("ht") && std::abs(height - sheet.defaultRowHeight) > 0.001)
+      sheet.setRowHeight(row, height);
     if (BoolAttr(r, "hidden")) sheet.rows()[row].hidden = true;
     if (BoolAttr(r, "customFormat")) sheet.rows()[row].style = ctx.styleOf(r);
     int nextColumn = 0;
@@ -623,12 +640,12 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
     page.printGridLines = BoolAttr(o, "gridLines");
   }
   if (pugi::xml_node m = Child(root, "pageMargins")) {
-    page.leftMargin = m.attribute("left").as_double(page.leftMargin);
-    page.rightMargin = m.attribute("right").as_double(page.rightMargin);
-    page.topMargin = m.attribute("top").as_double(page.topMargin);
-    page.bottomMargin = m.attribute("bottom").as_double(page.bottomMargin);
-    page.headerMargin = m.attribute("header").as_double(page.headerMargin);
-    page.footerMargin = m.attribute("footer").as_double(page.footerMargin);
+    page.leftMargin = Bounded(m.attribute("left"), page.leftMargin, 0, 49);
+    page.rightMargin = Bounded(m.attribute("right"), page.rightMargin, 0, 49);
+    page.topMargin = Bounded(m.attribute("top"), page.topMargin, 0, 49);
+    page.bottomMargin = Bounded(m.attribute("bottom"), page.bottomMargin, 0, 49);
+    page.headerMargin = Bounded(m.attribute("header"), page.headerMargin, 0, 49);
+    page.footerMargin = Bounded(m.attribute("footer"), page.footerMargin, 0, 49);
   }
   if (pugi::xml_node s = Child(root, "pageSetup")) {
     page.orientation = std::string_view(s.attribute("orientation").value()) == "landscape"

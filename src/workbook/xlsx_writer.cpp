@@ -5,11 +5,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "workbook/file_text.h"
+
 namespace workbook {
 namespace {
+
+// Every text reaches the file's XML as UTF-8 without the characters XML
+// cannot carry; one of them would make the whole workbook unreadable.
+QByteArray XmlUtf8(const QString& text) { return XmlCharacters(text).toUtf8(); }
 
 uint8_t HorizontalCode(HAlign a) {
   switch (a) {
@@ -71,7 +78,7 @@ class Formats {
  private:
   lxw_format* make(const Style& s) {
     lxw_format* f = workbook_add_format(book_);
-    format_set_font_name(f, s.font.name.toUtf8().constData());
+    format_set_font_name(f, XmlUtf8(s.font.name).constData());
     format_set_font_size(f, s.font.size);
     if (s.font.bold) format_set_bold(f);
     if (s.font.italic) format_set_italic(f);
@@ -92,7 +99,7 @@ class Formats {
     side(s.top, format_set_top, format_set_top_color);
     side(s.bottom, format_set_bottom, format_set_bottom_color);
     if (!s.numberFormat.isEmpty() && s.numberFormat.compare(u"General", Qt::CaseInsensitive) != 0)
-      format_set_num_format(f, s.numberFormat.toUtf8().constData());
+      format_set_num_format(f, XmlUtf8(s.numberFormat).constData());
     if (s.fill != AutoColour) {
       format_set_pattern(f, LXW_PATTERN_SOLID);
       format_set_bg_color(f, LxwColour(s.fill));
@@ -112,7 +119,7 @@ class Formats {
 void SetDefaultFont(lxw_workbook* lxw, const Font& font) {
   lxw_format* first = STAILQ_FIRST(lxw->formats);
   if (!first) return;
-  format_set_font_name(first, font.name.toUtf8().constData());
+  format_set_font_name(first, XmlUtf8(font.name).constData());
   format_set_font_size(first, font.size);
   format_set_font_scheme(first, "");
 }
@@ -138,8 +145,12 @@ QString ErrorText(lxw_error e) {
 lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_format* f) {
   const auto r = lxw_row_t(row);
   const auto k = lxw_col_t(column);
+  // No spreadsheet holds NaN or an infinity; a cell read from a crafted file
+  // keeps the error it shows rather than a number the file cannot carry.
+  if (c.type == ValueType::Number && !std::isfinite(c.number))
+    return worksheet_write_formula_str(ws, r, k, "#NUM!", f, "#NUM!");
   if (c.isFormula()) {
-    const QByteArray formula = c.formula.toUtf8();
+    const QByteArray formula = XmlUtf8(c.formula);
     switch (c.type) {
       case ValueType::Number:
         return worksheet_write_formula_num(ws, r, k, formula.constData(), f, c.number);
@@ -149,7 +160,7 @@ lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_f
       case ValueType::Text:
       case ValueType::Error:
         return worksheet_write_formula_str(ws, r, k, formula.constData(), f,
-                                           c.valueText().toUtf8().constData());
+                                           XmlUtf8(c.valueText()).constData());
       case ValueType::Empty:
         return worksheet_write_formula_str(ws, r, k, formula.constData(), f, "");
     }
@@ -158,7 +169,7 @@ lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_f
     case ValueType::Empty:
       return worksheet_write_blank(ws, r, k, f);
     case ValueType::Text:
-      return worksheet_write_string(ws, r, k, c.text.toUtf8().constData(), f);
+      return worksheet_write_string(ws, r, k, XmlUtf8(c.text).constData(), f);
     case ValueType::Number:
       return worksheet_write_number(ws, r, k, c.number, f);
     case ValueType::Boolean:
@@ -166,8 +177,8 @@ lxw_error WriteCell(lxw_worksheet* ws, int column, int row, const Cell& c, lxw_f
     case ValueType::Error:
       // The format has no way to store a bare error value through this
       // library; a formula yielding the same error keeps what the user sees.
-      return worksheet_write_formula_str(ws, r, k, c.text.toUtf8().constData(), f,
-                                         c.text.toUtf8().constData());
+      return worksheet_write_formula_str(ws, r, k, XmlUtf8(c.text).constData(), f,
+                                         XmlUtf8(c.text).constData());
   }
   return LXW_NO_ERROR;
 }
@@ -188,9 +199,9 @@ lxw_error WritePage(lxw_worksheet* ws, const PageSetup& p) {
   header.margin = p.headerMargin;
   lxw_header_footer_options footer = {};
   footer.margin = p.footerMargin;
-  lxw_error e = worksheet_set_header_opt(ws, p.header.toUtf8().constData(), &header);
+  lxw_error e = worksheet_set_header_opt(ws, XmlUtf8(p.header).constData(), &header);
   if (e != LXW_NO_ERROR) return e;
-  e = worksheet_set_footer_opt(ws, p.footer.toUtf8().constData(), &footer);
+  e = worksheet_set_footer_opt(ws, XmlUtf8(p.footer).constData(), &footer);
   if (e != LXW_NO_ERROR) return e;
   if (p.printTitleFirstRow >= 0) {
     e = worksheet_repeat_rows(ws, lxw_row_t(p.printTitleFirstRow),
@@ -307,7 +318,7 @@ bool WriteXlsx(const Workbook& book, const QString& path, QString* error) {
   for (int i = 0; i < model->sheetCount() && e == LXW_NO_ERROR; ++i) {
     const Sheet& sheet = model->sheet(i);
     const QString name =
-        sheet.name().isEmpty() ? QStringLiteral("Sheet%1").arg(i + 1) : sheet.name();
+        XmlCharacters(sheet.name().isEmpty() ? QStringLiteral("Sheet%1").arg(i + 1) : sheet.name());
     lxw_worksheet* ws = workbook_add_worksheet(lxw, name.toUtf8().constData());
     if (!ws) {
       workbook_close(lxw);

@@ -30,6 +30,9 @@ TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
   g.setCellText(1, 2, QStringLiteral("12,345.00"));
   g.setColumnWidth(3, 0);  // hidden columns go too
   g.setCellText(1, 3, QStringLiteral("隐藏"));
+  g.setCellText(1, 4, QStringLiteral("5.00"));
+  g.setCellText(1, 5, QStringLiteral("6222021234567890123"));  // a bank account
+  g.setCellText(1, 6, QStringLiteral("摘\u0001要"));
 
   ui.chooseFile(dir.filePath(QStringLiteral("凭证.xls")));
   ASSERT_EQ(common::ExportGridToExcel(g, ui), ExportOutcome::Done);
@@ -44,6 +47,11 @@ TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
   EXPECT_EQ(cells[u"B2"_s][u"v"_s].toString(), QStringLiteral("0012"));
   EXPECT_DOUBLE_EQ(cells[u"C2"_s][u"v"_s].toDouble(), 12345);
   EXPECT_EQ(cells[u"D2"_s][u"v"_s].toString(), QStringLiteral("隐藏"));
+  // What the grid shows: the decimals, every digit, no character XML refuses.
+  EXPECT_DOUBLE_EQ(cells[u"E2"_s][u"v"_s].toDouble(), 5);
+  EXPECT_EQ(cells[u"E2"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
+  EXPECT_EQ(cells[u"F2"_s][u"v"_s].toString(), QStringLiteral("6222021234567890123"));
+  EXPECT_EQ(cells[u"G2"_s][u"v"_s].toString(), QStringLiteral("摘要"));
 }
 
 TEST(ExportGridToExcel, HeaderOnlyGridCancelAndFailedSave) {

@@ -36,6 +36,7 @@ grid::GridModel LedgerGrid(int rows) {
     g.setCellText(r, 0, QStringLiteral("%1").arg((r - 1) / 2 + 1, 2, 10, QLatin1Char('0')));
     g.setCellText(r, 4, r == 2 ? QStringLiteral("上年结转") : QStringLiteral("本月合计"));
     g.setCellText(r, 5, QStringLiteral("1,234.56"));
+    g.setCellText(r, 6, QStringLiteral("0.00"));
     g.setCellText(r, 7, QStringLiteral("借"));
     g.setCellText(r, 8, QStringLiteral("-500.00"));
   }
@@ -100,6 +101,10 @@ TEST_F(TemplateExportTest, GeneralLedgerFillsRowsSixToThirtyAndSignsUnderThem) {
   EXPECT_DOUBLE_EQ(s[u"cells"_s][u"F6"_s][u"v"_s].toDouble(), 1234.56);
   EXPECT_EQ(s[u"cells"_s][u"F6"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
   EXPECT_DOUBLE_EQ(s[u"cells"_s][u"I30"_s][u"v"_s].toDouble(), -500);
+  // Amounts under a thousand keep their two decimals as the column's others do.
+  EXPECT_EQ(s[u"cells"_s][u"I30"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
+  EXPECT_DOUBLE_EQ(s[u"cells"_s][u"G6"_s][u"v"_s].toDouble(), 0);
+  EXPECT_EQ(s[u"cells"_s][u"G6"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
   EXPECT_EQ(text(s, QStringLiteral("H30")), QStringLiteral("借"));
   for (int row : {6, 18, 30}) {
     EXPECT_DOUBLE_EQ(s[u"heights"_s][QString::number(row)].toDouble(), 20);

@@ -68,6 +68,17 @@ QString writeSummary(const QString& path) {
   s.setNumber(0, 10, 1012);  // a code the sheet holds as a number
   s.setText(1, 10, "银行存款");
   s.setNumber(8, 10, 12.25);
+  // Numbers in cells formatted as text, as some exports hold them: each reads
+  // as the number the cell shows.
+  workbook::Style asText;
+  asText.numberFormat = "@";
+  const int textStyle = book.addStyle(asText);
+  const double textLine[] = {1013, 0, 2500.5, 500, 0, 0, 0, 0, 3000, 1000};
+  for (int c = 0; c < 10; ++c) {
+    if (c != 1) s.setNumber(c, 11, textLine[c]);
+    s.setCellStyle(c, 11, textStyle);
+  }
+  s.setText(1, 11, "其他货币资金");
   WriteXlsx(book, path);
   return path;
 }
@@ -99,7 +110,7 @@ TEST(LedgerSummaryImport, ImportsNettedFiguresIntoTheToolDatabase) {
   const auto rows = rowsByCode(env.database());
   QStringList codes;
   for (const auto& [code, row] : rows) codes << code;
-  EXPECT_EQ(codes, QStringList({"101", "1011", "1012", "2011", "40101", "601"}));
+  EXPECT_EQ(codes, QStringList({"101", "1011", "1012", "1013", "2011", "40101", "601"}));
 
   auto number = [&](const char* code, int column) { return rows.at(code).at(column).toDouble(); };
   // The first line of a code wins; year-to-date figures go in unnetted.
@@ -125,6 +136,10 @@ TEST(LedgerSummaryImport, ImportsNettedFiguresIntoTheToolDatabase) {
   EXPECT_EQ(rows.at("40101").at(Name), "税'收");
   EXPECT_EQ(number("40101", Cumulative), 800);
   EXPECT_EQ(number("1012", Cumulative), 12.25);
+  EXPECT_EQ(rows.at("1013").at(Name), "其他货币资金");
+  EXPECT_EQ(number("1013", OD), 2500.5);
+  EXPECT_EQ(number("1013", Opening), 2000.5);
+  EXPECT_EQ(number("1013", Cumulative), 2000);
 }
 
 TEST(LedgerSummaryImport, OtherColumnLettersAreHonoured) {

@@ -113,10 +113,60 @@ TEST_F(ReportFormulasTest, FailedSaveKeepsTheRows) {
 }
 
 TEST(AccountPrefixClause, PrefixesBecomeOneBracketedCondition) {
-  EXPECT_EQ(AccountPrefixClause("1001"), "and (F_kmbm like '1001%')");
-  EXPECT_EQ(AccountPrefixClause("1001,1002"), "and (F_kmbm like '1001%' or F_kmbm like '1002%')");
-  // A stray quote cannot end the literal.
-  EXPECT_EQ(AccountPrefixClause("10'01"), "and (F_kmbm like '10''01%')");
+  const std::pair<const char*, const char*> cases[] = {
+      {"1001", "and (F_kmbm like '1001%')"},
+      {"1001,1002", "and (F_kmbm like '1001%' or F_kmbm like '1002%')"},
+      // An empty piece is no prefix: it would match every account.
+      {"5051,", "and (F_kmbm like '5051%')"},
+      {",5051,,", "and (F_kmbm like '5051%')"},
+      // The full-width comma separates; blanks of either width are dropped.
+      {"5001，5051", "and (F_kmbm like '5001%' or F_kmbm like '5051%')"},
+      {" 5001 ，　5051", "and (F_kmbm like '5001%' or F_kmbm like '5051%')"},
+      {",，", ""},
+      {"", ""},
+      // A stray quote cannot end the literal.
+      {"10'01", "and (F_kmbm like '10''01%')"},
+  };
+  for (const auto& [formula, clause] : cases)
+    EXPECT_EQ(AccountPrefixClause(QString::fromUtf8(formula)), QString::fromUtf8(clause))
+        << formula;
+  EXPECT_EQ(WithoutBlanks("货币　资金 "), "货币资金");
+}
+
+TEST_F(ReportFormulasTest, OnlyAccountCodesAndSeparatorsAreSaved) {
+  struct Case {
+    const char* formula;
+    const char* offending;
+  } refused[] = {{"5001;5051", ";"}, {"5001、5051", "、"}, {"１００１", "１"}, {"1001a", "a"}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.formula);
+    const std::vector<FormulaRow> rows = {{"货币资金", "1001", "", ""},
+                                          {"", "junk", "", ""},  // not saved, not checked
+                                          {"存货", QString::fromUtf8(c.formula), "", "借方"}};
+    const QString problem = CheckReportFormulas(rows);
+    EXPECT_TRUE(problem.startsWith("第3行“存货”")) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QStringLiteral("“%1”").arg(QString::fromUtf8(c.offending))))
+        << problem.toStdString();
+    QString error;
+    EXPECT_FALSE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows, &error));
+    EXPECT_EQ(error, problem);
+    // Nothing saved half-way: the earlier row stays.
+    const auto loaded = LoadReportFormulas(tool, ReportType::BalanceSheet);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].formula, "1001");
+  }
+
+  // Separators of both widths, blanks and empty pieces are accepted and
+  // stored as the plain comma-separated list.
+  const std::vector<FormulaRow> rows = {
+      {"货币资金", "1001，1002,", "", ""}, {"存货", ",，", "", ""}, {"固定　资产", "", "", ""}};
+  EXPECT_TRUE(CheckReportFormulas(rows).isEmpty());
+  ASSERT_TRUE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows));
+  const auto loaded = LoadReportFormulas(tool, ReportType::BalanceSheet);
+  ASSERT_EQ(loaded.size(), 3u);
+  EXPECT_EQ(loaded[0].formula, "1001,1002");
+  EXPECT_EQ(loaded[1].formula, "");
+  EXPECT_EQ(loaded[2].item, "固定资产");
 }
 
 }  // namespace

@@ -81,6 +81,15 @@ class SmallEnterpriseFillTest : public ::testing::Test {
             .formula({{"项目名称", "实收资本"}, {"公式", "3001"}, {"报表名称", "资产负债表"}})
             .formula({{"项目名称", "其他"}, {"公式", "9999"}, {"报表名称", "资产负债表"}})
             .formula({{"项目名称", ""}, {"公式", "1001"}, {"报表名称", "资产负债表"}})
+            // Formulas as they may stand in older tables: a stray comma, the
+            // full-width comma, nothing but separators.
+            .formula({{"项目名称", "存货"}, {"公式", "1002,"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "固定资产"}, {"公式", "1001，1002"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "无形资产"}, {"公式", ",，"}, {"报表名称", "资产负债表"}})
+            .formula({{"项目名称", "营业外收入"},
+                      {"公式", "6001,"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "贷方"}})
             .formula({{"项目名称", "一、营业收入"},
                       {"公式", "6001"},
                       {"报表名称", "利润表"},
@@ -116,6 +125,9 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
   s.setText(5, 6, "短期借款");
   s.setText(5, 7, "实收资本");
   s.setText(6, 12, "");  // row 12 has cells but no item names
+  s.setText(1, 13, "存货");
+  s.setText(1, 14, "固定　资产");  // a full-width blank is a blank
+  s.setText(1, 15, "无形资产");
   workbook::SheetView view;
   view.setWorkbook(book);
 
@@ -139,6 +151,12 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
                         {7, 7, 500},
                         {3, 12, {}},  // a blank row takes no formula saved without a name
                         {4, 12, {}},
+                        {4, 13, 100.123},  // "1002,": not every account
+                        {3, 13, 100.12},
+                        {4, 14, 1100.123},  // "，" separates
+                        {3, 14, 2750.12},
+                        {4, 15, {}},  // no prefix: nothing summed
+                        {3, 15, {}},
                     });
 }
 
@@ -182,6 +200,7 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
   s.setText(1, 7, "营业成本");
   s.setText(1, 8, "其他收益");  // side "借" is no side
   s.setText(1, 9, "营业外支出");
+  s.setText(1, 10, "营业外收入");  // "6001,": the account's credits, not every account's
   workbook::SheetView view;
   view.setWorkbook(book);
 
@@ -197,6 +216,8 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
                         {4, 8, {}},
                         {3, 8, {}},
                         {4, 9, {}},
+                        {4, 10, 200},
+                        {3, 10, 1200},
                     });
 }
 

@@ -145,6 +145,27 @@ TEST_F(ReportWindowTest, MissingDatabasesAreReported) {
   EXPECT_EQ(ui.messages.last(), "设置失败");
 }
 
+TEST_F(ReportWindowTest, FormulaEditorRefusesWhatIsNoAccountCode) {
+  SmallEnterpriseReportWindow window(context);
+  FormulaEditorWindow* editor = window.ShowFormulaEditor();
+  grid::GridModel& g = editor->grid();
+  ASSERT_EQ(g.rowCount(), 3);
+  g.setCellText(1, 1, "1001，1012");  // full-width comma: accepted
+  g.setCellText(2, 1, "1122;1123");
+  ui.messages.clear();
+  EXPECT_FALSE(editor->SaveReportFormulas());
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("第2行“应收账款”的取数科目“1122;1123”中有“;”"))
+      << ui.messages[0].toStdString();
+
+  jet::Connection fresh;
+  ASSERT_TRUE(fresh.open(run.filePath("Template/data.mdb")));
+  const auto rows = LoadReportFormulas(fresh, ReportType::BalanceSheet);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].formula, "1001");  // nothing saved, not even the good row
+  EXPECT_EQ(rows[1].formula, "1122");
+}
+
 TEST_F(ReportWindowTest, FormulaEditorAddsChangesAndDeletesRows) {
   SmallEnterpriseReportWindow window(context);
   FormulaEditorWindow* editor = window.ShowFormulaEditor();

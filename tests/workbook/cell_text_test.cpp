@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace {
 
 struct FormatCase {
@@ -35,6 +38,11 @@ TEST(CellText, NumbersShowAsTheirFormatLaysThemOut) {
       {45000, "yyyy-mm-dd", "2023-03-15"},
       {45000, "yyyy\"年\"m\"月\"d\"日\"", "2023年3月15日"},
       {45000.75, "h:mm", "18:00"},
+      // A number in a cell formatted as text shows as General.
+      {1001, "@", "1001"},
+      {-1234.5, "@", "-1234.5"},
+      {123456789012.0, "@", "1.23457E+11"},
+      {7, "0;-0;0;\"编号\"@", "7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
@@ -51,6 +59,39 @@ TEST(CellText, TextsPassThroughUnlessATextSectionWrapsThem) {
   EXPECT_EQ(workbook::CellText(text, QStringLiteral("@")), QStringLiteral("01"));
   EXPECT_EQ(workbook::CellText(text, QStringLiteral("0;-0;0;\"编号\"@")), QStringLiteral("编号01"));
   EXPECT_EQ(workbook::CellText(workbook::Cell{}, QStringLiteral("0.00")), QString());
+}
+
+// A crafted file can hold what no spreadsheet would: none of it may reach
+// undefined behaviour (the sanitizer build runs this), and each shows as a
+// spreadsheet shows it.
+TEST(CellText, NumbersOutOfEveryRangeShowWithoutFault) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const double max = std::numeric_limits<double>::max();
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  const FormatCase cases[] = {
+      {nan, "General", "#NUM!"},
+      {-inf, "#,##0.00", "#NUM!"},
+      {inf, "yyyy-mm-dd", "#NUM!"},
+      {max, "General", "1.79769E+308"},
+      {-max, "0.00E+00", "-1.80E+308"},
+      {tiny, "General", "4.94066E-324"},
+      {tiny, "0.00E+00", "4.94E-324"},
+      {max, "0%", "########"},  // overflows on the way to the format
+      {-1, "yyyy-mm-dd", "########"},
+      {2958466, "yyyy-mm-dd", "########"},
+      {2958465.5, "yyyy-mm-dd h:mm", "9999-12-31 12:00"},
+      {1e300, "@", "1E+300"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.value));
+    EXPECT_EQ(workbook::FormatNumber(c.value, QString::fromUtf8(c.format)),
+              QString::fromUtf8(c.shown));
+  }
+  // Fifteen significant digits, then zeros, as a spreadsheet keeps them.
+  const QString huge = workbook::FormatNumber(1e308, QStringLiteral("#,##0.00"));
+  EXPECT_TRUE(huge.startsWith(QStringLiteral("100,000,000,000,000,000,"))) << huge.toStdString();
+  EXPECT_EQ(huge.size(), 309 + 102 + 3);
 }
 
 }  // namespace

@@ -29,13 +29,17 @@ TEST(ExcelSessionValue, ReadsNumberLikeTextAsTheSpreadsheetDoesButKeepsCodes) {
       {"1,234,567.89", true, 1234567.89, "#,##0.00"},
       {"-1,234.50", true, -1234.5, "#,##0.00"},
       {"12,345", true, 12345, "#,##0"},
-      {"500.00", true, 500, ""},
-      {"-500.00", true, -500, ""},
+      // Written decimals stay shown; below a thousand as in a grouped column.
+      {"500.00", true, 500, "#,##0.00"},
+      {"-500.00", true, -500, "#,##0.00"},
+      {"0.00", true, 0, "#,##0.00"},
+      {"999.995", true, 999.995, "#,##0.000"},
+      {"1234.50", true, 1234.5, "0.00"},
       {" 42 ", true, 42, ""},
       {"+5", true, 5, ""},
       {"0", true, 0, ""},
-      {"0.50", true, 0.5, ""},
-      {".5", true, 0.5, ""},
+      {"0.50", true, 0.5, "#,##0.00"},
+      {".5", true, 0.5, "#,##0.0"},
       {"12", true, 12, ""},
       {"12.5%", true, 0.125, "0.0%"},
       {"1E5", true, 100000, "0.00E+00"},
@@ -57,7 +61,9 @@ TEST(ExcelSessionValue, ReadsNumberLikeTextAsTheSpreadsheetDoesButKeepsCodes) {
       {"", false, 0, ""},
       {"2014年", false, 0, ""},
       {"2014.5：0003#", false, 0, ""},
-      {"1234567890123456", false, 0, ""},  // more digits than a double keeps
+      {"1234567890123456", false, 0, ""},  // more digits than a spreadsheet keeps
+      {"6222021234567890123", false, 0, ""},
+      {"0.1234567890123456", false, 0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

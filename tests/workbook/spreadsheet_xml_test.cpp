@@ -279,6 +279,12 @@ TEST(SpreadsheetXml, NumberCellsAndFormats) {
       {"17-05-22", 0, "String", ""},  {"1,234.50", 0, "String", ""},
       {"借", 7, "String", ""},        {"-", 0, "String", ""},
       {"1.2.3", 0, "String", ""},
+      // More digits than a number keeps: a bank account stays whole.
+      {"6222021234567890123", 0, "String", ""},
+      {"1234567890123456", 0, "String", ""},
+      {"0.1234567890123456", 0, "String", ""},
+      {"123456789012345", 0, "Number", ""},
+      {"-12345678901234.50", 0, "Number", "0.00"},
   };
   for (const Case& k : cases) {
     GridModel g = Plain(1, 1);
@@ -320,6 +326,23 @@ TEST(SpreadsheetXml, FontStyleBitsAndEscapedNames) {
       "ss:StrikeThrough=\"1\"/>\r\n"));
   EXPECT_TRUE(xml.contains(" <Worksheet ss:Name=\"&lt;Sheet &amp; &quot;1&quot;&gt;\">\r\n"));
   Parse(xml);
+}
+
+// Control characters, a lone surrogate and U+FFFF cannot stand in XML: they
+// are left out, everything around them kept, and the file stays readable.
+TEST(SpreadsheetXml, CharactersXmlCannotCarryAreLeftOut) {
+  GridModel g = Plain(1, 2);
+  const QString bad = QString(QChar(0x01)) + QChar(0x0B) + QChar(0xD800) + QChar(0xFFFF);
+  g.setCellText(0, 0, QStringLiteral("摘") + bad + QStringLiteral("要\t1\n2😀"));
+  g.setCellText(0, 1, bad);
+  g.setCellFont(0, 0, QStringLiteral("宋") + bad + QStringLiteral("体"), 12, 0);
+  const QByteArray xml = SpreadsheetXml(g, QStringLiteral("Sheet") + bad + QStringLiteral("1"));
+  const Parsed p = Parse(xml);
+  EXPECT_EQ(p.cell(0, 0)->data, QStringLiteral("摘要\t1\n2😀"));
+  EXPECT_EQ(p.cell(0, 1)->type, QStringLiteral("String"));
+  EXPECT_TRUE(p.cell(0, 1)->data.isEmpty());
+  EXPECT_TRUE(xml.contains("ss:Name=\"Sheet1\""));
+  EXPECT_TRUE(xml.contains("ss:FontName=\"宋体\""));
 }
 
 TEST(SpreadsheetXml, WritesWholeFilesAndReportsFailure) {

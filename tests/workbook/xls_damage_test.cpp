@@ -5,6 +5,7 @@
 
 #include "biff_fixture.h"
 #include "printers.h"
+#include "workbook/cell_text.h"
 #include "workbook/read_workbook.h"
 
 namespace workbook {
@@ -73,6 +74,27 @@ TEST(XlsReaderTest, ReadsSplitStringsAndPackedCells) {
   EXPECT_EQ(s.cell(0, 3)->text, QStringLiteral("标签"));
   EXPECT_EQ(s.cell(1, 3)->number, -0.25);
   EXPECT_EQ(s.merges(), (std::vector<Range>{{0, 4, 2, 5}}));
+}
+
+// Cell format 0 formatted as text ("@", built-in format 49): its numbers,
+// packed or plain, read as what a spreadsheet shows, not as "".
+TEST(XlsReaderTest, NumbersInTextFormattedCellsShowTheirDigits) {
+  const QByteArray textXf = Record(0x00E0, U16(0) + U16(49) + QByteArray(16, '\0'));
+  const quint32 rkCode = (1001u << 2) | 2;
+  const QByteArray sheet = Record(0x027E, CellHead(0, 0) + U32(rkCode)) +
+                           Record(0x0203, CellHead(0, 1) + F64(1234.5)) +
+                           Record(0x0203, CellHead(0, 2) + F64(6222021234567890.0));
+  const ReadResult r = ReadWorkbookBytes(Xls(Biff8Stream(textXf, sheet)));
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  const Sheet& s = r.workbook.sheet(0);
+  auto shown = [&](int column) {
+    const Cell* cell = s.cell(column, 0);
+    return cell ? CellText(*cell, r.workbook.style(cell->style).numberFormat) : QString();
+  };
+  EXPECT_EQ(r.workbook.style(s.cell(0, 0)->style).numberFormat, QStringLiteral("@"));
+  EXPECT_EQ(shown(0), QStringLiteral("1001"));
+  EXPECT_EQ(shown(1), QStringLiteral("1234.5"));
+  EXPECT_EQ(shown(2), QStringLiteral("6.22202E+15"));
 }
 
 TEST(XlsReaderTest, ReadsValuesOfExcel95Workbooks) {

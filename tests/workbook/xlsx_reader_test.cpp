@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "printers.h"
+#include "workbook/cell_text.h"
 #include "workbook/excel_tables.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
@@ -307,6 +308,50 @@ TEST(XlsxReaderTest, ChoosesTheReaderByContentNotName) {
   r = ReadWorkbook(dir.filePath(QStringLiteral("missing.xls")));
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.error.contains(QStringLiteral("missing.xls"))) << r.error.toStdString();
+}
+
+// Numbers no spreadsheet writes: sizes, margins and positions come back within
+// what a spreadsheet allows (or as their defaults), values show as the error
+// they are, and nothing reaches undefined behaviour on the way.
+TEST(XlsxReaderTest, OutOfRangeNumbersAreBoundedOrShownAsErrors) {
+  const QByteArray styles =
+      R"(<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<fonts><font><sz val="inf"/><color rgb="FF102030" tint="nan"/><name val="宋体"/></font><font><sz val="1e300"/></font></fonts>
+<cellXfs><xf fontId="0" numFmtId="0"/><xf fontId="1" numFmtId="4"/></cellXfs></styleSheet>)";
+  const QByteArray sheet =
+      R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">
+<sheetFormatPr defaultRowHeight="nan" defaultColWidth="1e400"/>
+<cols><col min="-2147483648" max="2" width="inf"/><col min="3" max="2147483647" width="-5" style="1"/></cols>
+<sheetData>
+<row r="-2147483648"><c r="A1"><v>1</v></c></row>
+<row r="1" ht="1e300" customHeight="1"><c r="A1"><v>1e400</v></c><c r="B1" s="1"><v>nan</v></c><c r="C1" s="1"><v>-inf</v></c></row>
+<row r="2147483647"><c r="A2"><v>1</v></c></row>
+</sheetData>
+<pageMargins left="nan" right="1e308" top="-inf" bottom="-1" header="0.3" footer="0.3"/>
+</worksheet>)";
+  const ReadResult r = ReadWorkbookBytes(Package({{"_rels/.rels", kRels},
+                                                  {"xl/workbook.xml", kBook},
+                                                  {"xl/_rels/workbook.xml.rels", kBookRels},
+                                                  {"xl/styles.xml", styles},
+                                                  {"xl/worksheets/sheet1.xml", sheet}}));
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  const Sheet& s = r.workbook.sheet(0);
+  EXPECT_EQ(s.defaultRowHeight, 15);
+  EXPECT_LE(s.defaultColumnWidth, 256);
+  EXPECT_EQ(s.rowHeight(0), 409);
+  for (const auto& [column, info] : s.columns())
+    EXPECT_TRUE(!info.width || (*info.width >= 0 && *info.width <= 256)) << column;
+  for (double m : {s.page.leftMargin, s.page.rightMargin, s.page.topMargin, s.page.bottomMargin})
+    EXPECT_TRUE(m >= 0 && m <= 49) << m;
+  for (int i = 0; i < r.workbook.styleCount(); ++i)
+    EXPECT_TRUE(r.workbook.style(i).font.size >= 1 && r.workbook.style(i).font.size <= 409);
+  for (int column = 0; column < 3; ++column) {
+    const Cell* cell = s.cell(column, 0);
+    if (!cell || cell->type != ValueType::Number) continue;
+    EXPECT_EQ(CellText(*cell, r.workbook.style(cell->style).numberFormat), QStringLiteral("#NUM!"))
+        << column;
+  }
+  EXPECT_EQ(s.rowCount(), 1);  // rows past the sheet's last are dropped
 }
 
 TEST(XlsxReaderTest, DamagedPackagesGiveMessages) {

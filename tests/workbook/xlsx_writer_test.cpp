@@ -149,6 +149,39 @@ TEST_F(XlsxWriterTest, OpenpyxlReadsEveryFeatureBack) {
   EXPECT_EQ(json["active"].toInt(), 0);
 }
 
+// Characters XML cannot carry are left out of every part, so the file opens.
+TEST_F(XlsxWriterTest, CharactersXmlCannotCarryAreLeftOut) {
+  const QString bad = QString(QChar(0x01)) + QChar(0x1F) + QChar(0xDC00) + QChar(0xFFFE);
+  Workbook book;
+  Sheet& s = book.addSheet(QStringLiteral("账") + bad + QStringLiteral("表"));
+  s.setText(0, 0, QStringLiteral("摘") + bad + QStringLiteral("要\t😀"));
+  Cell cached;
+  cached.type = ValueType::Text;
+  cached.text = QStringLiteral("x") + bad;
+  s.setFormula(1, 0, QStringLiteral("\"x\"&\"") + bad + QStringLiteral("\""), cached);
+  s.page.footer = QStringLiteral("&C第 &P 页") + bad;
+  Style odd;
+  odd.font.name = QStringLiteral("宋") + bad + QStringLiteral("体");
+  odd.numberFormat = QStringLiteral("0.00\"") + bad + QStringLiteral("元\"");
+  s.setNumber(2, 0, 5);
+  s.setCellStyle(2, 0, book.addStyle(odd));
+  const QString file = path(QStringLiteral("odd.xlsx"));
+  QString error;
+  ASSERT_TRUE(WriteXlsx(book, file, &error)) << error.toStdString();
+
+  const QJsonObject json =
+      workbook_test::RunPythonReader(QStringLiteral("dump_xlsx.py"), file, &error);
+  ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+  const QJsonObject sheet = json["sheets"].toArray()[0].toObject();
+  EXPECT_EQ(sheet["name"].toString(), QStringLiteral("账表"));
+  const QJsonObject cells = sheet["cells"].toObject();
+  EXPECT_EQ(cells["A1"].toObject()["value"].toString(), QStringLiteral("摘要\t😀"));
+  EXPECT_EQ(cells["B1"].toObject()["value"].toString(), QStringLiteral("=\"x\"&\"\""));
+  EXPECT_EQ(cells["C1"].toObject()["format"].toString(), QStringLiteral("0.00\"元\""));
+  EXPECT_EQ(cells["C1"].toObject()["font"].toArray()[0].toString(), QStringLiteral("宋体"));
+  EXPECT_EQ(sheet["footer"].toString(), QStringLiteral("第 &P 页"));
+}
+
 TEST_F(XlsxWriterTest, ReplacesAnExistingFileWhole) {
   const QString file = path(QStringLiteral("out.xlsx"));
   {
