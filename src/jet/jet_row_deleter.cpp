@@ -92,10 +92,9 @@ class PageStore {
       return Fail(error, QString("无法建立副本 %1：%2").arg(target, out.errorString()));
     bool ok = file_.seek(0);
     QByteArray chunk;
-    while (ok && !(chunk = file_.read(1 << 20)).isEmpty())
-      ok = out.write(chunk) == chunk.size();
-    ok = ok && file_.error() == QFileDevice::NoError && out.flush() &&
-         ::fsync(out.handle()) == 0 && out.size() == file_.size();
+    while (ok && !(chunk = file_.read(1 << 20)).isEmpty()) ok = out.write(chunk) == chunk.size();
+    ok = ok && file_.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0 &&
+         out.size() == file_.size();
     const QString reason = out.errorString();
     out.close();
     if (!ok || !SyncFolder(QFileInfo(target).absolutePath())) {
@@ -450,8 +449,7 @@ class IndexChecker {
       const std::uint8_t* c = store_.page(children[i]);
       if (!c) return Fail(error, QString("索引节点页 %1 指向文件之外").arg(n));
       if (i == 0) childType = c[0];
-      if (c[0] != childType)
-        return Fail(error, QString("索引节点页 %1 的下级页类型不一").arg(n));
+      if (c[0] != childType) return Fail(error, QString("索引节点页 %1 的下级页类型不一").arg(n));
       QByteArray below;
       if (!walk(children[i], depth + 1, &below, error)) return false;
       if (below.isEmpty()) return Fail(error, QString("索引页 %1 是空页").arg(children[i]));
@@ -676,7 +674,8 @@ QStringList BackupsOf(const QString& path) {
 QString LockFileOf(const QString& path) {
   const QFileInfo info(path);
   const QString wanted = info.completeBaseName() + QStringLiteral(".ldb");
-  for (const QString& entry : info.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+  for (const QString& entry :
+       info.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System))
     if (entry.compare(wanted, Qt::CaseInsensitive) == 0) return info.absoluteDir().filePath(entry);
   return {};
 }
@@ -686,9 +685,10 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   // The package keeps a lock file beside a year file while it has it open,
   // perhaps from another computer: its pages may change under ours.
   if (const QString lock = LockFileOf(path); !lock.isEmpty())
-    return Fail(error, QString("%1 正被其他程序打开（锁定文件 %2），未删除任何记录。请在各台电脑上退出"
-                               "使用该账套的软件后再删除；若已全部退出而锁定文件仍在，可先删除该锁定文件。")
-                           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(lock)));
+    return Fail(
+        error, QString("%1 正被其他程序打开（锁定文件 %2），未删除任何记录。请在各台电脑上退出"
+                       "使用该账套的软件后再删除；若已全部退出而锁定文件仍在，可先删除该锁定文件。")
+                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(lock)));
   PageStore store;
   if (!store.open(path, error)) return false;
   const auto tablePage = TablePage(path, table);

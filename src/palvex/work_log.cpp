@@ -84,7 +84,8 @@ bool WorkLog::LoadWorkLog(const QString& path, const QString& password, grid::Gr
     grid.setRowCount(++r + 1);
     const QStringList texts = RowTexts(database_, query);
     for (int c = 1; c < kColumns; ++c) grid.setCellText(r, c, texts[c - 1]);
-    if (entryIds) entryIds->push_back(qint64(database_.readNumber(query, QStringLiteral("entry_id"))));
+    if (entryIds)
+      entryIds->push_back(qint64(database_.readNumber(query, QStringLiteral("entry_id"))));
   }
   if (grid.rowCount() > 1)
     grid.alignBlock(1, 0, grid.rowCount() - 1, kColumns - 1, grid::AlignLeft);

@@ -109,8 +109,8 @@ void WorkLogWindow::DeleteWorkLogRow(bool startOver) {
   if (!context_.ui.question(WorkLog::DeleteQuestion(grid_, row), this)) return;
   QString reason;
   if (!WorkLog(logDatabase_)
-           .DeleteWorkLogEntry(logPath_, context_.palvexDatabasePassword, entryIds_[row - 1],
-                               grid_, row, &reason)) {
+           .DeleteWorkLogEntry(logPath_, context_.palvexDatabasePassword, entryIds_[row - 1], grid_,
+                               row, &reason)) {
     context_.ui.messageWithIcon(
         reason.isEmpty() ? QStringLiteral("删除失败") : QStringLiteral("删除失败\n") + reason,
         ui::UiServices::Icon::Information, this);
@@ -123,7 +123,8 @@ void WorkLogWindow::DeleteWorkLogRow(bool startOver) {
   }
   // The log as the file now holds it, the cursor where the entry was.
   ListLog();
-  if (grid_.rowCount() > 1) grid_.setCursor(std::min(row, grid_.rowCount() - 1), grid_.cursorColumn());
+  if (grid_.rowCount() > 1)
+    grid_.setCursor(std::min(row, grid_.rowCount() - 1), grid_.cursorColumn());
 }
 
 void WorkLogWindow::RunGridExport() { common::ExportGridToExcel(grid_, context_.ui, this); }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
@@ -205,7 +206,7 @@ std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
 // taken from `model`.
 QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::uint8_t type,
                           const std::vector<QByteArray>& entries, std::uint32_t prev,
-                          std::uint32_t next) {
+                          std::uint32_t next, std::uint32_t tail = 0) {
   const int maskStart = raw.pageSize == 2048 ? 0x16 : 0x1b;
   const int entriesStart = raw.pageSize == 2048 ? 0xf8 : 0x1e0;
   QByteArray page(raw.pageSize, '\0');
@@ -215,7 +216,7 @@ QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::ui
   const IndexHeader h = HeaderOf(raw);
   Put32(p + h.prev, prev);
   Put32(p + h.next, next);
-  Put32(p + h.tail, 0);
+  Put32(p + h.tail, tail);
   Put16(p + h.prefix, 0);
   int pos = entriesStart;
   for (const QByteArray& e : entries) {
@@ -239,6 +240,9 @@ int EntriesFor(const std::map<std::pair<std::uint32_t, int>, int>& pointers, Row
 
 class JetRowDeleterTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!QFileInfo::exists(kCorpus)) GTEST_SKIP() << "missing test data: " << kCorpus.toStdString();
+  }
   QString copyOf(const QString& name) {
     const QString target = dir_.filePath(name);
     EXPECT_TRUE(QFile::copy(kCorpus + name, target));
@@ -421,58 +425,68 @@ TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
 
 TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
   // The corpus indexes of both versions are single leaves; split one into
-  // two leaves under a node, each with its entry there, and delete through it.
+  // two leaves under a node, as the engine does for larger tables, and
+  // delete through it: with an entry for each leaf, and with the second
+  // leaf as the node's tail, which has no entry.
+  QStringList results;
   for (const char* name : {"indexTestV2000.mdb", "indexTestV1997.mdb"}) {
-    SCOPED_TRACE(name);
-    const QString file = copyOf(name);
-    const TableState state = ReadTable(file, "Table1");
-    ASSERT_EQ(state.rows.size(), 4u);
-    std::uint32_t root = 0, leafA = 0, leafB = 0;
-    std::vector<QByteArray> entries;
-    {
-      RawFile raw(file);
-      root = IndexRoots(raw, state.definitionPage).at(1);
-      const std::uint8_t* model = raw.page(root);
-      ASSERT_EQ(model[0], 0x04);
-      entries = IndexEntries(raw, model);
-      ASSERT_EQ(entries.size(), 4u);
-      leafA = raw.pageCount();
-      leafB = leafA + 1;
-      QByteArray bytes = raw.bytes;
-      bytes.replace(
-          root * raw.pageSize, raw.pageSize,
-          IndexPageBytes(raw, model, 0x03,
-                         {entries[1] + BigEndianBytes(leafA), entries[3] + BigEndianBytes(leafB)},
-                         0, 0));
-      bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
-      bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
-      QFile out(file);
-      ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-      out.write(bytes);
-    }
-    ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
-              state.realIndexes);
-    const QString table2 = Export(file, "Table2");
+    for (const bool tailLeaf : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (tailLeaf ? " tail" : ""));
+      const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(name));
+      results << file;
+      ASSERT_TRUE(QFile::copy(kCorpus + name, file));
+      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+      const TableState state = ReadTable(file, "Table1");
+      ASSERT_EQ(state.rows.size(), 4u);
+      std::uint32_t root = 0, leafA = 0, leafB = 0;
+      std::vector<QByteArray> entries;
+      {
+        RawFile raw(file);
+        root = IndexRoots(raw, state.definitionPage).at(1);
+        const std::uint8_t* model = raw.page(root);
+        ASSERT_EQ(model[0], 0x04);
+        entries = IndexEntries(raw, model);
+        ASSERT_EQ(entries.size(), 4u);
+        leafA = raw.pageCount();
+        leafB = leafA + 1;
+        std::vector<QByteArray> node{entries[1] + BigEndianBytes(leafA)};
+        if (!tailLeaf) node.push_back(entries[3] + BigEndianBytes(leafB));
+        QByteArray bytes = raw.bytes;
+        bytes.replace(root * raw.pageSize, raw.pageSize,
+                      IndexPageBytes(raw, model, 0x03, node, 0, 0, tailLeaf ? leafB : 0));
+        bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
+        bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+      }
+      ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
+                state.realIndexes);
+      const QString table2 = Export(file, "Table2");
 
-    // The first leaf empties and the second loses its last entry.
-    QString error;
-    ASSERT_TRUE(
-        DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
-        << error.toStdString();
-    const RawFile raw(file);
-    const std::vector<QByteArray> node = IndexEntries(raw, raw.page(root));
-    ASSERT_EQ(raw.page(root)[0], 0x03);
-    EXPECT_EQ(node, std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
-    EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
-    EXPECT_EQ(Get32(raw.page(leafB) + HeaderOf(raw).prev), 0u);  // the emptied leaf is unlinked
-    const auto pointers = LeafPointers(raw, state.definitionPage);
-    EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
-    for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
-    EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
-    EXPECT_EQ(Export(file, "Table2"), table2);
-    if (const QString missing = testsupport::AccessCheckMissing(); missing.isEmpty())
-      EXPECT_EQ(testsupport::AccessCheckFailures({file}).toStdString(), "");
+      // The first leaf empties and the second loses its last entry.
+      QString error;
+      ASSERT_TRUE(
+          DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
+          << error.toStdString();
+      const RawFile raw(file);
+      ASSERT_EQ(raw.page(root)[0], 0x03);
+      EXPECT_EQ(IndexEntries(raw, raw.page(root)),
+                tailLeaf ? std::vector<QByteArray>{}
+                         : std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
+      EXPECT_EQ(Get32(raw.page(root) + HeaderOf(raw).tail), tailLeaf ? leafB : 0u);
+      EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
+      EXPECT_EQ(Get32(raw.page(leafB) + HeaderOf(raw).prev), 0u);  // the emptied leaf is unlinked
+      const auto pointers = LeafPointers(raw, state.definitionPage);
+      EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
+      for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
+      EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
+      EXPECT_EQ(Export(file, "Table2"), table2);
+    }
   }
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
 // The leaves of an index in key order, each as the rows its entries name:
@@ -522,6 +536,12 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
          for (std::size_t i = 0; i < l[5].size(); i += 7) rows.push_back(l[5][i]);
          return rows;
        }},
+      {"every leaf but the tail emptied",
+       [](const auto& l) {
+         std::vector<RowLocation> rows;
+         for (std::size_t i = 0; i + 1 < l.size(); ++i) rows.insert(rows.end(), l[i].begin(), l[i].end());
+         return rows;
+       }},
       {"every row", [](const auto& l) {
          std::vector<RowLocation> rows;
          for (const auto& leaf : l) rows.insert(rows.end(), leaf.begin(), leaf.end());
@@ -530,7 +550,8 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
   };
   QStringList results;
   for (const char* name : {"worklog-indexed-V2003.mdb", "worklog-indexed-V2000.mdb"}) {
-    if (!QFileInfo::exists(kCorpus + name)) GTEST_SKIP() << "missing test data: " << name;
+    if (!QFileInfo::exists(kCorpus + name))
+      GTEST_SKIP() << "missing test data: " << (kCorpus + name).toStdString();
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(name) + ": " + c.what);
       const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(name));
@@ -572,7 +593,8 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
   EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
-TEST_F(JetRowDeleterTest, ManyRowsAcrossManyPagesOfAWrittenFile) {
+TEST(JetRowDeleter, ManyRowsAcrossManyPagesOfAWrittenFile) {
+  QTemporaryDir dir_;
   // Large enough for the usage maps to point at bitmap pages.
   TableData log{"T_GZRZ",
                 {{"F_YH", ColumnType::Text, 20},
