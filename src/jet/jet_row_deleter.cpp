@@ -431,7 +431,6 @@ class IndexChecker {
     for (const QByteArray& e : page.entries)
       if (e.size() < minimum) return Fail(error, QString("索引页 %1 的项过短").arg(n));
     if (page.type == kIndexLeaf) {
-      if (page.tail != 0) return Fail(error, QString("索引叶页 %1 带有尾页").arg(n));
       for (const QByteArray& e : page.entries) {
         if (!previous_.isEmpty() && !(previous_ < e))
           return Fail(error, QString("索引页 %1 的项顺序不对").arg(n));

@@ -3,7 +3,6 @@
 // index entries must agree with what is left.
 #include <gtest/gtest.h>
 #include <mdbtools.h>
-
 #include <unistd.h>
 
 #include <QDir>
@@ -539,10 +538,12 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
       {"every leaf but the tail emptied",
        [](const auto& l) {
          std::vector<RowLocation> rows;
-         for (std::size_t i = 0; i + 1 < l.size(); ++i) rows.insert(rows.end(), l[i].begin(), l[i].end());
+         for (std::size_t i = 0; i + 1 < l.size(); ++i)
+           rows.insert(rows.end(), l[i].begin(), l[i].end());
          return rows;
        }},
-      {"every row", [](const auto& l) {
+      {"every row",
+       [](const auto& l) {
          std::vector<RowLocation> rows;
          for (const auto& leaf : l) rows.insert(rows.end(), leaf.begin(), leaf.end());
          return rows;
@@ -589,7 +590,8 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
     }
   }
   const QString missing = testsupport::AccessCheckMissing();
-  if (!missing.isEmpty()) GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  if (!missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
   EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 

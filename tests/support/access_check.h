@@ -34,9 +34,9 @@ inline QString AccessCheckFailures(const QStringList& files, bool write = false)
   process.start(AccessCheckProgram(), (write ? QStringList{"--write"} : QStringList{}) + files);
   if (!process.waitForFinished(300000)) return "access-check did not finish";
   const QString output = QString::fromUtf8(process.readAll());
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
-             ? QString()
-             : output.isEmpty() ? QString("access-check failed") : output;
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? QString()
+         : output.isEmpty() ? QString("access-check failed")
+                            : output;
 }
 
 }  // namespace testsupport
