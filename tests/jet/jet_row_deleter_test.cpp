@@ -595,6 +595,31 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
   EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
+TEST_F(JetRowDeleterTest, AnIndexItCannotKeepCorrectIsRefusedWhole) {
+  // A leaf that does not link back to its neighbour: a structure the
+  // deleter does not know how to keep correct.
+  const QString file = copyOf("worklog-indexed-V2003.mdb");
+  const TableState state = ReadTable(file, "T_GZRZ");
+  ASSERT_EQ(state.rows.size(), 3000u);
+  {
+    RawFile raw(file);
+    const std::uint32_t root = IndexRoots(raw, state.definitionPage).at(0);
+    const std::vector<QByteArray> node = IndexEntries(raw, raw.page(root));
+    ASSERT_GE(node.size(), 2u);
+    const std::uint32_t second = BigEndian(node[1].constData() + node[1].size() - 4);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    out.seek(qint64(second) * raw.pageSize + HeaderOf(raw).prev);
+    out.write(QByteArray(4, '\0'));
+  }
+  const QByteArray before = ReadAll(file);
+  QString error;
+  EXPECT_FALSE(DeleteRowsInPlace(file, "T_GZRZ", {state.rows[1500]}, &error));
+  EXPECT_TRUE(error.contains("未删除任何记录")) << error.toStdString();
+  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_TRUE(BackupsOf(file).isEmpty());
+}
+
 TEST(JetRowDeleter, ManyRowsAcrossManyPagesOfAWrittenFile) {
   QTemporaryDir dir_;
   // Large enough for the usage maps to point at bitmap pages.
@@ -621,6 +646,10 @@ TEST(JetRowDeleter, ManyRowsAcrossManyPagesOfAWrittenFile) {
   EXPECT_EQ(Export(file, "T_GZRZ"), expected.join('\n'));
   EXPECT_EQ(ReadTable(file, "T_GZRZ").storedRows, 24000);
   EXPECT_EQ(CheckDataPages(RawFile(file), state.definitionPage).toStdString(), "");
+  // A strict writer can still add and remove rows in what is left.
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures({file}, true).toStdString(), "");
 }
 
 }  // namespace
