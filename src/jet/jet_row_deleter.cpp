@@ -753,9 +753,15 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   // deleter does not know, or a change it cannot make correctly, is refused
   // before anything is written.
   std::vector<std::size_t> expected;
+  // An index whose root is not an index page has no pages yet.
+  std::vector<std::uint32_t> roots;
   for (const RealIndex& index : def.indexes) {
+    const std::uint8_t* r = store.page(index.root);
+    if (r && (r[0] == kIndexNode || r[0] == kIndexLeaf)) roots.push_back(index.root);
+  }
+  for (std::uint32_t root : roots) {
     IndexChecker checker(store);
-    if (!checker.check(index.root, error))
+    if (!checker.check(root, error))
       return Fail(error, QString("无法在原处删除 %1 的记录，未删除任何记录：%2")
                              .arg(table, error ? *error : QString()));
     const auto going = std::count_if(checker.rows().begin(), checker.rows().end(),
@@ -774,11 +780,11 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
         count >= primaries.size() ? std::uint32_t(count - primaries.size()) : 0);
   store.markDirty(def.page);
 
-  for (std::size_t i = 0; i < def.indexes.size(); ++i) {
+  for (std::size_t i = 0; i < roots.size(); ++i) {
     IndexPruner pruner(store, allSlots);
     IndexChecker checker(store);
     QString why;
-    if (!pruner.prune(def.indexes[i].root, &why) || !checker.check(def.indexes[i].root, &why) ||
+    if (!pruner.prune(roots[i], &why) || !checker.check(roots[i], &why) ||
         checker.entries() != expected[i])
       return Fail(error, QString("无法在原处删除 %1 的记录，未删除任何记录：%2")
                              .arg(table, why.isEmpty() ? QString("索引项数目不符") : why));

@@ -271,10 +271,11 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
       {"testV2000.mdb", "Table1", {0}},
       {"test2V1997.mdb", "MSP_PROJECTS", {0}, true},
   };
+  QStringList results;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.table);
-    QTemporaryDir scratch;
-    const QString file = scratch.filePath(c.file);
+    const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(c.file));
+    results << file;
     ASSERT_TRUE(QFile::copy(kCorpus + c.file, file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray original = ReadAll(file);
@@ -322,6 +323,9 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
         EXPECT_EQ(EntriesFor(pointers, at), state.realIndexes) << at.page << "/" << at.row;
     }
   }
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
 TEST_F(JetRowDeleterTest, EncodedFileStaysReadable) {
