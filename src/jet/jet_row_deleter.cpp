@@ -1,8 +1,11 @@
 // Deleting rows in place in an existing Jet 3 or Jet 4 file: the data pages
 // are compacted as the engine itself does on delete, the table's row count
 // and free-space map follow, and the rows' entries leave every index tree.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -28,14 +31,25 @@ bool Fail(QString* error, const QString& message) {
   return false;
 }
 
+// Makes a folder's entries (a new file's name) durable.
+bool SyncFolder(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  const bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 // The file's pages, read once and written back only when changed. Pages
 // of an encoded file are deciphered on reading and enciphered on writing.
 class PageStore {
  public:
   bool open(const QString& path, QString* error) {
     file_.setFileName(path);
-    if (!file_.open(QIODevice::ReadOnly))
-      return Fail(error, QString("无法打开 %1：%2").arg(path, file_.errorString()));
+    // Opened for writing from the start, so that a file that cannot be
+    // written is refused before any copy is made.
+    if (!file_.open(QIODevice::ReadWrite))
+      return Fail(error, QString("无法打开 %1 进行修改：%2").arg(path, file_.errorString()));
     Bytes header(4096, 0);
     const qint64 got = file_.read(reinterpret_cast<char*>(header.data()), 4096);
     if (got < 2048 || header[0] != 0 || std::memcmp(header.data() + 4, "Standard Jet DB", 15) != 0)
@@ -70,25 +84,44 @@ class PageStore {
   void markDirty(std::uint32_t n) { dirty_.insert(n); }
   std::uint32_t pageCount() const { return pageCount_; }
 
+  // A complete copy of the file as it is on disk, flushed with its folder
+  // entry before this returns, under a name no other file has.
+  bool copyTo(const QString& target, QString* error) {
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      return Fail(error, QString("无法建立副本 %1：%2").arg(target, out.errorString()));
+    bool ok = file_.seek(0);
+    QByteArray chunk;
+    while (ok && !(chunk = file_.read(1 << 20)).isEmpty()) ok = out.write(chunk) == chunk.size();
+    ok = ok && file_.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0 &&
+         out.size() == file_.size();
+    const QString reason = out.errorString();
+    out.close();
+    if (!ok || !SyncFolder(QFileInfo(target).absolutePath())) {
+      QFile::remove(target);
+      return Fail(error, QString("无法建立副本 %1：%2").arg(target, reason));
+    }
+    return true;
+  }
+
   // `touched` tells whether the file may have changed before a failure.
   bool writeBack(QString* error, bool* touched) {
     *touched = false;
-    file_.close();
-    if (!file_.open(QIODevice::ReadWrite))
-      return Fail(error, QString("无法写入 %1：%2").arg(file_.fileName(), file_.errorString()));
-    *touched = true;
     for (std::uint32_t n : dirty_) {
       Bytes bytes = pages_.at(n);
       if (key_ != 0) Rc4WithKey32(key_ ^ n, bytes.data(), pageSize());
+      *touched = true;
       if (!file_.seek(qint64(n) * pageSize()) ||
           file_.write(reinterpret_cast<const char*>(bytes.data()), pageSize()) != pageSize())
         return Fail(error, QString("写入 %1 失败：%2").arg(file_.fileName(), file_.errorString()));
     }
     const bool flushed = file_.flush() && ::fsync(file_.handle()) == 0;
+    const QString reason = file_.errorString();
     file_.close();
-    if (!flushed) return Fail(error, QString("写入 %1 失败").arg(file_.fileName()));
+    if (!flushed) return Fail(error, QString("写入 %1 失败：%2").arg(file_.fileName(), reason));
     return true;
   }
+  void close() { file_.close(); }
 
  private:
   QFile file_;
@@ -239,45 +272,80 @@ void MarkFree(PageStore& store, std::uint32_t mapRow, std::uint32_t page) {
 constexpr std::uint8_t kIndexNode = 0x03;
 constexpr std::uint8_t kIndexLeaf = 0x04;
 
+// Where the header fields of an index page lie; Jet 4 has four more bytes
+// after the owning table's page.
+struct IndexHeader {
+  int prev, next, tail, prefix;
+};
+IndexHeader IndexHeaderOf(const PageStore& store) {
+  return store.jet4() ? IndexHeader{12, 16, 20, 24} : IndexHeader{8, 12, 16, 20};
+}
+
 struct IndexPage {
   std::uint8_t type = 0;
+  std::uint32_t prev = 0, next = 0;
+  // A node's last child, which has no entry of its own on the node.
+  std::uint32_t tail = 0;
   int prefix = 0;
   std::vector<QByteArray> entries;  // whole entries, shared prefix restored
 };
 
-IndexPage ReadIndexPage(PageStore& store, const std::uint8_t* p) {
+bool ReadIndexPage(PageStore& store, std::uint32_t n, IndexPage* page, QString* error) {
+  const std::uint8_t* p = store.page(n);
+  if (!p || (p[0] != kIndexNode && p[0] != kIndexLeaf))
+    return Fail(error, QString("第 %1 页不是索引页").arg(n));
   const Geometry& g = store.geometry();
-  IndexPage page;
-  page.type = p[0];
-  page.prefix = Get16(p + 20);
+  const IndexHeader h = IndexHeaderOf(store);
+  *page = {};
+  page->type = p[0];
+  page->prev = Get32(p + h.prev);
+  page->next = Get32(p + h.next);
+  page->tail = Get32(p + h.tail);
+  page->prefix = Get16(p + h.prefix);
   std::vector<int> starts{g.idxEntriesStart};
   const int bits = (g.idxEntriesStart - g.idxEntryMaskStart) * 8;
   for (int i = 1; i < bits; ++i)
     if (p[g.idxEntryMaskStart + i / 8] & (1 << (i % 8))) starts.push_back(g.idxEntriesStart + i);
+  if (starts.back() > store.pageSize())
+    return Fail(error, QString("索引页 %1 的项超出页面").arg(n));
   QByteArray shared;
   for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
-    if (starts[i + 1] > store.pageSize()) break;
     QByteArray entry(reinterpret_cast<const char*>(p + starts[i]), starts[i + 1] - starts[i]);
-    if (i == 0)
-      shared = entry.left(page.prefix);
-    else
+    if (i == 0) {
+      if (page->prefix > entry.size())
+        return Fail(error, QString("索引页 %1 的共同前缀无效").arg(n));
+      shared = entry.left(page->prefix);
+    } else {
       entry.prepend(shared);
-    page.entries.push_back(entry);
+    }
+    page->entries.push_back(entry);
   }
-  return page;
+  return true;
 }
 
-void WriteIndexPage(PageStore& store, std::uint8_t* p, const IndexPage& page) {
+// False when the entries do not fit the page; the page is then unchanged.
+bool WriteIndexPage(PageStore& store, std::uint32_t n, const IndexPage& page) {
   const Geometry& g = store.geometry();
+  // The shared prefix never grows: fewer entries always fit where more did.
   int prefix = page.entries.empty() ? 0 : page.prefix;
   for (const QByteArray& e : page.entries) {
     int common = 0;
-    while (common < prefix && common < e.size() && e[common] == page.entries.front()[common])
+    while (common < prefix && common < e.size() - 1 && e[common] == page.entries.front()[common])
       ++common;
     prefix = common;
   }
+  int end = g.idxEntriesStart;
+  for (std::size_t i = 0; i < page.entries.size(); ++i)
+    end += page.entries[i].size() - (i == 0 ? 0 : prefix);
+  if (end > store.pageSize()) return false;
+
+  std::uint8_t* p = store.page(n);
+  const IndexHeader h = IndexHeaderOf(store);
   p[0] = page.type;
-  Put16(p + 20, prefix);
+  Put32(p + h.prev, page.prev);
+  Put32(p + h.next, page.next);
+  Put32(p + h.tail, page.tail);
+  Put16(p + h.prefix, prefix);
   std::memset(p + g.idxEntryMaskStart, 0, store.pageSize() - g.idxEntryMaskStart);
   int pos = g.idxEntriesStart;
   for (std::size_t i = 0; i < page.entries.size(); ++i) {
@@ -288,6 +356,8 @@ void WriteIndexPage(PageStore& store, std::uint8_t* p, const IndexPage& page) {
     p[g.idxEntryMaskStart + bit / 8] |= std::uint8_t(1 << (bit % 8));
   }
   Put16(p + 2, store.pageSize() - pos);
+  store.markDirty(n);
+  return true;
 }
 
 std::uint32_t BigEndian32(const char* p) {
@@ -297,41 +367,123 @@ std::uint32_t BigEndian32(const char* p) {
 
 // The data row an entry points at: a big-endian page of three bytes and a
 // row byte, at the end of a leaf entry and before the child page in a node.
-RowSlot EntryRow(const IndexPage& page, const QByteArray& e) {
-  const int at = e.size() - (page.type == kIndexLeaf ? 4 : 8);
+RowSlot EntryRow(std::uint8_t type, const QByteArray& e) {
+  const int at = e.size() - (type == kIndexLeaf ? 4 : 8);
   const std::uint32_t pointer = BigEndian32(e.constData() + at);
   return {pointer >> 8, int(pointer & 0xff)};
 }
+std::uint32_t EntryChild(const QByteArray& e) { return BigEndian32(e.constData() + e.size() - 4); }
+QByteArray EntryKey(std::uint8_t type, const QByteArray& e) {
+  return type == kIndexLeaf ? e : e.left(e.size() - 4);
+}
 
+// The children of a node in order: one per entry, then the tail when it is
+// not also named by an entry.
+std::vector<std::uint32_t> Children(const IndexPage& page) {
+  std::vector<std::uint32_t> children;
+  for (const QByteArray& e : page.entries) children.push_back(EntryChild(e));
+  if (page.tail != 0 && std::find(children.begin(), children.end(), page.tail) == children.end())
+    children.push_back(page.tail);
+  return children;
+}
+
+// Walks one index as a strict reader does: every node entry is the last
+// entry below it, entries rise strictly, each level's pages are chained in
+// order, and the leaves hold `entries` entries in all. The deleter checks
+// an index this way before it touches it and again before anything is
+// written, so that a structure it does not know is never changed.
+class IndexChecker {
+ public:
+  explicit IndexChecker(PageStore& store) : store_(store) {}
+
+  bool check(std::uint32_t root, QString* error) {
+    levels_.clear();
+    seen_.clear();
+    entries_ = 0;
+    previous_.clear();
+    QByteArray last;
+    if (!walk(root, 0, &last, error)) return false;
+    for (const std::vector<std::uint32_t>& level : levels_) {
+      for (std::size_t i = 0; i < level.size(); ++i) {
+        IndexPage page;
+        ReadIndexPage(store_, level[i], &page, nullptr);
+        const std::uint32_t prev = i == 0 ? 0 : level[i - 1];
+        const std::uint32_t next = i + 1 == level.size() ? 0 : level[i + 1];
+        if (page.prev != prev || page.next != next)
+          return Fail(error, QString("索引页 %1 的前后页链接与索引树不符").arg(level[i]));
+      }
+    }
+    return true;
+  }
+  std::size_t entries() const { return entries_; }
+  // Every leaf entry's row, to count what a delete removes.
+  const std::vector<RowSlot>& rows() const { return rows_; }
+
+ private:
+  bool walk(std::uint32_t n, std::size_t depth, QByteArray* last, QString* error) {
+    if (depth > 32 || !seen_.insert(n).second)
+      return Fail(error, QString("索引页 %1 出现在索引树的多处").arg(n));
+    IndexPage page;
+    if (!ReadIndexPage(store_, n, &page, error)) return false;
+    if (levels_.size() <= depth) levels_.resize(depth + 1);
+    levels_[depth].push_back(n);
+    const int minimum = page.type == kIndexLeaf ? 5 : 9;
+    for (const QByteArray& e : page.entries)
+      if (e.size() < minimum) return Fail(error, QString("索引页 %1 的项过短").arg(n));
+    if (page.type == kIndexLeaf) {
+      for (const QByteArray& e : page.entries) {
+        if (!previous_.isEmpty() && !(previous_ < e))
+          return Fail(error, QString("索引页 %1 的项顺序不对").arg(n));
+        previous_ = e;
+        rows_.push_back(EntryRow(kIndexLeaf, e));
+      }
+      entries_ += page.entries.size();
+      *last = page.entries.empty() ? QByteArray() : page.entries.back();
+      return true;
+    }
+    const std::vector<std::uint32_t> children = Children(page);
+    if (children.empty()) return Fail(error, QString("索引节点页 %1 没有下级页").arg(n));
+    std::uint8_t childType = 0;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const std::uint8_t* c = store_.page(children[i]);
+      if (!c) return Fail(error, QString("索引节点页 %1 指向文件之外").arg(n));
+      if (i == 0) childType = c[0];
+      if (c[0] != childType) return Fail(error, QString("索引节点页 %1 的下级页类型不一").arg(n));
+      QByteArray below;
+      if (!walk(children[i], depth + 1, &below, error)) return false;
+      if (below.isEmpty()) return Fail(error, QString("索引页 %1 是空页").arg(children[i]));
+      if (i < page.entries.size() && EntryKey(kIndexNode, page.entries[i]) != below)
+        return Fail(error, QString("索引节点页 %1 的项与下级页的末项不符").arg(n));
+      *last = below;
+    }
+    return true;
+  }
+
+  PageStore& store_;
+  std::vector<std::vector<std::uint32_t>> levels_;
+  std::set<std::uint32_t> seen_;
+  std::size_t entries_ = 0;
+  QByteArray previous_;
+  std::vector<RowSlot> rows_;
+};
+
+// Takes the entries of the given rows out of one index. A page left empty
+// leaves the tree and its level's chain; a node's entry follows the new
+// last entry below it; a node whose tail empties takes its last remaining
+// child as the tail. False, with the pages of the store possibly changed,
+// when the change does not fit a page.
 class IndexPruner {
  public:
   IndexPruner(PageStore& store, const std::set<RowSlot>& rows) : store_(store), rows_(rows) {}
 
   bool prune(std::uint32_t root, QString* error) {
-    const std::uint8_t* r = store_.page(root);
-    if (!r || (r[0] != kIndexNode && r[0] != kIndexLeaf)) return true;  // no index pages yet
-    visited_.insert(root);
-    Outcome top = visit(root, 0, error);
+    const Outcome top = visit(root, error);
     if (top.failed) return false;
     if (top.empty) {
-      // Every entry is gone: the root stays as an empty leaf.
-      std::uint8_t* p = store_.page(root);
+      // Every entry is gone: the root stays, as an empty leaf.
       IndexPage empty;
       empty.type = kIndexLeaf;
-      for (int at : {8, 12, 16}) Put32(p + at, 0);
-      WriteIndexPage(store_, p, empty);
-      store_.markDirty(root);
-    }
-    // Leaves appended at the end of the index may not be in the tree yet.
-    std::uint32_t next = lastLeaf_ ? Get32(store_.page(lastLeaf_) + 12) : 0;
-    while (next != 0 && visited_.insert(next).second) {
-      std::uint8_t* p = store_.page(next);
-      if (!p || p[0] != kIndexLeaf) return Fail(error, "索引页链无效");
-      const Outcome tail = visit(next, 1, error);
-      if (tail.failed) return false;
-      const std::uint32_t following = Get32(p + 12);
-      if (tail.empty) unlink(next);
-      next = following;
+      WriteIndexPage(store_, root, empty);
     }
     return true;
   }
@@ -341,82 +493,97 @@ class IndexPruner {
     bool failed = false;
     bool changed = false;
     bool empty = false;
-    QByteArray last;  // the page's last entry without a child pointer
+    QByteArray last;  // the last entry below the page, without a child pointer
   };
 
-  Outcome visit(std::uint32_t n, int depth, QString* error) {
+  Outcome visit(std::uint32_t n, QString* error) {
     Outcome out;
-    std::uint8_t* p = store_.page(n);
-    if (!p || (p[0] != kIndexNode && p[0] != kIndexLeaf) || depth > 32) {
-      out.failed = !Fail(error, "索引结构无效");
+    IndexPage page;
+    if (!ReadIndexPage(store_, n, &page, error)) {
+      out.failed = true;
       return out;
     }
-    IndexPage page = ReadIndexPage(store_, p);
     std::vector<QByteArray> kept;
-    for (const QByteArray& e : page.entries) {
-      if (e.size() < (page.type == kIndexLeaf ? 5 : 9)) {
-        out.failed = !Fail(error, "索引项无效");
-        return out;
-      }
-      if (page.type == kIndexLeaf) {
-        if (rows_.count(EntryRow(page, e)))
+    if (page.type == kIndexLeaf) {
+      for (const QByteArray& e : page.entries) {
+        if (rows_.count(EntryRow(kIndexLeaf, e)))
           out.changed = true;
         else
           kept.push_back(e);
-        continue;
       }
-      const std::uint32_t child = BigEndian32(e.constData() + e.size() - 4);
-      if (!visited_.insert(child).second) {
-        out.failed = !Fail(error, "索引结构无效");
+      out.empty = kept.empty();
+      if (!kept.empty()) out.last = kept.back();
+    } else {
+      const bool tailOwnChild = !page.tail || std::none_of(page.entries.begin(), page.entries.end(),
+                                                           [&](const QByteArray& e) {
+                                                             return EntryChild(e) == page.tail;
+                                                           });
+      for (const QByteArray& e : page.entries) {
+        const std::uint32_t child = EntryChild(e);
+        const Outcome below = visit(child, error);
+        if (below.failed) return below;
+        if (below.empty) {
+          if (child == page.tail) {
+            out.failed = !Fail(error, QString("索引节点页 %1 的尾页将被清空").arg(n));
+            return out;
+          }
+          unlink(child);
+          out.changed = true;
+        } else if (below.changed && below.last != EntryKey(kIndexNode, e)) {
+          kept.push_back(below.last + e.right(4));
+          out.changed = true;
+        } else {
+          kept.push_back(e);
+        }
+        if (!below.empty) out.last = below.last;
+      }
+      if (page.tail && tailOwnChild) {
+        const Outcome below = visit(page.tail, error);
+        if (below.failed) return below;
+        if (below.empty) {
+          // The last child left becomes the tail and gives up its entry.
+          unlink(page.tail);
+          page.tail = kept.empty() ? 0 : EntryChild(kept.back());
+          if (!kept.empty()) kept.pop_back();
+          out.changed = true;
+        } else {
+          out.last = below.last;
+        }
+      }
+      out.empty = kept.empty() && (page.tail == 0 || !tailOwnChild);
+      if (out.empty) out.last.clear();
+    }
+    if (out.changed && !out.empty) {
+      // The page is read again: unlinking a neighbour may have changed its links.
+      IndexPage current;
+      ReadIndexPage(store_, n, &current, nullptr);
+      current.tail = page.tail;
+      current.entries = kept;
+      if (!WriteIndexPage(store_, n, current)) {
+        out.failed = !Fail(error, QString("索引页 %1 放不下修改后的项").arg(n));
         return out;
       }
-      const Outcome below = visit(child, depth + 1, error);
-      if (below.failed) return below;
-      if (below.empty) {
-        unlink(child);
-        out.changed = true;
-      } else if (below.changed && below.last != e.left(e.size() - 4)) {
-        kept.push_back(below.last + e.right(4));
-        out.changed = true;
-      } else {
-        kept.push_back(e);
-      }
-    }
-    if (page.type == kIndexLeaf) lastLeaf_ = n;
-    out.empty = kept.empty();
-    if (!kept.empty())
-      out.last = page.type == kIndexLeaf ? kept.back() : kept.back().left(kept.back().size() - 4);
-    if (out.changed && !out.empty) {
-      page.entries = kept;
-      WriteIndexPage(store_, p, page);
-      store_.markDirty(n);
     }
     return out;
   }
 
   // Takes an emptied page out of its level's chain of siblings.
   void unlink(std::uint32_t n) {
-    std::uint8_t* p = store_.page(n);
-    const std::uint32_t prev = Get32(p + 8), next = Get32(p + 12);
-    if (std::uint8_t* q = prev ? store_.page(prev) : nullptr) {
-      Put32(q + 12, next);
-      store_.markDirty(prev);
-    }
-    if (std::uint8_t* q = next ? store_.page(next) : nullptr) {
-      Put32(q + 8, prev);
-      store_.markDirty(next);
+    IndexPage page;
+    ReadIndexPage(store_, n, &page, nullptr);
+    for (const auto& [neighbour, isPrev] : {std::pair{page.prev, true}, {page.next, false}}) {
+      IndexPage other;
+      if (!neighbour || !ReadIndexPage(store_, neighbour, &other, nullptr)) continue;
+      (isPrev ? other.next : other.prev) = isPrev ? page.next : page.prev;
+      WriteIndexPage(store_, neighbour, other);
     }
     IndexPage empty;
-    empty.type = p[0];
-    WriteIndexPage(store_, p, empty);
-    store_.markDirty(n);
-    if (lastLeaf_ == n) lastLeaf_ = prev;
+    empty.type = page.type;
+    WriteIndexPage(store_, n, empty);
   }
 
   PageStore& store_;
   const std::set<RowSlot>& rows_;
-  std::set<std::uint32_t> visited_;
-  std::uint32_t lastLeaf_ = 0;
 };
 
 // ---- catalog -----------------------------------------------------------------
@@ -487,14 +654,40 @@ std::vector<RowSlot> LongValueRows(PageStore& store, const QString& path, const 
 
 }  // namespace
 
-QString NextBackupPath(const QString& path) {
-  QString candidate = path + ".bak";
-  for (int n = 2; QFileInfo::exists(candidate); ++n) candidate = path + ".bak" + QString::number(n);
-  return candidate;
+QString BackupFolder(const QString& path) {
+  return QFileInfo(path).absoluteDir().filePath(QStringLiteral("备份"));
+}
+
+QStringList BackupsOf(const QString& path) {
+  const QString name = QFileInfo(path).fileName();
+  QStringList stems;  // without ".bak", so that "x.bak" sorts before "x-2.bak"
+  for (const QString& entry : QDir(BackupFolder(path)).entryList(QDir::Files))
+    if (entry.startsWith(name + '.', Qt::CaseInsensitive) && entry.endsWith(".bak"))
+      stems << entry.chopped(4);
+  stems.sort();
+  QStringList found;
+  for (const QString& stem : stems) found << QDir(BackupFolder(path)).filePath(stem + ".bak");
+  return found;
+}
+
+QString LockFileOf(const QString& path) {
+  const QFileInfo info(path);
+  const QString wanted = info.completeBaseName() + QStringLiteral(".ldb");
+  for (const QString& entry :
+       info.absoluteDir().entryList(QDir::Files | QDir::Hidden | QDir::System))
+    if (entry.compare(wanted, Qt::CaseInsensitive) == 0) return info.absoluteDir().filePath(entry);
+  return {};
 }
 
 bool DeleteRowsInPlace(const QString& path, const QString& table,
                        const std::vector<RowLocation>& rows, QString* error, QString* backupPath) {
+  // The package keeps a lock file beside a year file while it has it open,
+  // perhaps from another computer: its pages may change under ours.
+  if (const QString lock = LockFileOf(path); !lock.isEmpty())
+    return Fail(
+        error, QString("%1 正被其他程序打开（锁定文件 %2），未删除任何记录。请在各台电脑上退出"
+                       "使用该账套的软件后再删除；若已全部退出而锁定文件仍在，可先删除该锁定文件。")
+                   .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(lock)));
   PageStore store;
   if (!store.open(path, error)) return false;
   const auto tablePage = TablePage(path, table);
@@ -556,10 +749,25 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   for (const RowSlot& slot : LongValueRows(store, path, table, allSlots))
     byPage[slot.page].insert(slot.row);
 
-  const QString backup = NextBackupPath(path);
-  if (!QFile::copy(path, backup) || QFileInfo(backup).size() != QFileInfo(path).size())
-    return Fail(error, QString("无法保留副本 %1，未删除任何记录").arg(backup));
-  if (backupPath) *backupPath = backup;
+  // Every index is walked before and after in memory: a structure the
+  // deleter does not know, or a change it cannot make correctly, is refused
+  // before anything is written.
+  std::vector<std::size_t> expected;
+  // An index whose root is not an index page has no pages yet.
+  std::vector<std::uint32_t> roots;
+  for (const RealIndex& index : def.indexes) {
+    const std::uint8_t* r = store.page(index.root);
+    if (r && (r[0] == kIndexNode || r[0] == kIndexLeaf)) roots.push_back(index.root);
+  }
+  for (std::uint32_t root : roots) {
+    IndexChecker checker(store);
+    if (!checker.check(root, error))
+      return Fail(error, QString("无法在原处删除 %1 的记录，未删除任何记录：%2")
+                             .arg(table, error ? *error : QString()));
+    const auto going = std::count_if(checker.rows().begin(), checker.rows().end(),
+                                     [&](const RowSlot& s) { return allSlots.count(s) > 0; });
+    expected.push_back(checker.entries() - std::size_t(going));
+  }
 
   for (const auto& [page, rowsOnPage] : byPage) {
     CompactDataPage(store, store.page(page), rowsOnPage);
@@ -572,16 +780,43 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
         count >= primaries.size() ? std::uint32_t(count - primaries.size()) : 0);
   store.markDirty(def.page);
 
-  for (const RealIndex& index : def.indexes) {
+  for (std::size_t i = 0; i < roots.size(); ++i) {
     IndexPruner pruner(store, allSlots);
-    if (!pruner.prune(index.root, error)) return false;
+    IndexChecker checker(store);
+    QString why;
+    if (!pruner.prune(roots[i], &why) || !checker.check(roots[i], &why) ||
+        checker.entries() != expected[i])
+      return Fail(error, QString("无法在原处删除 %1 的记录，未删除任何记录：%2")
+                             .arg(table, why.isEmpty() ? QString("索引项数目不符") : why));
   }
+
+  // The copy is whole and on disk before the first page of the file changes.
+  const QString folder = BackupFolder(path);
+  if (!QFileInfo(folder).isDir()) {
+    if (!QDir().mkpath(folder) || !SyncFolder(QFileInfo(folder).absolutePath()))
+      return Fail(error, QString("无法建立副本文件夹 %1，未删除任何记录").arg(folder));
+  }
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  const QString base = QDir(folder).filePath(QFileInfo(path).fileName() + '.' + stamp);
+  QString backup = base + QStringLiteral(".bak");
+  for (int n = 2; QFileInfo::exists(backup); ++n)
+    backup = base + '-' + QString::number(n) + QStringLiteral(".bak");
+  QString why;
+  if (!store.copyTo(backup, &why)) return Fail(error, why + QStringLiteral("，未删除任何记录"));
+  if (backupPath) *backupPath = backup;
+
   bool touched = false;
-  if (store.writeBack(error, &touched)) return true;
+  if (store.writeBack(&why, &touched)) return true;
+  store.close();
+  if (!touched) {
+    QFile::remove(backup);  // nothing changed: no copy to keep
+    if (backupPath) backupPath->clear();
+    return Fail(error, why);
+  }
   // A half-written file is never left behind: the kept copy goes back.
-  if (touched && !(QFile::remove(path) && QFile::copy(backup, path)) && error)
-    *error += QString("；原文件的副本在 %1").arg(backup);
-  return false;
+  if (!(QFile::remove(path) && QFile::copy(backup, path)))
+    why += QString("；原文件的副本在 %1").arg(QDir::toNativeSeparators(backup));
+  return Fail(error, why);
 }
 
 }  // namespace jet

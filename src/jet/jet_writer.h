@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "jet/table_data.h"
@@ -26,16 +27,24 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables,
 // grew, either its pointer row or the place it moved to). Rows already
 // deleted are skipped; with nothing left to delete nothing is written.
 //
-// Before the first byte changes, a copy of the file is kept beside it as
-// "<path>.bak"; when that exists, "<path>.bak2", "<path>.bak3", ... so an
+// Refused while the package's lock file ("<name>.ldb", any letter case) is
+// beside the file. Nothing is written when any location is not a row of
+// `table`, or when an index is not in a form the deleter can keep correct.
+// Before the first page changes, a complete copy of the file is flushed to
+// disk in the folder "备份" beside it, as "<file name>.<yyyyMMdd-HHmmss>.bak"
+// (with "-2", "-3", ... when that exists), where no year listing sees it; an
 // earlier copy is never overwritten. `backupPath` receives the copy's name.
-// Nothing is written when any location is not a row of `table`; if writing
-// fails halfway, the copy is put back.
+// If writing fails halfway, the copy is put back; an attempt that changed
+// nothing keeps no copy.
 bool DeleteRowsInPlace(const QString& path, const QString& table,
                        const std::vector<RowLocation>& rows, QString* error = nullptr,
                        QString* backupPath = nullptr);
 
-// The name DeleteRowsInPlace would give the copy of `path` now.
-QString NextBackupPath(const QString& path);
+// Where DeleteRowsInPlace keeps copies of `path`, and the copies there, oldest first.
+QString BackupFolder(const QString& path);
+QStringList BackupsOf(const QString& path);
+
+// The package's lock file beside `path`, or "" when there is none.
+QString LockFileOf(const QString& path);
 
 }  // namespace jet

@@ -1,13 +1,12 @@
 #include "palvex/work_log.h"
 
 #include <QDateTime>
+#include <QStringList>
 #include <cmath>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "jet/day_number.h"
-#include "palvex/sql_values.h"
-#include "text/ledger_text.h"
 
 namespace palvex {
 
@@ -54,57 +53,78 @@ QString WorkLog::DeleteQuestion(const grid::GridModel& grid, int row) {
          QStringLiteral("\r\n\r\n你真的要删除选中的这行记录吗？");
 }
 
-bool WorkLog::LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid) {
+namespace {
+
+// Columns 1 to 7 of a grid row for the current record.
+QStringList RowTexts(jet::ExternalDatabase& database, int query) {
+  return {database.read(query, QStringLiteral("F_YH")),
+          database.read(query, QStringLiteral("F_CZNR")),
+          database.read(query, QStringLiteral("F_JQM")),
+          database.read(query, QStringLiteral("F_JRDATE")),
+          WorkLog::WorkLogTimeText(database.readDate(query, QStringLiteral("F_JRTIME"))),
+          database.read(query, QStringLiteral("F_TCDATE")),
+          WorkLog::WorkLogTimeText(database.readDate(query, QStringLiteral("F_TCTIME")))};
+}
+
+}  // namespace
+
+bool WorkLog::LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid,
+                          std::vector<qint64>* entryIds) {
   // A file that does not open leaves the object closed, so the query below
   // fails rather than reading the year loaded before.
   database_.open(path, password);
-  const int query = database_.query(
-      QStringLiteral("select * from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME"));
+  const int query = database_.query(QStringLiteral(
+      "select rowid as entry_id, * from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME"));
   grid.setRowCount(1);
+  if (entryIds) entryIds->clear();
   if (!query) return false;
 
   int r = 0;
   for (database_.first(query); !database_.atEnd(query); database_.next(query)) {
     grid.setRowCount(++r + 1);
-    grid.setCellText(r, 1, database_.read(query, QStringLiteral("F_YH")));
-    grid.setCellText(r, 2, database_.read(query, QStringLiteral("F_CZNR")));
-    grid.setCellText(r, 3, database_.read(query, QStringLiteral("F_JQM")));
-    grid.setCellText(r, 4, database_.read(query, QStringLiteral("F_JRDATE")));
-    grid.setCellText(r, 5, WorkLogTimeText(database_.readDate(query, QStringLiteral("F_JRTIME"))));
-    grid.setCellText(r, 6, database_.read(query, QStringLiteral("F_TCDATE")));
-    grid.setCellText(r, 7, WorkLogTimeText(database_.readDate(query, QStringLiteral("F_TCTIME"))));
+    const QStringList texts = RowTexts(database_, query);
+    for (int c = 1; c < kColumns; ++c) grid.setCellText(r, c, texts[c - 1]);
+    if (entryIds)
+      entryIds->push_back(qint64(database_.readNumber(query, QStringLiteral("entry_id"))));
   }
   if (grid.rowCount() > 1)
     grid.alignBlock(1, 0, grid.rowCount() - 1, kColumns - 1, grid::AlignLeft);
   return true;
 }
 
-int WorkLog::countEntries(const QString& where) {
-  const int handle = database_.query(QStringLiteral("select count(*) as n from T_GZRZ") + where);
-  if (!handle) return -1;
+std::optional<QStringList> WorkLog::listedEntry(qint64 entryId) {
+  const int handle = database_.query(QStringLiteral("select * from T_GZRZ where rowid=") +
+                                     QString::number(entryId));
+  if (!handle) return std::nullopt;
   database_.first(handle);
-  const int n = database_.read(handle, QStringLiteral("n")).toInt();
+  QStringList texts;
+  if (!database_.atEnd(handle)) texts = RowTexts(database_, handle);
   database_.close(handle);
-  return n;
+  return texts;
 }
 
-bool WorkLog::DeleteWorkLogEntries(const QString& path, const QString& password,
-                                   const QString& entryDateText, const QString& content) {
-  const std::optional<double> day = jet::ParseJetDate(entryDateText.trimmed());
-  if (!day) return false;
-  // Opened afresh, so that the rows go from the file as it is now, should it
-  // have changed since the listing (an unchanged file is not read again).
-  if (!database_.open(path, password)) return false;
-  const QDate d = jet::DateTimeOfDayNumber(*day).date();
-  const QString literal = text::AccessDateLiteral(d.year(), d.month(), d.day());
-  const QString where = QStringLiteral(" where F_JRDATE between ") + literal +
-                        QStringLiteral(" and ") + literal + QStringLiteral(" and F_CZNR=") +
-                        Quoted(content);
-  // Success is what the file shows afterwards: entries were there, the
-  // statement ran, and none of them is left.
-  if (countEntries(where) < 1) return false;
-  if (!database_.execute(QStringLiteral("DELETE * from T_GZRZ") + where)) return false;
-  return countEntries(where) == 0;
+bool WorkLog::DeleteWorkLogEntry(const QString& path, const QString& password, qint64 entryId,
+                                 const grid::GridModel& grid, int row, QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
+  // Opened afresh: the entry goes from the file as it is now. Its identity
+  // holds only while the file still shows it as listed; entries of the same
+  // date and content, by other users or at other times, stay.
+  if (!database_.open(path, password)) return fail(database_.lastError());
+  QStringList listed;
+  for (int c = 1; c < kColumns; ++c) listed << grid.cellText(row, c);
+  const std::optional<QStringList> now = listedEntry(entryId);
+  if (!now) return fail(database_.lastError());
+  if (now->isEmpty()) return fail(QStringLiteral("工作日志中已没有这条记录，请重新查询"));
+  if (*now != listed) return fail(QStringLiteral("工作日志已被其他程序修改，请重新查询后再删除"));
+  if (!database_.execute(QStringLiteral("DELETE * from T_GZRZ where rowid=") +
+                         QString::number(entryId)))
+    return fail(database_.lastError());
+  const std::optional<QStringList> after = listedEntry(entryId);
+  if (!after || !after->isEmpty()) return fail(QStringLiteral("记录未能删除"));
+  return true;
 }
 
 }  // namespace palvex

@@ -1,9 +1,12 @@
 // The older edition's work log, T_GZRZ of a year database: its listing, and
-// the deletion of entries by entry date and content, which is the one change
-// the program makes to a file of the package.
+// the deletion of one listed entry, which is the one change the program
+// makes to a file of the package.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
 
 namespace jet {
 class ExternalDatabase;
@@ -29,17 +32,21 @@ class WorkLog {
 
   // Opens the year file on the database object and lists its log below the
   // header; false when the log cannot be read, the grid then holding only
-  // its header.
-  bool LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid);
+  // its header. `entryIds` receives each listed entry's identity in the
+  // table as read, by grid row (row r at r - 1).
+  bool LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid,
+                   std::vector<qint64>* entryIds = nullptr);
 
-  // Deletes every entry of the year file with the given entry date (as
-  // column 4 shows it) and content. True only when entries were there and
-  // are gone.
-  bool DeleteWorkLogEntries(const QString& path, const QString& password,
-                            const QString& entryDateText, const QString& content);
+  // Deletes the one entry listed in `row` of `grid` under `entryId`, once the
+  // year file is seen to hold it still as listed. True only when it was
+  // there and is gone; otherwise `error` says why.
+  bool DeleteWorkLogEntry(const QString& path, const QString& password, qint64 entryId,
+                          const grid::GridModel& grid, int row, QString* error);
 
  private:
-  int countEntries(const QString& where);
+  // The entry under `entryId` as the grid shows it (columns 1 to 7), empty
+  // when there is none; nothing when the query fails.
+  std::optional<QStringList> listedEntry(qint64 entryId);
 
   jet::ExternalDatabase& database_;
 };

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "common/app_context.h"
 #include "common/export_grid_to_excel.h"
@@ -91,7 +92,12 @@ void WorkLogWindow::InitWorkLogWindow() {
 
 void WorkLogWindow::LoadWorkLog(const QString& folder, const QString& year) {
   logPath_ = PalvexYearDatabasePath(context_.palvexInstallDir, folder, year);
-  if (!WorkLog(logDatabase_).LoadWorkLog(logPath_, context_.palvexDatabasePassword, grid_))
+  ListLog();
+}
+
+void WorkLogWindow::ListLog() {
+  if (!WorkLog(logDatabase_)
+           .LoadWorkLog(logPath_, context_.palvexDatabasePassword, grid_, &entryIds_))
     context_.ui.message(QStringLiteral("查询败！"), this);
   countLabel_->setText(WorkLog::WorkLogCountText(grid_));
 }
@@ -99,13 +105,15 @@ void WorkLogWindow::LoadWorkLog(const QString& folder, const QString& year) {
 void WorkLogWindow::DeleteWorkLogRow(bool startOver) {
   const int row = grid_.cursorRow();
   // Only a listed entry can be deleted; the header names no entry.
-  if (row < 1 || row >= grid_.rowCount()) return;
+  if (row < 1 || row >= grid_.rowCount() || row > int(entryIds_.size())) return;
   if (!context_.ui.question(WorkLog::DeleteQuestion(grid_, row), this)) return;
+  QString reason;
   if (!WorkLog(logDatabase_)
-           .DeleteWorkLogEntries(logPath_, context_.palvexDatabasePassword, grid_.cellText(row, 4),
-                                 grid_.cellText(row, 2))) {
-    context_.ui.messageWithIcon(QStringLiteral("删除失败"), ui::UiServices::Icon::Information,
-                                this);
+           .DeleteWorkLogEntry(logPath_, context_.palvexDatabasePassword, entryIds_[row - 1], grid_,
+                               row, &reason)) {
+    context_.ui.messageWithIcon(
+        reason.isEmpty() ? QStringLiteral("删除失败") : QStringLiteral("删除失败\n") + reason,
+        ui::UiServices::Icon::Information, this);
     return;
   }
   context_.ui.messageWithIcon(QStringLiteral("删除成功"), ui::UiServices::Icon::Information, this);
@@ -113,8 +121,10 @@ void WorkLogWindow::DeleteWorkLogRow(bool startOver) {
     InitWorkLogWindow();
     return;
   }
-  grid_.deleteRow(row);
-  countLabel_->setText(WorkLog::WorkLogCountText(grid_));
+  // The log as the file now holds it, the cursor where the entry was.
+  ListLog();
+  if (grid_.rowCount() > 1)
+    grid_.setCursor(std::min(row, grid_.rowCount() - 1), grid_.cursorColumn());
 }
 
 void WorkLogWindow::RunGridExport() { common::ExportGridToExcel(grid_, context_.ui, this); }

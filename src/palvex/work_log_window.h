@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
@@ -34,7 +35,8 @@ class WorkLogWindow : public QDialog {
 
   void InitWorkLogWindow();
   void LoadWorkLog(const QString& folder, const QString& year);
-  // The button drops the row; the menu item starts the window over.
+  // Deletes the current row's entry; the button then lists the log anew,
+  // the menu item starts the window over.
   void DeleteWorkLogRow(bool startOver);
   void RunGridExport();
   void PrintGrid();
@@ -45,11 +47,14 @@ class WorkLogWindow : public QDialog {
 
  private:
   void LayOutMaximised();
+  // Lists the log of `logPath_` anew.
+  void ListLog();
 
   common::AppContext& context_;
   grid::GridModel grid_;
   jet::ExternalDatabase logDatabase_;  // 外部数据库1
   QString logPath_;                    // the year file it was opened on
+  std::vector<qint64> entryIds_;       // each listed entry's identity, by grid row - 1
   PalvexChooser* chooser_ = nullptr;
   QFrame* toolbar_ = nullptr;
   QLabel* title_ = nullptr;

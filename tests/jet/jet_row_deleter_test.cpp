@@ -3,17 +3,21 @@
 // index entries must agree with what is left.
 #include <gtest/gtest.h>
 #include <mdbtools.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "jet/jet_format.h"
 #include "jet/jet_writer.h"
+#include "support/access_check.h"
 
 namespace jet {
 namespace {
@@ -118,6 +122,14 @@ int LongValueRowCount(const RawFile& raw) {
   return count;
 }
 
+// Where an index page keeps its links and shared prefix length.
+struct IndexHeader {
+  int prev, next, tail, prefix;
+};
+IndexHeader HeaderOf(const RawFile& raw) {
+  return raw.pageSize == 4096 ? IndexHeader{12, 16, 20, 24} : IndexHeader{8, 12, 16, 20};
+}
+
 // Entries of one index page, the shared prefix restored.
 std::vector<QByteArray> IndexEntries(const RawFile& raw, const std::uint8_t* p) {
   const bool jet3 = raw.pageSize == 2048;
@@ -129,7 +141,7 @@ std::vector<QByteArray> IndexEntries(const RawFile& raw, const std::uint8_t* p) 
     if (!(p[maskStart + bit / 8] & (1 << (bit % 8)))) continue;
     QByteArray entry(reinterpret_cast<const char*>(p) + start, entriesStart + bit - start);
     if (start == entriesStart)
-      prefix = entry.left(Get16(p + 20));
+      prefix = entry.left(Get16(p + HeaderOf(raw).prefix));
     else
       entry.prepend(prefix);
     entries.push_back(entry);
@@ -182,7 +194,8 @@ std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
         const std::uint32_t pointer = BigEndian(e.constData() + e.size() - 4);
         pointers[{pointer >> 8, int(pointer & 0xff)}]++;
       }
-      if (p[0] == 0x04 && Get32(p + 12)) pending.push_back(Get32(p + 12));
+      if (p[0] == 0x03 && Get32(p + HeaderOf(raw).tail))
+        pending.push_back(Get32(p + HeaderOf(raw).tail));
     }
   }
   return pointers;
@@ -192,17 +205,18 @@ std::map<std::pair<std::uint32_t, int>, int> LeafPointers(const RawFile& raw,
 // taken from `model`.
 QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::uint8_t type,
                           const std::vector<QByteArray>& entries, std::uint32_t prev,
-                          std::uint32_t next) {
+                          std::uint32_t next, std::uint32_t tail = 0) {
   const int maskStart = raw.pageSize == 2048 ? 0x16 : 0x1b;
   const int entriesStart = raw.pageSize == 2048 ? 0xf8 : 0x1e0;
   QByteArray page(raw.pageSize, '\0');
   auto* p = reinterpret_cast<std::uint8_t*>(page.data());
   std::memcpy(p, model, maskStart);
   p[0] = type;
-  Put32(p + 8, prev);
-  Put32(p + 12, next);
-  Put32(p + 16, 0);
-  Put16(p + 20, 0);
+  const IndexHeader h = HeaderOf(raw);
+  Put32(p + h.prev, prev);
+  Put32(p + h.next, next);
+  Put32(p + h.tail, tail);
+  Put16(p + h.prefix, 0);
   int pos = entriesStart;
   for (const QByteArray& e : entries) {
     std::memcpy(p + pos, e.constData(), e.size());
@@ -225,6 +239,9 @@ int EntriesFor(const std::map<std::pair<std::uint32_t, int>, int>& pointers, Row
 
 class JetRowDeleterTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (!QFileInfo::exists(kCorpus)) GTEST_SKIP() << "missing test data: " << kCorpus.toStdString();
+  }
   QString copyOf(const QString& name) {
     const QString target = dir_.filePath(name);
     EXPECT_TRUE(QFile::copy(kCorpus + name, target));
@@ -254,10 +271,11 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
       {"testV2000.mdb", "Table1", {0}},
       {"test2V1997.mdb", "MSP_PROJECTS", {0}, true},
   };
+  QStringList results;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.table);
-    QTemporaryDir scratch;
-    const QString file = scratch.filePath(c.file);
+    const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(c.file));
+    results << file;
     ASSERT_TRUE(QFile::copy(kCorpus + c.file, file));
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     const QByteArray original = ReadAll(file);
@@ -282,7 +300,7 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
     QString error, backup;
     ASSERT_TRUE(DeleteRowsInPlace(file, c.table, doomed, &error, &backup)) << error.toStdString();
 
-    EXPECT_EQ(backup, file + ".bak");
+    EXPECT_EQ(BackupsOf(file), QStringList{backup});
     EXPECT_EQ(ReadAll(backup), original);
     for (const auto& [table, text] : before)
       EXPECT_EQ(Export(file, table).toStdString(),
@@ -305,6 +323,9 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
         EXPECT_EQ(EntriesFor(pointers, at), state.realIndexes) << at.page << "/" << at.row;
     }
   }
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
 TEST_F(JetRowDeleterTest, EncodedFileStaysReadable) {
@@ -319,7 +340,7 @@ TEST_F(JetRowDeleterTest, EncodedFileStaysReadable) {
   EXPECT_EQ(Export(file, "Table1"), lines.join('\n'));
 }
 
-TEST_F(JetRowDeleterTest, EarlierCopiesAreNeverOverwritten) {
+TEST_F(JetRowDeleterTest, EachDeleteKeepsItsOwnCopyWhereNoYearListingSeesIt) {
   const QString file = copyOf("delTestV2000.mdb");
   const QByteArray original = ReadAll(file);
   const TableState state = ReadTable(file, "Table");
@@ -327,18 +348,53 @@ TEST_F(JetRowDeleterTest, EarlierCopiesAreNeverOverwritten) {
   ASSERT_TRUE(DeleteRowsInPlace(file, "Table", {state.rows[0]}, nullptr, &first));
   const QByteArray afterFirst = ReadAll(file);
   ASSERT_TRUE(DeleteRowsInPlace(file, "Table", {state.rows[1]}, nullptr, &second));
-  EXPECT_EQ(first, file + ".bak");
-  EXPECT_EQ(second, file + ".bak2");
+  EXPECT_EQ(BackupsOf(file), QStringList({first, second}));
+  EXPECT_EQ(QFileInfo(first).absolutePath(), dir_.filePath("备份"));
+  EXPECT_TRUE(QFileInfo(first).fileName().startsWith("delTestV2000.mdb.")) << first.toStdString();
   EXPECT_EQ(ReadAll(first), original);
   EXPECT_EQ(ReadAll(second), afterFirst);
   EXPECT_EQ(Export(file, "Table"), "a,b\n");
-  EXPECT_EQ(NextBackupPath(file), file + ".bak3");
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{"delTestV2000.mdb"});
 
   // Deleting a row again changes nothing and keeps no further copy.
   const QByteArray empty = ReadAll(file);
   ASSERT_TRUE(DeleteRowsInPlace(file, "Table", {state.rows[0]}));
   EXPECT_EQ(ReadAll(file), empty);
-  EXPECT_FALSE(QFileInfo::exists(file + ".bak3"));
+  EXPECT_EQ(BackupsOf(file).size(), 2);
+}
+
+TEST_F(JetRowDeleterTest, RefusedAttemptsChangeNothingAndKeepNoCopy) {
+  const QString file = copyOf("delTestV2000.mdb");
+  const QByteArray original = ReadAll(file);
+  const TableState state = ReadTable(file, "Table");
+  QString error;
+
+  // The package has the file open: its lock file, in any letter case, is beside it.
+  const QString lock = dir_.filePath("DELTESTV2000.LDB");
+  QFile(lock).open(QIODevice::WriteOnly);
+  EXPECT_FALSE(DeleteRowsInPlace(file, "Table", {state.rows[0]}, &error));
+  EXPECT_TRUE(error.contains(QDir::toNativeSeparators(lock))) << error.toStdString();
+  EXPECT_TRUE(error.contains("退出")) << error.toStdString();
+  ASSERT_TRUE(QFile::remove(lock));
+
+  // No copy can be made: a file stands where the copies' folder goes.
+  QFile(dir_.filePath("备份")).open(QIODevice::WriteOnly);
+  error.clear();
+  EXPECT_FALSE(DeleteRowsInPlace(file, "Table", {state.rows[0]}, &error));
+  EXPECT_TRUE(error.contains("未删除任何记录")) << error.toStdString();
+  ASSERT_TRUE(QFile::remove(dir_.filePath("备份")));
+  EXPECT_EQ(ReadAll(file), original);
+
+  // A file that may not be written (root may write anything).
+  if (::geteuid() != 0) {
+    QFile::setPermissions(file, QFile::ReadOwner);
+    error.clear();
+    EXPECT_FALSE(DeleteRowsInPlace(file, "Table", {state.rows[0]}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  EXPECT_EQ(ReadAll(file), original);
+  EXPECT_TRUE(BackupsOf(file).isEmpty());
 }
 
 TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
@@ -363,7 +419,7 @@ TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
     EXPECT_FALSE(error.isEmpty()) << c.what;
   }
   EXPECT_EQ(ReadAll(file), original);
-  EXPECT_FALSE(QFileInfo::exists(file + ".bak"));
+  EXPECT_TRUE(BackupsOf(file).isEmpty());
 
   QString error;
   EXPECT_FALSE(DeleteRowsInPlace(dir_.filePath("missing.mdb"), "Table1", {}, &error));
@@ -371,55 +427,205 @@ TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
 }
 
 TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
-  // The corpus indexes are single leaves; split one into two leaves under a
-  // node, as the engine does for larger tables, and delete through it.
-  const QString file = copyOf("indexTestV2000.mdb");
-  const TableState state = ReadTable(file, "Table1");
-  ASSERT_EQ(state.rows.size(), 4u);
-  std::uint32_t root = 0, leafA = 0, leafB = 0;
-  std::vector<QByteArray> entries;
-  {
-    RawFile raw(file);
-    root = IndexRoots(raw, state.definitionPage).at(1);
-    const std::uint8_t* model = raw.page(root);
-    ASSERT_EQ(model[0], 0x04);
-    entries = IndexEntries(raw, model);
-    ASSERT_EQ(entries.size(), 4u);
-    leafA = raw.pageCount();
-    leafB = leafA + 1;
-    QByteArray bytes = raw.bytes;
-    bytes.replace(
-        root * raw.pageSize, raw.pageSize,
-        IndexPageBytes(raw, model, 0x03,
-                       {entries[1] + BigEndianBytes(leafA), entries[3] + BigEndianBytes(leafB)}, 0,
-                       0));
-    bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
-    bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(bytes);
-  }
-  ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
-            state.realIndexes);
+  // The corpus indexes of both versions are single leaves; split one into
+  // two leaves under a node, as the engine does for larger tables, and
+  // delete through it: with an entry for each leaf, and with the second
+  // leaf as the node's tail, which has no entry.
+  QStringList results;
+  for (const char* name : {"indexTestV2000.mdb", "indexTestV1997.mdb"}) {
+    for (const bool tailLeaf : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (tailLeaf ? " tail" : ""));
+      const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(name));
+      results << file;
+      ASSERT_TRUE(QFile::copy(kCorpus + name, file));
+      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+      const TableState state = ReadTable(file, "Table1");
+      ASSERT_EQ(state.rows.size(), 4u);
+      std::uint32_t root = 0, leafA = 0, leafB = 0;
+      std::vector<QByteArray> entries;
+      {
+        RawFile raw(file);
+        root = IndexRoots(raw, state.definitionPage).at(1);
+        const std::uint8_t* model = raw.page(root);
+        ASSERT_EQ(model[0], 0x04);
+        entries = IndexEntries(raw, model);
+        ASSERT_EQ(entries.size(), 4u);
+        leafA = raw.pageCount();
+        leafB = leafA + 1;
+        std::vector<QByteArray> node{entries[1] + BigEndianBytes(leafA)};
+        if (!tailLeaf) node.push_back(entries[3] + BigEndianBytes(leafB));
+        QByteArray bytes = raw.bytes;
+        bytes.replace(root * raw.pageSize, raw.pageSize,
+                      IndexPageBytes(raw, model, 0x03, node, 0, 0, tailLeaf ? leafB : 0));
+        bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
+        bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+      }
+      ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
+                state.realIndexes);
+      const QString table2 = Export(file, "Table2");
 
-  // The first leaf empties and the second loses its last entry.
-  QString error;
-  ASSERT_TRUE(
-      DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
-      << error.toStdString();
-  const RawFile raw(file);
-  const std::vector<QByteArray> node = IndexEntries(raw, raw.page(root));
-  ASSERT_EQ(raw.page(root)[0], 0x03);
-  EXPECT_EQ(node, std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
-  EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
-  EXPECT_EQ(Get32(raw.page(leafB) + 8), 0u);  // no longer follows the emptied leaf
-  const auto pointers = LeafPointers(raw, state.definitionPage);
-  EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
-  for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
-  EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
+      // The first leaf empties and the second loses its last entry.
+      QString error;
+      ASSERT_TRUE(
+          DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
+          << error.toStdString();
+      const RawFile raw(file);
+      ASSERT_EQ(raw.page(root)[0], 0x03);
+      EXPECT_EQ(IndexEntries(raw, raw.page(root)),
+                tailLeaf ? std::vector<QByteArray>{}
+                         : std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
+      EXPECT_EQ(Get32(raw.page(root) + HeaderOf(raw).tail), tailLeaf ? leafB : 0u);
+      EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
+      EXPECT_EQ(Get32(raw.page(leafB) + HeaderOf(raw).prev), 0u);  // the emptied leaf is unlinked
+      const auto pointers = LeafPointers(raw, state.definitionPage);
+      EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
+      for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
+      EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
+      EXPECT_EQ(Export(file, "Table2"), table2);
+    }
+  }
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
-TEST_F(JetRowDeleterTest, ManyRowsAcrossManyPagesOfAWrittenFile) {
+// The leaves of an index in key order, each as the rows its entries name:
+// a node's children are its entries' pages, then its tail page.
+std::vector<std::vector<RowLocation>> Leaves(const RawFile& raw, std::uint32_t n) {
+  const std::uint8_t* p = raw.page(n);
+  std::vector<std::vector<RowLocation>> leaves;
+  const std::vector<QByteArray> entries = IndexEntries(raw, p);
+  if (p[0] == 0x04) {
+    leaves.emplace_back();
+    for (const QByteArray& e : entries) {
+      const std::uint32_t pointer = BigEndian(e.constData() + e.size() - 4);
+      leaves.back().push_back({pointer >> 8, std::uint16_t(pointer & 0xff)});
+    }
+    return leaves;
+  }
+  std::vector<std::uint32_t> children;
+  for (const QByteArray& e : entries) children.push_back(BigEndian(e.constData() + e.size() - 4));
+  const std::uint32_t tail = Get32(p + HeaderOf(raw).tail);
+  if (tail && std::find(children.begin(), children.end(), tail) == children.end())
+    children.push_back(tail);
+  for (std::uint32_t child : children)
+    for (auto& leaf : Leaves(raw, child)) leaves.push_back(std::move(leaf));
+  return leaves;
+}
+
+TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
+  // Three indexes (a key, a date and time pair, a text) over 3000 rows, each
+  // a node over many leaves and a tail leaf. Rows are picked by where the
+  // key index holds them; the others are hit wherever those rows fall.
+  const struct {
+    const char* what;
+    std::function<std::vector<RowLocation>(const std::vector<std::vector<RowLocation>>&)> pick;
+  } cases[] = {
+      {"row 1500", {}},
+      {"first entry of a leaf", [](const auto& l) { return std::vector{l[2].front()}; }},
+      {"last entry of a leaf", [](const auto& l) { return std::vector{l[0].back()}; }},
+      {"middle entry of a leaf", [](const auto& l) { return std::vector{l[3][l[3].size() / 2]}; }},
+      {"a leaf emptied whole", [](const auto& l) { return l[1]; }},
+      {"the tail leaf emptied whole", [](const auto& l) { return l.back(); }},
+      {"several leaves emptied and others cut",
+       [](const auto& l) {
+         std::vector<RowLocation> rows = l[1];
+         rows.insert(rows.end(), l[2].begin(), l[2].end());
+         rows.push_back(l[0].back());
+         rows.push_back(l[4].front());
+         for (std::size_t i = 0; i < l[5].size(); i += 7) rows.push_back(l[5][i]);
+         return rows;
+       }},
+      {"every leaf but the tail emptied",
+       [](const auto& l) {
+         std::vector<RowLocation> rows;
+         for (std::size_t i = 0; i + 1 < l.size(); ++i)
+           rows.insert(rows.end(), l[i].begin(), l[i].end());
+         return rows;
+       }},
+      {"every row",
+       [](const auto& l) {
+         std::vector<RowLocation> rows;
+         for (const auto& leaf : l) rows.insert(rows.end(), leaf.begin(), leaf.end());
+         return rows;
+       }},
+  };
+  QStringList results;
+  for (const char* name : {"worklog-indexed-V2003.mdb", "worklog-indexed-V2000.mdb"}) {
+    if (!QFileInfo::exists(kCorpus + name))
+      GTEST_SKIP() << "missing test data: " << (kCorpus + name).toStdString();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.what);
+      const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(name));
+      ASSERT_TRUE(QFile::copy(kCorpus + name, file));
+      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+      const TableState state = ReadTable(file, "T_GZRZ");
+      ASSERT_EQ(state.rows.size(), 3000u);
+      ASSERT_EQ(state.realIndexes, 3);
+      const QStringList lines = Export(file, "T_GZRZ").split('\n');
+      std::vector<RowLocation> doomed;
+      if (c.pick) {
+        const RawFile raw(file);
+        const auto leaves = Leaves(raw, IndexRoots(raw, state.definitionPage).at(0));
+        ASSERT_GE(leaves.size(), 6u);
+        doomed = c.pick(leaves);
+      } else {
+        for (std::size_t i = 0; i < state.rows.size(); ++i)
+          if (lines[int(i) + 1].startsWith("1500,")) doomed.push_back(state.rows[i]);
+        ASSERT_EQ(doomed.size(), 1u);
+      }
+      std::set<std::pair<std::uint32_t, int>> gone;
+      for (const RowLocation& at : doomed) gone.insert({at.page, at.row});
+      QStringList expected{lines[0]};
+      for (std::size_t i = 0; i < state.rows.size(); ++i)
+        if (!gone.count({state.rows[i].page, state.rows[i].row})) expected << lines[int(i) + 1];
+      expected << "";
+
+      QString error;
+      ASSERT_TRUE(DeleteRowsInPlace(file, "T_GZRZ", doomed, &error)) << error.toStdString();
+      EXPECT_EQ(Export(file, "T_GZRZ"), expected.join('\n'));
+      EXPECT_EQ(ReadTable(file, "T_GZRZ").storedRows, long(3000 - gone.size()));
+      const auto pointers = LeafPointers(RawFile(file), state.definitionPage);
+      for (const RowLocation& at : doomed) EXPECT_EQ(EntriesFor(pointers, at), 0);
+      results << file;
+    }
+  }
+  const QString missing = testsupport::AccessCheckMissing();
+  if (!missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
+}
+
+TEST_F(JetRowDeleterTest, AnIndexItCannotKeepCorrectIsRefusedWhole) {
+  // A leaf that does not link back to its neighbour: a structure the
+  // deleter does not know how to keep correct.
+  const QString file = copyOf("worklog-indexed-V2003.mdb");
+  const TableState state = ReadTable(file, "T_GZRZ");
+  ASSERT_EQ(state.rows.size(), 3000u);
+  {
+    RawFile raw(file);
+    const std::uint32_t root = IndexRoots(raw, state.definitionPage).at(0);
+    const std::vector<QByteArray> node = IndexEntries(raw, raw.page(root));
+    ASSERT_GE(node.size(), 2u);
+    const std::uint32_t second = BigEndian(node[1].constData() + node[1].size() - 4);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    out.seek(qint64(second) * raw.pageSize + HeaderOf(raw).prev);
+    out.write(QByteArray(4, '\0'));
+  }
+  const QByteArray before = ReadAll(file);
+  QString error;
+  EXPECT_FALSE(DeleteRowsInPlace(file, "T_GZRZ", {state.rows[1500]}, &error));
+  EXPECT_TRUE(error.contains("未删除任何记录")) << error.toStdString();
+  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_TRUE(BackupsOf(file).isEmpty());
+}
+
+TEST(JetRowDeleter, ManyRowsAcrossManyPagesOfAWrittenFile) {
+  QTemporaryDir dir_;
   // Large enough for the usage maps to point at bitmap pages.
   TableData log{"T_GZRZ",
                 {{"F_YH", ColumnType::Text, 20},
@@ -444,6 +650,10 @@ TEST_F(JetRowDeleterTest, ManyRowsAcrossManyPagesOfAWrittenFile) {
   EXPECT_EQ(Export(file, "T_GZRZ"), expected.join('\n'));
   EXPECT_EQ(ReadTable(file, "T_GZRZ").storedRows, 24000);
   EXPECT_EQ(CheckDataPages(RawFile(file), state.definitionPage).toStdString(), "");
+  // A strict writer can still add and remove rows in what is left.
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures({file}, true).toStdString(), "");
 }
 
 }  // namespace

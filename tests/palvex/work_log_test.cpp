@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "jet/day_number.h"
+#include "jet/jet_writer.h"
+#include "palvex/palvex_install.h"
 #include "palvex/work_log_window.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
@@ -121,66 +124,112 @@ TEST_F(WorkLogTest, ListsTheLogInEntryOrder) {
   EXPECT_EQ(WorkLog::WorkLogCountText(grid), "查询到 0 条凭证记录！");
 }
 
-TEST_F(WorkLogTest, DeleteRemovesEveryEntryOfThatDateAndContentInPlace) {
+TEST_F(WorkLogTest, DeleteRemovesExactlyTheListedEntryInPlace) {
   const QStringList before = ExportedLog(path);
   ASSERT_EQ(before.size(), 5);
   jet::ExternalDatabase database;
   grid::GridModel grid;
+  WorkLog::SetUpWorkLogGrid(grid);
   WorkLog log(database);
-  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid));
+  std::vector<qint64> ids;
+  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid, &ids));
+  ASSERT_EQ(ids.size(), 5u);
+  QString error;
 
-  // 张 and 王 logged in on 6 May: both go; 赵's log-in of 7 May stays.
-  ASSERT_TRUE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "登录"))
-      << database.lastError().toStdString();
-  EXPECT_EQ(ExportedLog(path), Without(before, {"张", "王"}));
-  // The file as it was is kept beside it.
-  EXPECT_EQ(ExportedLog(path + ".bak"), before);
+  // 张 and 王 both logged in on 6 May: only 张's entry goes.
+  const int zhang = RowOf(grid, "张");
+  ASSERT_TRUE(log.DeleteWorkLogEntry(path, "QWZP", ids[zhang - 1], grid, zhang, &error))
+      << error.toStdString();
+  EXPECT_EQ(ExportedLog(path), Without(before, {"张"}));
+  // The file as it was is kept in its own folder, out of the year listing.
+  ASSERT_EQ(jet::BackupsOf(path).size(), 1);
+  EXPECT_EQ(ExportedLog(jet::BackupsOf(path).first()), before);
+  EXPECT_EQ(QFileInfo(jet::BackupsOf(path).first()).absolutePath(),
+            QFileInfo(path).absolutePath() + "/备份");
 
-  // A quote in the content is matched, not spliced.
-  ASSERT_TRUE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "记'账"));
-  const QStringList left = Without(before, {"张", "王", "李"});
+  // A quote in the content is no obstacle.
+  const int li = RowOf(grid, "李");
+  ASSERT_TRUE(log.DeleteWorkLogEntry(path, "QWZP", ids[li - 1], grid, li, &error))
+      << error.toStdString();
+  const QStringList left = Without(before, {"张", "李"});
   EXPECT_EQ(ExportedLog(path), left);
+  EXPECT_EQ(ListPalvexAccountSetYearTexts(context.palvexInstallDir, "TZ001"),
+            QStringList({"2012", "2013"}));
+  EXPECT_EQ(jet::BackupsOf(path).size(), 2);
 
-  // Nothing of that date and content, or no date at all: no success.
-  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "登录"));
-  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "", "结账"));
-  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "进入日期", "结账"));
+  // An entry already gone, or one the file no longer holds as listed, is
+  // not deleted and the reason is told.
+  EXPECT_FALSE(log.DeleteWorkLogEntry(path, "QWZP", ids[zhang - 1], grid, zhang, &error));
+  EXPECT_FALSE(error.isEmpty());
+  const int qian = RowOf(grid, "钱");
+  grid.setCellText(qian, 7, "23:0:0");
+  error.clear();
+  EXPECT_FALSE(log.DeleteWorkLogEntry(path, "QWZP", ids[qian - 1], grid, qian, &error));
+  EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(ExportedLog(path), left);
+  EXPECT_EQ(jet::BackupsOf(path).size(), 2);
 }
 
-TEST_F(WorkLogTest, DeleteActsOnTheFileAsItIsNow) {
+TEST_F(WorkLogTest, AFileReplacedSinceTheListingLosesNothing) {
   jet::ExternalDatabase database;
   grid::GridModel grid;
+  WorkLog::SetUpWorkLogGrid(grid);
   WorkLog log(database);
-  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid));
+  std::vector<qint64> ids;
+  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid, &ids));
   // The file is replaced after the listing by one whose rows lie elsewhere.
   PalvexInstall other;
   other.addAccountSet("001", "机关");
   auto& year = other.addYear("001", 2013);
   for (int i = 0; i < 40; ++i)
     year.workLog({"孙", QString("查询%1").arg(i), "PC9", At(4, 1, 8, 0, i), {}});
-  year.workLog({"钱", "结账", "PC1", At(5, 6, 11, 0, 0), {}})
+  year.workLog({"钱", "结账", "PC1", At(5, 6, 11, 0, 0), At(5, 6, 11, 30, 5)})
       .workLog({"周", "结账", "PC1", At(5, 8, 9, 0, 0), {}});
   ASSERT_TRUE(other.write());
   ASSERT_TRUE(QFile::remove(path));
   ASSERT_TRUE(QFile::copy(other.root() + "/TZ001/ZW2013.MDB", path));
   const QStringList before = ExportedLog(path);
 
-  ASSERT_TRUE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "结账"));
+  // The listed identity now names another row: refused.
+  QString error;
+  const int qian = RowOf(grid, "钱");
+  EXPECT_FALSE(log.DeleteWorkLogEntry(path, "QWZP", ids[qian - 1], grid, qian, &error));
+  EXPECT_FALSE(error.isEmpty());
+  EXPECT_EQ(ExportedLog(path), before);
+  // Listed anew, the entry goes and no other.
+  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid, &ids));
+  const int again = RowOf(grid, "钱");
+  ASSERT_TRUE(log.DeleteWorkLogEntry(path, "QWZP", ids[again - 1], grid, again, &error))
+      << error.toStdString();
   EXPECT_EQ(ExportedLog(path), Without(before, {"钱"}));
 }
 
-TEST_F(WorkLogTest, ADeleteThatCannotWriteIsAFailure) {
+TEST_F(WorkLogTest, ADeleteThatCannotWriteIsAFailureWithItsReason) {
   jet::ExternalDatabase database;
   grid::GridModel grid;
+  WorkLog::SetUpWorkLogGrid(grid);
   WorkLog log(database);
-  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid));
+  std::vector<qint64> ids;
+  ASSERT_TRUE(log.LoadWorkLog(path, "QWZP", grid, &ids));
   const QStringList before = ExportedLog(path);
+  const int row = RowOf(grid, "钱");
+  QString error;
+
+  // The package has the year open: its lock file is beside the year file.
+  const QString lock = install.root() + "/TZ001/zw2013.ldb";
+  ASSERT_TRUE(QFile(lock).open(QIODevice::WriteOnly));
+  EXPECT_FALSE(log.DeleteWorkLogEntry(path, "QWZP", ids[row - 1], grid, row, &error));
+  EXPECT_TRUE(error.contains("zw2013.ldb")) << error.toStdString();
+  ASSERT_TRUE(QFile::remove(lock));
+
   // The file was moved away after the listing: nothing can be deleted in it.
   ASSERT_TRUE(QFile::rename(path, path + ".away"));
-  EXPECT_FALSE(log.DeleteWorkLogEntries(path, "QWZP", "2013-05-06", "结账"));
+  error.clear();
+  EXPECT_FALSE(log.DeleteWorkLogEntry(path, "QWZP", ids[row - 1], grid, row, &error));
+  EXPECT_FALSE(error.isEmpty());
   ASSERT_TRUE(QFile::rename(path + ".away", path));
   EXPECT_EQ(ExportedLog(path), before);
+  EXPECT_TRUE(jet::BackupsOf(path).isEmpty());
 }
 
 TEST_F(WorkLogTest, WindowListsTheFirstSetsLastYearAndItsCount) {
@@ -226,23 +275,30 @@ TEST_F(WorkLogTest, WindowDeletesAfterAskingAndTellsTheOutcome) {
   EXPECT_EQ(grid.rowCount(), 6);
   EXPECT_TRUE(ui.messages.isEmpty());
 
-  // "Yes": both log-ins of that day leave the file; only the chosen row leaves the grid.
+  // "Yes": that one entry leaves the file, 王's log-in of the same day and
+  // content stays, and the grid lists the log as it now is.
   ui.answer(true);
   QTest::mouseClick(deleteButton, Qt::LeftButton);
   EXPECT_EQ(ui.messages, QStringList({"删除成功"}));
-  EXPECT_EQ(ExportedLog(path), Without(before, {"张", "王"}));
-  EXPECT_TRUE(QFile::exists(path + ".bak"));
+  EXPECT_EQ(ExportedLog(path), Without(before, {"张"}));
+  EXPECT_EQ(jet::BackupsOf(path).size(), 1);
   EXPECT_EQ(grid.rowCount(), 5);
   EXPECT_EQ(RowOf(grid, "张"), -1);
   EXPECT_GT(RowOf(grid, "王"), 0);
   EXPECT_EQ(window.findChild<QLabel*>("记录标签")->text(), "查询到 4 条凭证记录！");
 
-  // 王's row names entries that are already gone: a failure, not a success.
+  // A failure keeps its message and tells the engine's reason below it.
+  const QString lock = install.root() + "/TZ001/ZW2013.LDB";
+  ASSERT_TRUE(QFile(lock).open(QIODevice::WriteOnly));
   grid.setCursor(RowOf(grid, "王"), 1);
   ui.answer(true);
   QTest::mouseClick(deleteButton, Qt::LeftButton);
-  EXPECT_EQ(ui.messages.last(), "删除失败");
+  const QStringList lines = ui.messages.last().split('\n');
+  ASSERT_EQ(lines.size(), 2) << ui.messages.last().toStdString();
+  EXPECT_EQ(lines[0], "删除失败");
+  EXPECT_TRUE(lines[1].contains("ZW2013.LDB")) << lines[1].toStdString();
   EXPECT_EQ(grid.rowCount(), 5);
+  EXPECT_EQ(ExportedLog(path), Without(before, {"张"}));
 }
 
 TEST_F(WorkLogTest, MenuDeleteStartsTheWindowOver) {
