@@ -68,6 +68,9 @@ enum RecordType : quint16 {
 
 QString Damaged() { return QStringLiteral("文件已损坏，无法作为Excel工作簿读取"); }
 
+// The format's last column (IV). Rows need no check: a cell's row is 16 bits.
+constexpr int kLastColumn = 0xFF;
+
 struct Record {
   quint16 type;
   qsizetype offset;  // of the record's data in the stream
@@ -269,6 +272,7 @@ class XlsReader {
   std::vector<std::pair<int, QByteArray>> printTitles_;  // sheet index, tokens
   int activeSheet_ = 0;
   bool tooLarge_ = false;
+  int columnOutOfRange_ = -1;  // a cell record's column past kLastColumn
   Workbook book_;
 };
 
@@ -475,8 +479,12 @@ bool XlsReader::readGlobals(QString& error) {
         const QString name = all.unicodeChars(length);
         const QByteArray tokens = all.bytes(size);
         const bool builtIn = options & 0x20;
-        if (builtIn && name.size() == 1 && name[0].unicode() == 0x07 && sheet > 0)
-          printTitles_.emplace_back(sheet - 1, tokens);
+        // Excel stores print titles as built-in name 7; other programs write
+        // the name out as an ordinary one.
+        const bool printTitles =
+            builtIn ? name.size() == 1 && name[0].unicode() == 0x07
+                    : name.compare(QLatin1String("_xlnm.Print_Titles"), Qt::CaseInsensitive) == 0;
+        if (printTitles && sheet > 0) printTitles_.emplace_back(sheet - 1, tokens);
         break;
       }
       default:
@@ -575,6 +583,12 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   // A sheet past the cell budget stops here; the reader reports it.
   Cell overflow;
   auto place = [&](int column, int row, int xf) -> Cell& {
+    // Cells are stored by column: one far beyond the format's columns would
+    // make every row that wide. Such a file is no workbook Excel could write.
+    if (column > kLastColumn) {
+      columnOutOfRange_ = column;
+      return overflow;
+    }
     if (sheet.storedCells() > MaxCellsPerSheet) {
       tooLarge_ = true;
       return overflow;
@@ -594,7 +608,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   };
 
   int depth = 0;
-  for (std::size_t i = first; i < records_.size(); ++i) {
+  for (std::size_t i = first; i < records_.size() && columnOutOfRange_ < 0; ++i) {
     const Record& r = records_[i];
     if (r.type == kBof) {
       ++depth;
@@ -633,7 +647,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         for (qsizetype left = r.length - 6; left >= 6; left -= 6, ++column) {
           const int xf = c.u16();
           const quint32 rk = c.u32();
-          if (!c.ok() || column > 0xFF) break;
+          if (!c.ok()) break;
           Cell& cell = place(column, row, xf);
           cell.type = ValueType::Number;
           cell.number = RkValue(rk);
@@ -684,7 +698,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         int column = c.u16();
         for (qsizetype left = r.length - 6; left >= 2; left -= 2, ++column) {
           const int xf = c.u16();
-          if (!c.ok() || column > 0xFF) break;
+          if (!c.ok()) break;
           place(column, row, xf);
         }
         break;
@@ -788,7 +802,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         const int firstColumn = c.u16(), lastColumn = c.u16(), width = c.u16(), xf = c.u16();
         const quint16 options = c.u16();
         if (!c.ok()) break;
-        for (int k = firstColumn; k <= std::min(lastColumn, 255); ++k) {
+        for (int k = firstColumn; k <= std::min(lastColumn, kLastColumn); ++k) {
           ColumnInfo& info = sheet.columns()[k];
           info.width = CharactersFromStoredWidth(width / 256.0);
           info.hidden = options & 1;
@@ -819,8 +833,9 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         for (int k = 0; k < count; ++k) {
           const int r1 = c.u16(), r2 = c.u16(), c1 = c.u16(), c2 = c.u16();
           if (!c.ok()) break;
-          if (r1 <= r2 && c1 <= c2 && sheet.merges().size() < MaxMergesPerSheet)
-            sheet.merge({c1, r1, std::min(c2, 255), r2});
+          if (r1 <= r2 && c1 <= c2 && c1 <= kLastColumn &&
+              sheet.merges().size() < MaxMergesPerSheet)
+            sheet.merge({c1, r1, std::min(c2, kLastColumn), r2});
         }
         break;
       }
@@ -885,6 +900,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
     }
   }
 
+  if (columnOutOfRange_ >= 0) return;
   for (const Pending& p : pendingShared) {
     auto it = shared.find({p.masterRow, p.masterColumn});
     if (it == shared.end()) continue;  // array formulas and tables keep their values
@@ -928,6 +944,12 @@ ReadResult XlsReader::read() {
     auto it = recordAt.find(s.position);
     if (it == recordAt.end() || records_[it->second].type != kBof) continue;
     readSheet(it->second, sheet);
+    if (columnOutOfRange_ >= 0) {
+      result.error = QStringLiteral("工作表“%1”有第%2列的单元格，超出.xls格式的256列：文件已损坏")
+                         .arg(s.name)
+                         .arg(columnOutOfRange_ + 1);
+      return result;
+    }
     if (tooLarge_) {
       result.error = TooLargeMessage();
       return result;
