@@ -243,6 +243,7 @@ class XlsReader {
   Cursor cursor(std::size_t record, bool withContinues = false) const;
   bool readGlobals(QString& error);
   void readSheet(std::size_t first, Sheet& sheet);
+  std::size_t storedCellsOf(std::size_t first);
   void buildStyles();
   Rgb colour(int index) const;
   int styleOf(int xf) const {
@@ -559,7 +560,59 @@ void XlsReader::readPrintTitles(QByteArrayView tokens, int sheetIndex) {
   }
 }
 
+// Rows are stored up to their last cell, so a few cells far to the right cost
+// whole rows. What the sheet's cell records would take is counted before
+// anything is built, and a sheet past the budget, or with a cell past the
+// format's columns, is refused at once.
+std::size_t XlsReader::storedCellsOf(std::size_t first) {
+  std::vector<int> widths(0x10000, 0);  // by row: one past its last column
+  auto note = [&](int row, int lastColumn) {
+    if (lastColumn > kLastColumn && columnOutOfRange_ < 0) columnOutOfRange_ = lastColumn;
+    widths[std::size_t(row)] = std::max(widths[std::size_t(row)], lastColumn + 1);
+  };
+  int depth = 0;
+  for (std::size_t i = first; i < records_.size() && columnOutOfRange_ < 0; ++i) {
+    const Record& r = records_[i];
+    if (r.type == kBof) {
+      ++depth;
+      continue;
+    }
+    if (r.type == kEof) {
+      if (--depth <= 0) break;
+      continue;
+    }
+    if (depth != 1 || r.length < 4) continue;
+    Cursor c = cursor(i);
+    const int row = c.u16(), column = c.u16();
+    switch (r.type) {
+      case kNumber:
+      case kRk:
+      case kLabelSst:
+      case kLabel:
+      case kRString:
+      case kBoolErr:
+      case kBlank:
+      case kFormula:
+        note(row, column);
+        break;
+      // Row, first column, an entry a cell (6 or 2 bytes), last column.
+      case kMulRk:
+      case kMulBlank:
+        if (const qsizetype cells = (r.length - 6) / (r.type == kMulRk ? 6 : 2); cells > 0)
+          note(row, column + int(cells) - 1);
+        break;
+      default:
+        break;
+    }
+  }
+  std::size_t total = 0;
+  for (int width : widths) total += std::size_t(width);
+  return total;
+}
+
 void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
+  if (storedCellsOf(first) > MaxCellsPerSheet) tooLarge_ = true;
+  if (tooLarge_ || columnOutOfRange_ >= 0) return;
   PageSetup& page = sheet.page;
   // What Excel assumes when the file leaves these out.
   page.leftMargin = page.rightMargin = 0.75;
@@ -583,12 +636,6 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   // A sheet past the cell budget stops here; the reader reports it.
   Cell overflow;
   auto place = [&](int column, int row, int xf) -> Cell& {
-    // Cells are stored by column: one far beyond the format's columns would
-    // make every row that wide. Such a file is no workbook Excel could write.
-    if (column > kLastColumn) {
-      columnOutOfRange_ = column;
-      return overflow;
-    }
     if (sheet.storedCells() > MaxCellsPerSheet) {
       tooLarge_ = true;
       return overflow;
@@ -608,7 +655,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   };
 
   int depth = 0;
-  for (std::size_t i = first; i < records_.size() && columnOutOfRange_ < 0; ++i) {
+  for (std::size_t i = first; i < records_.size(); ++i) {
     const Record& r = records_[i];
     if (r.type == kBof) {
       ++depth;
@@ -900,7 +947,6 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
     }
   }
 
-  if (columnOutOfRange_ >= 0) return;
   for (const Pending& p : pendingShared) {
     auto it = shared.find({p.masterRow, p.masterColumn});
     if (it == shared.end()) continue;  // array formulas and tables keep their values
