@@ -9,4 +9,6 @@ QString WorkbookFileName(const QString& chosen) {
   return chosen + QStringLiteral(".xlsx");
 }
 
+QString WorkbookFileFilter() { return QStringLiteral("EXCEL文件 (*.xlsx)"); }
+
 }  // namespace common

@@ -11,5 +11,7 @@ enum class ExportOutcome { Cancelled, Failed, Done };
 // written as .xlsx, so ".xlsx" is added unless the name already ends in it,
 // and a trailing ".xls" becomes ".xlsx".
 QString WorkbookFileName(const QString& chosen);
+// The save dialog's filter for such a name: it offers what is written.
+QString WorkbookFileFilter();
 
 }  // namespace common

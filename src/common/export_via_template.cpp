@@ -140,8 +140,8 @@ ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirect
                                 const grid::GridModel& grid, const ExportHeaderTexts& texts) {
   const ExportRule& rule = RuleFor(exporter);
 
-  const QString chosen = ui.saveFileName(parent, QStringLiteral("另存为"), QString(),
-                                         QStringLiteral("EXCEL文件 (*.xlsx)"));
+  const QString chosen =
+      ui.saveFileName(parent, QStringLiteral("另存为"), QString(), WorkbookFileFilter());
   if (chosen.isEmpty()) return ExportOutcome::Cancelled;
   const QString target = WorkbookFileName(chosen);
 

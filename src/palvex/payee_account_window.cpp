@@ -100,7 +100,7 @@ void PayeeAccountWindow::OpenSearchDialog() {
 
 void PayeeAccountWindow::ExportPayeeAccounts() {
   const QString chosen = context_.ui.saveFileName(this, QStringLiteral("另存为"), QString(),
-                                                  QStringLiteral("EXCEL文件 (*.xlsx)"));
+                                                  common::WorkbookFileFilter());
   if (chosen.isEmpty()) return;
   const QString path = common::WorkbookFileName(chosen);
 

@@ -1,17 +1,14 @@
 #include "reports/cash_flow_report.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "jet/connection.h"
 #include "reports/column_letters.h"
+#include "reports/report_messages.h"
 #include "text/sql_text.h"
 #include "workbook/sheet_view.h"
-#include "workbook/xlsx_writer.h"
 
 namespace reports {
 
-QString CashFlowTemplateFileName() { return QStringLiteral("czkkyb.xlsx"); }
+QString CashFlowTemplateFileName() { return QStringLiteral("czkkyb.xls"); }
 
 workbook::Workbook BuildCashFlowTemplate() {
   using namespace workbook;
@@ -58,18 +55,6 @@ workbook::Workbook BuildCashFlowTemplate() {
   return book;
 }
 
-QString EnsureCashFlowTemplate(const QString& directory, QString* error) {
-  const QString path = QDir(directory).filePath(CashFlowTemplateFileName());
-  if (QFileInfo::exists(path)) return path;
-  QDir().mkpath(directory);
-  QString why;
-  if (!workbook::WriteXlsx(BuildCashFlowTemplate(), path, &why)) {
-    if (error) *error = why;
-    return {};
-  }
-  return path;
-}
-
 QString CashFlowMarkerColumn(const QString& marker) {
   if (marker == QStringLiteral("期初")) return QStringLiteral("期初余额");
   if (marker == QStringLiteral("期末")) return QStringLiteral("本月累计金额");
@@ -99,7 +84,7 @@ QString FillCashFlowSheet(workbook::SheetView& sheet, jet::RecordSet& records, i
         records.close();
         sheet.writeNumber(monthColumn, r, ScaleToTenThousand(amount));
       } else if (hooks.failed) {
-        hooks.failed(QStringLiteral("查询数据失败:") + sql);
+        hooks.failed(WithReason(QStringLiteral("查询数据失败:") + sql, records.lastError()));
       }
     }
     if (hooks.rowDone) hooks.rowDone();

@@ -20,12 +20,9 @@ namespace reports {
 // The report's section of the column-letter settings.
 inline const QString CashFlowColumnSection = QStringLiteral("库存现金流月报");
 
-// "czkkyb.xlsx", in the program's Template folder.
+// "czkkyb.xls", in the program's Template folder (ReportWorkbookPath).
 QString CashFlowTemplateFileName();
 workbook::Workbook BuildCashFlowTemplate();
-// The template's path in directory, authored there first when missing; empty,
-// with the reason in error, when it cannot be written.
-QString EnsureCashFlowTemplate(const QString& directory, QString* error);
 
 // The reconciliation-table column a marker word names; "" for any other word.
 QString CashFlowMarkerColumn(const QString& marker);

@@ -9,10 +9,13 @@
 #include <QScreen>
 
 #include "common/app_context.h"
+#include "common/export_outcome.h"
 #include "common/progress_window.h"
 #include "reports/cash_flow_report.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/column_letters.h"
+#include "reports/report_messages.h"
+#include "reports/report_templates.h"
 #include "ui/ui_services.h"
 #include "workbook/sheet_view.h"
 
@@ -64,17 +67,15 @@ CashFlowReportWindow::CashFlowReportWindow(common::AppContext& context, QWidget*
   const QString templateDir = QDir(context_.runDirectory).filePath(QStringLiteral("Template"));
   const QString databasePath = QDir(templateDir).filePath(QStringLiteral("data.mdb"));
   if (!connection_.open(databasePath, {})) {
-    context_.ui.message(QStringLiteral("数据库连接失败"), this);
+    context_.ui.message(WithReason(QStringLiteral("数据库连接失败"), connection_.lastError()),
+                        this);
     return;
   }
   records_.bind(connection_);
   QString why;
-  templatePath_ = EnsureCashFlowTemplate(templateDir, &why);
-  if (templatePath_.isEmpty() || !sheet_->load(templatePath_)) {
-    context_.ui.message(QStringLiteral("报表模板打开失败：") +
-                            (templatePath_.isEmpty() ? why : sheet_->lastError()),
-                        this);
-  }
+  if (!LoadReportWorkbook(*sheet_, context_.runDirectory, CashFlowTemplateFileName(),
+                          BuildCashFlowTemplate, &why, &templatePath_))
+    context_.ui.message(why, this);
   reportType_->setChecked(true);
 }
 
@@ -116,10 +117,17 @@ void CashFlowReportWindow::FillCashFlowReport() {
 }
 
 void CashFlowReportWindow::OpenCashFlowTemplate() {
+  // The workbook the window found when it opened; looked for again when it
+  // found none, so the user edits the same file the window would show.
+  QString why;
   const QString path = templatePath_.isEmpty()
-                           ? QDir(QDir(context_.runDirectory).filePath(QStringLiteral("Template")))
-                                 .filePath(CashFlowTemplateFileName())
+                           ? ReportWorkbookPath(context_.runDirectory, CashFlowTemplateFileName(),
+                                                BuildCashFlowTemplate, &why)
                            : templatePath_;
+  if (path.isEmpty()) {
+    context_.ui.message(why, this);
+    return;
+  }
   if (!context_.ui.openDocument(path)) {
     context_.ui.message(QStringLiteral("无法打开报表模板：") + QDir::toNativeSeparators(path),
                         this);
@@ -127,20 +135,11 @@ void CashFlowReportWindow::OpenCashFlowTemplate() {
 }
 
 void CashFlowReportWindow::SaveReportWorkbook() {
-  QString name = context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), QString(),
-                                          QStringLiteral("Excel 工作簿 (*.xlsx)"));
-  if (name.isEmpty()) return;
-  // The dialog's name is a base name; a typed extension is not doubled.
-  for (const QString suffix : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
-    if (name.endsWith(suffix, Qt::CaseInsensitive)) {
-      name.chop(suffix.size());
-      break;
-    }
-  }
-  name += QStringLiteral(".xlsx");
-  if (!sheet_->save(name)) {
-    context_.ui.message(QStringLiteral("保存失败：") + sheet_->lastError(), this);
-  }
+  const QString chosen = context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), QString(),
+                                                  common::WorkbookFileFilter());
+  if (chosen.isEmpty()) return;
+  if (!sheet_->save(common::WorkbookFileName(chosen)))
+    context_.ui.message(WithReason(QStringLiteral("保存失败"), sheet_->lastError()), this);
 }
 
 }  // namespace reports

@@ -7,6 +7,7 @@
 
 #include "grid/grid_view.h"
 #include "jet/connection.h"
+#include "reports/report_messages.h"
 #include "ui/ui_services.h"
 
 namespace reports {
@@ -95,7 +96,7 @@ bool FormulaEditorWindow::SaveReportFormulas() {
   }
   QString error;
   if (!reports::SaveReportFormulas(tool_, reportType_(), rows, &error)) {
-    ui_.message(QStringLiteral("设置失败"), this);
+    ui_.message(WithReason(QStringLiteral("设置失败"), error), this);
     return false;
   }
   ui_.message(QStringLiteral("设置成功"), this);

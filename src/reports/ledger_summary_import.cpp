@@ -51,11 +51,15 @@ QString PlainNumberText(double number) {
   return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
 }
 
-bool LedgerSummaryImport::Begin() {
+bool LedgerSummaryImport::Begin(QString* error) {
   imported_.clear();
-  if (!connection_.beginTransaction()) return false;
+  if (!connection_.beginTransaction()) {
+    if (error) *error = connection_.lastError();
+    return false;
+  }
   jet::RecordSet records(connection_);
   if (!records.open(QStringLiteral("delete * from 科目对账表"))) {
+    if (error) *error = records.lastError();
     connection_.rollbackTransaction();
     return false;
   }
@@ -63,7 +67,7 @@ bool LedgerSummaryImport::Begin() {
 }
 
 LedgerSummaryImport::Outcome LedgerSummaryImport::ImportLine(const LedgerSummaryLine& line,
-                                                             QString* statement) {
+                                                             QString* statement, QString* error) {
   if (LeadingNumber(line.code) <= 100 || imported_.contains(line.code)) return Outcome::Skipped;
   const QStringList figures = {
       PlainNumberText(line.openDebit),    PlainNumberText(line.openCredit),
@@ -81,7 +85,10 @@ LedgerSummaryImport::Outcome LedgerSummaryImport::ImportLine(const LedgerSummary
       text::sqlQuote(QStringLiteral("201 年  月份")) + ')';
   if (statement) *statement = sql;
   jet::RecordSet records(connection_);
-  if (!records.open(sql)) return Outcome::Failed;
+  if (!records.open(sql)) {
+    if (error) *error = records.lastError();
+    return Outcome::Failed;
+  }
   imported_.insert(line.code);
   return Outcome::Inserted;
 }

@@ -45,13 +45,15 @@ class LedgerSummaryImport {
  public:
   explicit LedgerSummaryImport(jet::Connection& connection) : connection_(connection) {}
 
-  // Starts the transaction and empties the table; false (nothing changed)
-  // when either fails.
-  bool Begin();
+  // Starts the transaction and empties the table; false (nothing changed),
+  // with the reason in error, when either fails.
+  bool Begin(QString* error = nullptr);
   enum class Outcome { Skipped, Inserted, Failed };
   // Lines whose code is not above 100 (headers, totals, class lines) and
-  // codes already imported are skipped. statement receives the insert.
-  Outcome ImportLine(const LedgerSummaryLine& line, QString* statement = nullptr);
+  // codes already imported are skipped. statement receives the insert, error
+  // the reason it failed.
+  Outcome ImportLine(const LedgerSummaryLine& line, QString* statement = nullptr,
+                     QString* error = nullptr);
   // Commits; on failure rolls back, leaving the table as it was before Begin.
   bool Finish(QString* error = nullptr);
   void Abandon();

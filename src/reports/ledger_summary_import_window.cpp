@@ -11,6 +11,7 @@
 #include "common/progress_window.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/ledger_summary_import.h"
+#include "reports/report_messages.h"
 #include "ui/ui_services.h"
 #include "workbook/sheet_view.h"
 
@@ -37,7 +38,9 @@ LedgerSummaryImportWindow::LedgerSummaryImportWindow(common::AppContext& context
   connect(open, &QPushButton::clicked, this, [this] { ChooseLedgerSummaryWorkbook(); });
   connect(store, &QPushButton::clicked, this, [this] { ImportLedgerSummary(); });
 
-  if (!OpenToolDatabase()) context_.ui.message(QStringLiteral("数据库连接失败"), this);
+  if (!OpenToolDatabase())
+    context_.ui.message(WithReason(QStringLiteral("数据库连接失败"), connection_.lastError()),
+                        this);
 }
 
 bool LedgerSummaryImportWindow::OpenToolDatabase() {
@@ -67,7 +70,8 @@ void LedgerSummaryImportWindow::ChooseLedgerSummaryWorkbook() {
 
 void LedgerSummaryImportWindow::ImportLedgerSummary() {
   if (!OpenToolDatabase()) {
-    context_.ui.message(QStringLiteral("数据库连接失败"), this);
+    context_.ui.message(WithReason(QStringLiteral("数据库连接失败"), connection_.lastError()),
+                        this);
     return;
   }
   // Emptying the table with nothing to put in its place would lose the
@@ -77,7 +81,11 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
     return;
   }
   LedgerSummaryImport import(connection_);
-  if (!import.Begin()) return;
+  QString error;
+  if (!import.Begin(&error)) {
+    context_.ui.message(WithReason(QStringLiteral("导入失败!"), error), this);
+    return;
+  }
 
   const int rows = sheet_->rowCount();
   auto progress = std::make_unique<common::ProgressWindow>(
@@ -91,20 +99,23 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
   // emptied table would be committed with nothing in it.
   if (context_.importColumnLetters.isEmpty()) {
     import.Abandon();
+    progress.reset();
+    context_.ui.message(WithReason(QStringLiteral("导入已取消"),
+                                   QStringLiteral("没有确定对应列名，科目对账表未改动")),
+                        this);
     return;
   }
   const ImportColumns columns = ImportColumns::FromLetters(context_.importColumnLetters);
   for (int row = 1; row <= rows; ++row) {
-    QString statement;
-    if (import.ImportLine(ReadLedgerSummaryLine(*sheet_, row, columns), &statement) ==
+    QString statement, why;
+    if (import.ImportLine(ReadLedgerSummaryLine(*sheet_, row, columns), &statement, &why) ==
         LedgerSummaryImport::Outcome::Failed)
-      context_.ui.message(QStringLiteral("导入失败!") + statement, this);
+      context_.ui.message(WithReason(QStringLiteral("导入失败!") + statement, why), this);
     progress->advance();
   }
   progress.reset();
-  QString error;
   if (!import.Finish(&error)) {
-    context_.ui.message(QStringLiteral("导入失败!") + error, this);
+    context_.ui.message(WithReason(QStringLiteral("导入失败!"), error), this);
     return;
   }
   context_.ui.message(QStringLiteral("导入总会计科目编码成功！"), this);

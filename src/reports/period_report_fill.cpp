@@ -1,14 +1,10 @@
 #include "reports/period_report_fill.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "common/app_context.h"
 #include "jet/connection.h"
 #include "reports/column_letters.h"
 #include "text/sql_text.h"
 #include "workbook/sheet_view.h"
-#include "workbook/xlsx_writer.h"
 
 namespace reports {
 
@@ -169,22 +165,6 @@ workbook::Workbook BuildPeriodReportTemplate(const QString& which) {
     sheet.setColumnWidth(1, 30);
   }
   return book;
-}
-
-QString EnsurePeriodReportTemplate(const QString& runDirectory, const QString& which,
-                                   QString* error) {
-  const QDir folder(QDir(runDirectory).filePath(QStringLiteral("Template")));
-  const QString userFile = folder.filePath(which + QStringLiteral(".xls"));
-  if (QFileInfo::exists(userFile)) return userFile;
-  const QString path = folder.filePath(which + QStringLiteral(".xlsx"));
-  if (QFileInfo::exists(path)) return path;
-  QString why;
-  if (!folder.mkpath(QStringLiteral(".")) ||
-      !workbook::WriteXlsx(BuildPeriodReportTemplate(which), path, &why)) {
-    if (error) *error = why.isEmpty() ? QStringLiteral("无法写入 ") + path : why;
-    return {};
-  }
-  return path;
 }
 
 }  // namespace reports

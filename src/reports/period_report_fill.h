@@ -54,12 +54,8 @@ class PeriodReportFill {
   const common::AppContext& context_;
 };
 
-// The report workbook, authored here; which is "yb" (monthly) or "xb" (ten-day).
+// The report workbook the program authors when the user has none; which is
+// "yb" (monthly) or "xb" (ten-day).
 workbook::Workbook BuildPeriodReportTemplate(const QString& which);
-// The template to load from the program's Template folder: the user's own
-// .xls when it is there, else the .xlsx, written first when missing. Empty,
-// with the reason in error, when it cannot be written.
-QString EnsurePeriodReportTemplate(const QString& runDirectory, const QString& which,
-                                   QString* error = nullptr);
 
 }  // namespace reports

@@ -10,9 +10,12 @@
 #include <memory>
 
 #include "common/app_context.h"
+#include "common/export_outcome.h"
 #include "common/progress_window.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/column_letters.h"
+#include "reports/report_messages.h"
+#include "reports/report_templates.h"
 #include "ui/ui_services.h"
 #include "workbook/sheet_view.h"
 
@@ -53,7 +56,8 @@ PeriodReportFillWindow::PeriodReportFillWindow(common::AppContext& context, QWid
 
   if (!connection_.open(QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb")),
                         {})) {
-    context_.ui.message(QStringLiteral("数据库连接失败"), this);
+    context_.ui.message(WithReason(QStringLiteral("数据库连接失败"), connection_.lastError()),
+                        this);
     return;
   }
   records_.bind(connection_);
@@ -71,12 +75,10 @@ void PeriodReportFillWindow::resizeEvent(QResizeEvent* event) {
 void PeriodReportFillWindow::LoadPeriodReportTemplate() {
   const QString which = tenDay_->isChecked() ? QStringLiteral("xb") : QStringLiteral("yb");
   QString error;
-  const QString path = EnsurePeriodReportTemplate(context_.runDirectory, which, &error);
-  if (path.isEmpty()) {
+  if (!LoadReportWorkbook(
+          *sheet_, context_.runDirectory, which + QStringLiteral(".xls"),
+          [&] { return BuildPeriodReportTemplate(which); }, &error))
     context_.ui.message(error, this);
-    return;
-  }
-  if (!sheet_->load(path)) context_.ui.message(sheet_->lastError(), this);
 }
 
 void PeriodReportFillWindow::RunPeriodFills() {
@@ -108,9 +110,10 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
     QString failed;
     if (!fill.FillRow(section, *sheet_, row, columns, &failed) &&
         section != PeriodSection::MonthlyIncome) {
-      context_.ui.message(section == PeriodSection::TenDayIncome
-                              ? QStringLiteral("查询旬报收入数据失败：")
-                              : QStringLiteral("查询数据失败:") + failed,
+      context_.ui.message(WithReason(section == PeriodSection::TenDayIncome
+                                         ? QStringLiteral("查询旬报收入数据失败：")
+                                         : QStringLiteral("查询数据失败:") + failed,
+                                     records_.lastError()),
                           this);
     }
     QApplication::processEvents();
@@ -119,18 +122,11 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
 }
 
 void PeriodReportFillWindow::SaveReportWorkbook() {
-  const QString chosen = context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), {},
-                                                  QStringLiteral("Excel 文件 (*.xls)"));
+  const QString chosen =
+      context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), {}, common::WorkbookFileFilter());
   if (chosen.isEmpty()) return;
-  // Written as .xlsx; a name chosen with its suffix does not get a second one.
-  QString base = chosen;
-  for (const QString& suffix : {QStringLiteral(".xlsx"), QStringLiteral(".xls")})
-    if (base.endsWith(suffix, Qt::CaseInsensitive)) {
-      base.chop(suffix.size());
-      break;
-    }
-  const QString path = base + QStringLiteral(".xlsx");
-  if (!sheet_->save(path)) context_.ui.message(sheet_->lastError(), this);
+  if (!sheet_->save(common::WorkbookFileName(chosen)))
+    context_.ui.message(WithReason(QStringLiteral("保存失败"), sheet_->lastError()), this);
 }
 
 }  // namespace reports

@@ -2,6 +2,7 @@
 
 #include "jet/connection.h"
 #include "reports/ledger_summary_import.h"  // PlainNumberText
+#include "reports/report_messages.h"
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
 
@@ -127,7 +128,8 @@ ReclassifiedItems ReceivablesPayablesAnalyser::run(
   jet::RecordSet list, balance;  // 记录集11, 记录集12
   for (jet::RecordSet* records : {&list, &balance}) {
     records->bind(yearDatabase);
-    if (!yearDatabase.isOpen() && failed) failed(QStringLiteral("连接失败"));
+    if (!yearDatabase.isOpen() && failed)
+      failed(WithReason(QStringLiteral("连接失败"), yearDatabase.lastError()));
   }
   const QString receivable = QStringLiteral("应收账款"), received = QStringLiteral("预收账款");
   const QString payable = QStringLiteral("应付账款"), paid = QStringLiteral("预付账款");

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/paths.h"
+#include "workbook/sheet_view.h"
 #include "workbook/xlsx_writer.h"
 
 namespace reports {
@@ -148,11 +150,11 @@ workbook::Workbook CashFlow() {
 QString ReportTemplateFileName(ReportType type) {
   switch (type) {
     case ReportType::BalanceSheet:
-      return QStringLiteral("zcfzb.xlsx");
+      return QStringLiteral("zcfzb.xls");
     case ReportType::IncomeStatement:
-      return QStringLiteral("llb.xlsx");
+      return QStringLiteral("llb.xls");
     case ReportType::CashFlow:
-      return QStringLiteral("xjllb.xlsx");
+      return QStringLiteral("xjllb.xls");
   }
   return {};
 }
@@ -169,15 +171,37 @@ workbook::Workbook BuildReportTemplate(ReportType type) {
   return {};
 }
 
-QString EnsureReportTemplate(const QString& directory, ReportType type, QString* error) {
-  const QString path = QDir(directory).filePath(ReportTemplateFileName(type));
-  if (QFileInfo::exists(path)) return path;
+QString ReportWorkbookPath(const QString& runDirectory, const QString& fileName,
+                           const std::function<workbook::Workbook()>& authored, QString* error) {
+  const QString folder = QDir(runDirectory).filePath(QStringLiteral("Template")) + QLatin1Char('/');
+  const QString base = QFileInfo(fileName).completeBaseName();
+  for (const char* suffix : {".xls", ".xlsx"}) {
+    const QString path = platform::resolve(folder + base + QLatin1String(suffix));
+    if (QFileInfo(path).isFile()) return path;
+  }
+  const QString path = platform::resolve(folder + base + QStringLiteral(".xlsx"));
   QString why;
-  if (!QDir().mkpath(directory) || !workbook::WriteXlsx(BuildReportTemplate(type), path, &why)) {
-    if (error) *error = why.isEmpty() ? QStringLiteral("cannot create ") + directory : why;
+  if (!QDir().mkpath(QFileInfo(path).path()) || !workbook::WriteXlsx(authored(), path, &why)) {
+    if (error)
+      *error = QStringLiteral("无法写入报表模板 ") + QDir::toNativeSeparators(path) +
+               (why.isEmpty() ? QString() : QStringLiteral("\n") + why);
     return {};
   }
   return path;
+}
+
+bool LoadReportWorkbook(workbook::SheetView& sheet, const QString& runDirectory,
+                        const QString& fileName,
+                        const std::function<workbook::Workbook()>& authored, QString* error,
+                        QString* path) {
+  QString why;
+  const QString found = ReportWorkbookPath(runDirectory, fileName, authored, &why);
+  if (path) *path = found;
+  if (!found.isEmpty() && sheet.load(found)) return true;
+  sheet.setWorkbook(workbook::Workbook());
+  if (error)
+    *error = QStringLiteral("报表模板打开失败\n") + (found.isEmpty() ? why : sheet.lastError());
+  return false;
 }
 
 }  // namespace reports

@@ -1,20 +1,40 @@
-// The three small-enterprise report workbooks the report window shows and
-// fills. The program authors them itself and writes each into its Template
-// folder when missing; a file already there is used as it stands.
+// The report workbooks the report windows show and fill. They are the
+// user's: each window takes the workbook of its name from the Template folder
+// beside the program, and only when there is none does the program author
+// one and write it there.
 #pragma once
 
 #include <QString>
+#include <functional>
 
 #include "reports/report_formulas.h"
 #include "workbook/workbook.h"
 
+namespace workbook {
+class SheetView;
+}
+
 namespace reports {
 
-QString ReportTemplateFileName(ReportType type);  // "zcfzb.xlsx", "llb.xlsx", "xjllb.xlsx"
-workbook::Workbook BuildReportTemplate(ReportType type);
+// The workbook of `fileName` ("yb.xls", "czkkyb.xls") in the Template folder
+// of `runDirectory`: the user's .xls or .xlsx of that base name, either
+// matched without regard to letter case, the .xls first when both are there.
+// Only when neither exists is `authored` written there as the .xlsx. Empty,
+// with the reason in `error`, when that cannot be written.
+QString ReportWorkbookPath(const QString& runDirectory, const QString& fileName,
+                           const std::function<workbook::Workbook()>& authored,
+                           QString* error = nullptr);
 
-// The template's path in `directory`; written there first when missing. Empty,
-// with the reason in `error`, when it cannot be written.
-QString EnsureReportTemplate(const QString& directory, ReportType type, QString* error = nullptr);
+// Shows that workbook in `sheet`, its path in `path`. False, with the message
+// for the user in `error`, when it cannot be written or read; the sheet is
+// then empty rather than showing an earlier report.
+bool LoadReportWorkbook(workbook::SheetView& sheet, const QString& runDirectory,
+                        const QString& fileName,
+                        const std::function<workbook::Workbook()>& authored, QString* error,
+                        QString* path = nullptr);
+
+// The small-enterprise reports: "zcfzb.xls", "llb.xls", "xjllb.xls".
+QString ReportTemplateFileName(ReportType type);
+workbook::Workbook BuildReportTemplate(ReportType type);
 
 }  // namespace reports

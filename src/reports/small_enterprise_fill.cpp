@@ -159,9 +159,4 @@ void PlaceReceivablesPayables(workbook::SheetView& sheet, const ReceivablesPayab
   }
 }
 
-ReceivablesPayablesAnalysis& RegisteredReceivablesPayablesAnalysis() {
-  static ReceivablesPayablesAnalysis analysis;
-  return analysis;
-}
-
 }  // namespace reports

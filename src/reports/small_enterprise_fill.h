@@ -52,12 +52,11 @@ struct ReceivablesPayables {
 // Writes the four items into their balance-sheet cells; zeros are not written.
 void PlaceReceivablesPayables(workbook::SheetView& sheet, const ReceivablesPayables& result);
 
-// Where the balance sheet's analysing mode finds the receivables analysis:
-// the report window calls it with itself (its hidden work area), the year
-// database and the end-date clause of the fill. Unset, or returning nothing,
-// leaves the four items empty.
+// The receivables analysis of the balance sheet's analysing mode, as the
+// report window runs it: with itself (its hidden work area), the year
+// database and the end-date clause of the fill. Returning nothing leaves the
+// four items empty.
 using ReceivablesPayablesAnalysis = std::function<std::optional<ReceivablesPayables>(
     QWidget& window, jet::Connection& year, const QString& endDateClause)>;
-ReceivablesPayablesAnalysis& RegisteredReceivablesPayablesAnalysis();
 
 }  // namespace reports

@@ -15,10 +15,12 @@
 #include <QVBoxLayout>
 
 #include "common/app_context.h"
+#include "common/export_outcome.h"
 #include "durnak/durnak_install.h"
 #include "platform/paths.h"
 #include "reports/formula_editor_window.h"
 #include "reports/receivables_payables_panel.h"
+#include "reports/report_messages.h"
 #include "reports/report_templates.h"
 #include "reports/small_enterprise_fill.h"
 #include "settings/install_dir_dialog.h"
@@ -43,7 +45,6 @@ ReceivablesPayables ToReceivablesPayables(const ReclassifiedItems& items) {
   return r;
 }
 
-
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* button = new QPushButton(QString::fromUtf8(caption), parent);
   button->setObjectName(QString::fromUtf8(name));
@@ -53,8 +54,15 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 }  // namespace
 
 SmallEnterpriseReportWindow::SmallEnterpriseReportWindow(common::AppContext& context,
-                                                         QWidget* parent)
-    : QDialog(parent), context_(context) {
+                                                         QWidget* parent,
+                                                         ReceivablesPayablesAnalysis analysis)
+    : QDialog(parent), context_(context), analyse_(std::move(analysis)) {
+  if (!analyse_) {
+    analyse_ = [&ui = context_.ui](QWidget& window, jet::Connection& year, const QString& clause) {
+      return std::optional<ReceivablesPayables>(
+          ToReceivablesPayables(AnalyseReceivablesPayablesIn(window, year, clause, ui)));
+    };
+  }
   setObjectName(QStringLiteral("SmallEnterpriseReportWindow"));
   setWindowTitle(QStringLiteral("Durnak报表工具  【适用小企业会计制度】 v2.0"));
   resize(1040, 657);
@@ -143,7 +151,7 @@ void SmallEnterpriseReportWindow::InitSmallEnterpriseReportWindow() {
   typeBox_->setCurrentIndex(0);
   modeBox_->setCurrentIndex(0);
   if (!tool_.open(platform::resolve(context_.runDirectory + "Template/data.mdb")))
-    context_.ui.message(QStringLiteral("失败_data"), this);
+    context_.ui.message(WithReason(QStringLiteral("失败_data"), tool_.lastError()), this);
   LoadReportTemplateByType();
   LayOut();
   LoadDurnakSystemAccountSets();
@@ -159,7 +167,7 @@ void SmallEnterpriseReportWindow::LayOut() {
 
 void SmallEnterpriseReportWindow::LoadDurnakSystemAccountSets() {
   if (!system_.open(platform::resolve(installDir_ + "DBServer/QMSYSTEM"))) {
-    context_.ui.message(QStringLiteral("失败_Vantoro"), this);
+    context_.ui.message(WithReason(QStringLiteral("失败_Vantoro"), system_.lastError()), this);
     return;
   }
   jet::RecordSet sets(system_);
@@ -174,13 +182,12 @@ ReportType SmallEnterpriseReportWindow::reportType() const {
 }
 
 bool SmallEnterpriseReportWindow::LoadReportTemplateByType() {
+  const ReportType type = reportType();
   QString error;
-  const QString path = EnsureReportTemplate(platform::resolve(context_.runDirectory + "Template"),
-                                            reportType(), &error);
-  if (path.isEmpty() || !sheet_->load(path)) {
-    // An empty sheet rather than the previous report's figures.
-    sheet_->setWorkbook(workbook::Workbook());
-    context_.ui.message(path.isEmpty() ? error : sheet_->lastError(), this);
+  if (!LoadReportWorkbook(
+          *sheet_, context_.runDirectory, ReportTemplateFileName(type),
+          [type] { return BuildReportTemplate(type); }, &error)) {
+    context_.ui.message(error, this);
     return false;
   }
   return true;
@@ -207,7 +214,7 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
   if (!year_.open(resolved)) {
     // A failed open must not leave the previous set's figures behind.
     year_.close();
-    context_.ui.message(QStringLiteral("失败_Vantoro"), this);
+    context_.ui.message(WithReason(QStringLiteral("失败_Vantoro"), year_.lastError()), this);
   }
   const SmallEnterpriseFill fill{*sheet_, year_, tool_, endDate, chosenSetName_};
   switch (reportType()) {
@@ -215,14 +222,8 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
       endDateClause_ = EndDateClause(endDate);
       FillSmallEnterpriseBalanceSheet(fill);
       if (modeBox_->currentIndex() == 0) {
-        if (auto& analyse = RegisteredReceivablesPayablesAnalysis()) {
-          if (const auto result = analyse(*this, year_, endDateClause_))
-            PlaceReceivablesPayables(*sheet_, *result);
-        } else {
-          PlaceReceivablesPayables(
-              *sheet_, ToReceivablesPayables(AnalyseReceivablesPayablesIn(
-                           *this, year_, endDateClause_, context_.ui)));
-        }
+        if (const auto result = analyse_(*this, year_, endDateClause_))
+          PlaceReceivablesPayables(*sheet_, *result);
       }
       break;
     }
@@ -242,12 +243,11 @@ void SmallEnterpriseReportWindow::PrintReportSheet() {
 }
 
 void SmallEnterpriseReportWindow::SaveReportAsExcel() {
-  QString name =
-      context_.ui.saveFileName(this, QString(), QString(), QStringLiteral("Excel 工作簿 (*.xlsx)"));
-  if (name.isEmpty()) return;  // cancelled
-  if (!name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive)) name += QLatin1String(".xlsx");
-  if (!sheet_->save(name))
-    context_.ui.message(QStringLiteral("保存失败：") + sheet_->lastError(), this);
+  const QString chosen =
+      context_.ui.saveFileName(this, QString(), QString(), common::WorkbookFileFilter());
+  if (chosen.isEmpty()) return;  // cancelled
+  if (!sheet_->save(common::WorkbookFileName(chosen)))
+    context_.ui.message(WithReason(QStringLiteral("保存失败"), sheet_->lastError()), this);
 }
 
 void SmallEnterpriseReportWindow::ShowDurnakInstallDir() {

@@ -11,6 +11,7 @@
 
 #include "jet/connection.h"
 #include "reports/report_formulas.h"
+#include "reports/small_enterprise_fill.h"
 
 class QComboBox;
 class QDateEdit;
@@ -32,7 +33,9 @@ class FormulaEditorWindow;
 
 class SmallEnterpriseReportWindow : public QDialog {
  public:
-  explicit SmallEnterpriseReportWindow(common::AppContext& context, QWidget* parent = nullptr);
+  // Without an analysis the window runs its own receivables analysis.
+  explicit SmallEnterpriseReportWindow(common::AppContext& context, QWidget* parent = nullptr,
+                                       ReceivablesPayablesAnalysis analysis = {});
   ~SmallEnterpriseReportWindow() override;
 
   void InitSmallEnterpriseReportWindow();
@@ -60,6 +63,7 @@ class SmallEnterpriseReportWindow : public QDialog {
   jet::Connection system_;  // 数据库连接2
   jet::Connection year_;    // 数据库连接
   QString chosenSetName_, setNumber_, endDateClause_;
+  ReceivablesPayablesAnalysis analyse_;
 
   QComboBox* modeBox_;          // 组合框1
   QComboBox* typeBox_;          // 组合框2

@@ -68,6 +68,9 @@ enum RecordType : quint16 {
 
 QString Damaged() { return QStringLiteral("文件已损坏，无法作为Excel工作簿读取"); }
 
+// The format's last column (IV). Rows need no check: a cell's row is 16 bits.
+constexpr int kLastColumn = 0xFF;
+
 struct Record {
   quint16 type;
   qsizetype offset;  // of the record's data in the stream
@@ -240,6 +243,7 @@ class XlsReader {
   Cursor cursor(std::size_t record, bool withContinues = false) const;
   bool readGlobals(QString& error);
   void readSheet(std::size_t first, Sheet& sheet);
+  std::size_t storedCellsOf(std::size_t first);
   void buildStyles();
   Rgb colour(int index) const;
   int styleOf(int xf) const {
@@ -269,6 +273,7 @@ class XlsReader {
   std::vector<std::pair<int, QByteArray>> printTitles_;  // sheet index, tokens
   int activeSheet_ = 0;
   bool tooLarge_ = false;
+  int columnOutOfRange_ = -1;  // a cell record's column past kLastColumn
   Workbook book_;
 };
 
@@ -475,8 +480,12 @@ bool XlsReader::readGlobals(QString& error) {
         const QString name = all.unicodeChars(length);
         const QByteArray tokens = all.bytes(size);
         const bool builtIn = options & 0x20;
-        if (builtIn && name.size() == 1 && name[0].unicode() == 0x07 && sheet > 0)
-          printTitles_.emplace_back(sheet - 1, tokens);
+        // Excel stores print titles as built-in name 7; other programs write
+        // the name out as an ordinary one.
+        const bool printTitles =
+            builtIn ? name.size() == 1 && name[0].unicode() == 0x07
+                    : name.compare(QLatin1String("_xlnm.Print_Titles"), Qt::CaseInsensitive) == 0;
+        if (printTitles && sheet > 0) printTitles_.emplace_back(sheet - 1, tokens);
         break;
       }
       default:
@@ -551,7 +560,59 @@ void XlsReader::readPrintTitles(QByteArrayView tokens, int sheetIndex) {
   }
 }
 
+// Rows are stored up to their last cell, so a few cells far to the right cost
+// whole rows. What the sheet's cell records would take is counted before
+// anything is built, and a sheet past the budget, or with a cell past the
+// format's columns, is refused at once.
+std::size_t XlsReader::storedCellsOf(std::size_t first) {
+  std::vector<int> widths(0x10000, 0);  // by row: one past its last column
+  auto note = [&](int row, int lastColumn) {
+    if (lastColumn > kLastColumn && columnOutOfRange_ < 0) columnOutOfRange_ = lastColumn;
+    widths[std::size_t(row)] = std::max(widths[std::size_t(row)], lastColumn + 1);
+  };
+  int depth = 0;
+  for (std::size_t i = first; i < records_.size() && columnOutOfRange_ < 0; ++i) {
+    const Record& r = records_[i];
+    if (r.type == kBof) {
+      ++depth;
+      continue;
+    }
+    if (r.type == kEof) {
+      if (--depth <= 0) break;
+      continue;
+    }
+    if (depth != 1 || r.length < 4) continue;
+    Cursor c = cursor(i);
+    const int row = c.u16(), column = c.u16();
+    switch (r.type) {
+      case kNumber:
+      case kRk:
+      case kLabelSst:
+      case kLabel:
+      case kRString:
+      case kBoolErr:
+      case kBlank:
+      case kFormula:
+        note(row, column);
+        break;
+      // Row, first column, an entry a cell (6 or 2 bytes), last column.
+      case kMulRk:
+      case kMulBlank:
+        if (const qsizetype cells = (r.length - 6) / (r.type == kMulRk ? 6 : 2); cells > 0)
+          note(row, column + int(cells) - 1);
+        break;
+      default:
+        break;
+    }
+  }
+  std::size_t total = 0;
+  for (int width : widths) total += std::size_t(width);
+  return total;
+}
+
 void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
+  if (storedCellsOf(first) > MaxCellsPerSheet) tooLarge_ = true;
+  if (tooLarge_ || columnOutOfRange_ >= 0) return;
   PageSetup& page = sheet.page;
   // What Excel assumes when the file leaves these out.
   page.leftMargin = page.rightMargin = 0.75;
@@ -633,7 +694,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         for (qsizetype left = r.length - 6; left >= 6; left -= 6, ++column) {
           const int xf = c.u16();
           const quint32 rk = c.u32();
-          if (!c.ok() || column > 0xFF) break;
+          if (!c.ok()) break;
           Cell& cell = place(column, row, xf);
           cell.type = ValueType::Number;
           cell.number = RkValue(rk);
@@ -684,7 +745,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         int column = c.u16();
         for (qsizetype left = r.length - 6; left >= 2; left -= 2, ++column) {
           const int xf = c.u16();
-          if (!c.ok() || column > 0xFF) break;
+          if (!c.ok()) break;
           place(column, row, xf);
         }
         break;
@@ -788,7 +849,7 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         const int firstColumn = c.u16(), lastColumn = c.u16(), width = c.u16(), xf = c.u16();
         const quint16 options = c.u16();
         if (!c.ok()) break;
-        for (int k = firstColumn; k <= std::min(lastColumn, 255); ++k) {
+        for (int k = firstColumn; k <= std::min(lastColumn, kLastColumn); ++k) {
           ColumnInfo& info = sheet.columns()[k];
           info.width = CharactersFromStoredWidth(width / 256.0);
           info.hidden = options & 1;
@@ -819,8 +880,9 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
         for (int k = 0; k < count; ++k) {
           const int r1 = c.u16(), r2 = c.u16(), c1 = c.u16(), c2 = c.u16();
           if (!c.ok()) break;
-          if (r1 <= r2 && c1 <= c2 && sheet.merges().size() < MaxMergesPerSheet)
-            sheet.merge({c1, r1, std::min(c2, 255), r2});
+          if (r1 <= r2 && c1 <= c2 && c1 <= kLastColumn &&
+              sheet.merges().size() < MaxMergesPerSheet)
+            sheet.merge({c1, r1, std::min(c2, kLastColumn), r2});
         }
         break;
       }
@@ -928,6 +990,12 @@ ReadResult XlsReader::read() {
     auto it = recordAt.find(s.position);
     if (it == recordAt.end() || records_[it->second].type != kBof) continue;
     readSheet(it->second, sheet);
+    if (columnOutOfRange_ >= 0) {
+      result.error = QStringLiteral("工作表“%1”有第%2列的单元格，超出.xls格式的256列：文件已损坏")
+                         .arg(s.name)
+                         .arg(columnOutOfRange_ + 1);
+      return result;
+    }
     if (tooLarge_) {
       result.error = TooLargeMessage();
       return result;

@@ -541,6 +541,34 @@ void ReadHeaderFooter(const pugi::xml_node& hf, PageSetup& page) {
   page.footer = Text(Child(hf, "oddFooter"));
 }
 
+// Rows are stored up to their last cell, so a few cells far to the right cost
+// whole rows. What the sheet's cells would take is counted before anything is
+// built, so that a sheet past the budget is refused at once. Positions follow
+// the reading below: rows and cells without a reference follow the one before.
+std::size_t StoredCellsOf(pugi::xml_node sheetData) {
+  std::map<int, int> widths;  // by row: one past its last column
+  int nextRow = 0;
+  ForChildren(sheetData, "row", [&](pugi::xml_node r) {
+    const int row = r.attribute("r") ? r.attribute("r").as_int() - 1 : nextRow;
+    nextRow = row + 1;
+    if (row < 0 || row > MaxRow) return;
+    int nextColumn = 0, width = 0;
+    ForChildren(r, "c", [&](pugi::xml_node c) {
+      int column = nextColumn;
+      if (auto ref = c.attribute("r")) {
+        column = ColumnOfReference(ref.value());
+        if (column < 0) return;
+      }
+      nextColumn = column + 1;
+      if (column <= MaxColumn) width = std::max(width, column + 1);
+    });
+    if (width > 0) widths[row] = std::max(widths[row], width);
+  });
+  std::size_t total = 0;
+  for (const auto& [row, width] : widths) total += std::size_t(width);
+  return total;
+}
+
 // False when the part is not a worksheet or too large (tooLarge set).
 bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bool& tooLarge) {
   pugi::xml_document doc;
@@ -589,6 +617,10 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
     }
   });
 
+  if (StoredCellsOf(Child(root, "sheetData")) > MaxCellsPerSheet) {
+    tooLarge = true;
+    return false;
+  }
   std::map<int, SharedFormula> shared;
   int nextRow = 0;
   ForChildren(Child(root, "sheetData"), "row", [&](pugi::xml_node r) {

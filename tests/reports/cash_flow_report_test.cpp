@@ -13,6 +13,7 @@
 #include "reports/cash_flow_report_window.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
+#include "workbook/biff_fixture.h"
 #include "workbook/read_workbook.h"
 #include "workbook/sheet_view.h"
 
@@ -100,7 +101,12 @@ TEST(FillCashFlowSheetTest, FailedLookUpIsReportedAndLeavesTheRow) {
   view.setWorkbook(book);
   QStringList failures;
   FillCashFlowSheet(view, records, 1, 7, {[&](const QString& m) { failures << m; }, {}});
-  EXPECT_EQ(failures, QStringList{"查询数据失败:select * from 科目对账表 where 科目编码='1011'"});
+  // The statement, then the engine's reason on the next line.
+  ASSERT_EQ(failures.size(), 1);
+  EXPECT_TRUE(
+      failures[0].startsWith("查询数据失败:select * from 科目对账表 where 科目编码='1011'\n"))
+      << failures[0].toStdString();
+  EXPECT_TRUE(failures[0].contains("科目对账表", Qt::CaseInsensitive));
   EXPECT_EQ(view.readCell(7, 1), "5");
   EXPECT_EQ(view.readCell(0, 0), " 财政国库库款情况月报");
 }
@@ -161,15 +167,25 @@ TEST_F(CashFlowReportWindowTest, FillsTheAuthoredTemplateFromTheToolDatabase) {
   EXPECT_EQ(ui.openedDocuments, QStringList{templateDir() + "/czkkyb.xlsx"});
 }
 
-TEST_F(CashFlowReportWindowTest, ATemplateAlreadyThereIsUsedAsItStands) {
+// The user's own workbook, an Excel 97 file under the name in any letter
+// case, is shown, filled and opened for editing; none of the program's is written.
+TEST_F(CashFlowReportWindowTest, TheUsersWorkbookIsUsedAsItStands) {
+  using namespace workbook_test;
   ASSERT_TRUE(ToolWithReconciliation().write(templateDir() + "/data.mdb"));
-  workbook::SheetView authored;
-  authored.setWorkbook(ReportSheet());
-  ASSERT_TRUE(authored.save(templateDir() + "/czkkyb.xlsx"));
+  QFile user(templateDir() + "/CZKKYB.XLS");
+  ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+  user.write(Xls(Biff8Stream({}, LabelCell(0, 0, "old title") + LabelCell(1, 1, "1011") +
+                                     LabelCell(1, 2, "期初") + NumberCell(1, 11, 88))));
+  user.close();
   CashFlowReportWindow window(context);
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("\n").toStdString();
   EXPECT_EQ(window.sheet().readCell(0, 0), "old title");
   fill(window);
-  EXPECT_EQ(window.sheet().readCell(7, 2), "15");
+  EXPECT_EQ(window.sheet().readCell(7, 1), "15");
+  EXPECT_EQ(window.sheet().readCell(11, 1), "88");
+  click(window, "按钮1");
+  EXPECT_EQ(ui.openedDocuments, QStringList{templateDir() + "/CZKKYB.XLS"});
+  EXPECT_EQ(QDir(templateDir()).entryList({"*.xls*"}, QDir::Files), QStringList{"CZKKYB.XLS"});
 }
 
 TEST_F(CashFlowReportWindowTest, ColumnLettersComeFromTheDialog) {
@@ -203,7 +219,8 @@ TEST_F(CashFlowReportWindowTest, CancelledOrFailedExportSavesNothingAndSaysSo) {
 
 TEST_F(CashFlowReportWindowTest, UnreachableToolDatabaseIsReportedAndNoWorkbookShown) {
   CashFlowReportWindow window(context);
-  EXPECT_EQ(ui.messages, QStringList{"数据库连接失败"});
+  EXPECT_EQ(ui.messageHeads(), QStringList{"数据库连接失败"});
+  EXPECT_TRUE(ui.messages[0].contains("data.mdb")) << ui.messages[0].toStdString();
   EXPECT_EQ(window.sheet().rowCount(), 0);
   fill(window);  // no rows to visit and no sheet to write the title on
   EXPECT_EQ(ui.messages.size(), 1);

@@ -180,7 +180,8 @@ TEST(LedgerSummaryImport, FailuresLoseNothing) {
     // No tool database: told when the window opens and on each import.
     LedgerSummaryImportWindow window(env.context);
     window.ImportLedgerSummary();
-    EXPECT_EQ(env.ui.messages, QStringList({"数据库连接失败", "数据库连接失败"}));
+    EXPECT_EQ(env.ui.messageHeads(), QStringList({"数据库连接失败", "数据库连接失败"}));
+    EXPECT_TRUE(env.ui.messages[1].contains("data.mdb")) << env.ui.messages[1].toStdString();
   }
   ASSERT_TRUE(env.writeDatabase());
   env.ui.messages.clear();
@@ -201,11 +202,12 @@ TEST(LedgerSummaryImport, FailuresLoseNothing) {
   EXPECT_EQ(env.ui.messages.last(), "请先打开总会计总账汇总表");
   EXPECT_EQ(rowsByCode(env.database()).count("99999"), 1u);
 
-  // The column dialog closed before any letters were given: nothing changes.
+  // The column dialog closed before any letters were given: nothing
+  // changes, and the user is told so.
   env.ui.chooseFile(writeSummary(env.dir.filePath("summary.xlsx")));
   window.ChooseLedgerSummaryWorkbook();
   env.ui.messages.clear();
   window.ImportLedgerSummary();
-  EXPECT_EQ(env.ui.messages, QStringList());
+  EXPECT_EQ(env.ui.messages, QStringList({"导入已取消\n没有确定对应列名，科目对账表未改动"}));
   EXPECT_EQ(rowsByCode(env.database()).count("99999"), 1u);
 }

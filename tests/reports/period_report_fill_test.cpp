@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "common/app_context.h"
+#include "common/export_outcome.h"
 #include "reports/period_report_fill_window.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
@@ -115,7 +116,8 @@ QStringList column(workbook::SheetView& sheet, int c, int rows) {
 TEST(PeriodReportFill, MonthlyReportCellByCell) {
   Env env;
   ASSERT_TRUE(env.writeDatabase());
-  writeTemplate(env.dir.filePath("Template/yb.xls"), {"101", "10101", "10104", "10106", "1"}, 0,
+  // The user's workbook under its name in another letter case.
+  writeTemplate(env.dir.filePath("Template/YB.XLS"), {"101", "10101", "10104", "10106", "1"}, 0,
                 {"201", "20101", "20103", "205", "20502", "21301"}, 3);
   PeriodReportFillWindow window(env.context);
   EXPECT_TRUE(window.monthlyButton()->isChecked());
@@ -135,6 +137,7 @@ TEST(PeriodReportFill, MonthlyReportCellByCell) {
   window.findChild<QPushButton*>("按钮2")->click();
   const auto saved = workbook::ReadWorkbook(env.dir.filePath("report.xlsx"));
   ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+  EXPECT_EQ(env.ui.fileDialogFilters.last(), common::WorkbookFileFilter());
   EXPECT_EQ(saved.workbook.sheet(0).cell(2, 2)->number, 2);
 
   // Choosing a report reloads it from disk: the fills are gone.
@@ -180,15 +183,17 @@ TEST(PeriodReportFill, BuiltTemplatesAreWrittenAndFilled) {
 TEST(PeriodReportFill, FailuresAreReported) {
   Env env;  // no tool database
   PeriodReportFillWindow window(env.context);
-  EXPECT_EQ(env.ui.messages, QStringList({"数据库连接失败"}));
+  EXPECT_EQ(env.ui.messageHeads(), QStringList({"数据库连接失败"}));
   EXPECT_EQ(window.sheet().rowCount(), 0);
   writeTemplate(env.dir.filePath("Template/xb.xls"), {"101", "201"}, 0);
   window.tenDayButton()->click();
   env.acceptColumnLetters(2);
   window.RunPeriodFills();
-  EXPECT_EQ(env.ui.messages,
+  EXPECT_EQ(env.ui.messageHeads(),
             QStringList({"数据库连接失败", "查询旬报收入数据失败：",
                          "查询数据失败:select * from 科目对账表 where 科目编码='501201'"}));
+  for (const QString& m : env.ui.messages)  // each with its reason below
+    EXPECT_GT(m.section('\n', 1).size(), 0) << m.toStdString();
   EXPECT_EQ(window.sheet().readCell(3, 1), "");
 
   // The fill goes on with a closed dialog's letters; no letters, no column.

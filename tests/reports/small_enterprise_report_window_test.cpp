@@ -11,11 +11,13 @@
 #include <QTreeWidget>
 
 #include "common/app_context.h"
+#include "common/export_outcome.h"
 #include "grid/grid_model.h"
 #include "reports/formula_editor_window.h"
 #include "reports/small_enterprise_fill.h"
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
+#include "workbook/biff_fixture.h"
 #include "workbook/read_workbook.h"
 #include "workbook/sheet_view.h"
 
@@ -53,8 +55,6 @@ class ReportWindowTest : public ::testing::Test {
     context.runDirectory = run.path() + "/";
     context.durnakInstallDir = install.installDir();
   }
-  void TearDown() override { RegisteredReceivablesPayablesAnalysis() = nullptr; }
-
   void Generate(SmallEnterpriseReportWindow& window, int setRow, QDate endDate) {
     window.findChild<QDateEdit*>("日期框1")->setDate(endDate);
     auto* tree = window.findChild<QTreeWidget*>("树型框1");
@@ -68,26 +68,26 @@ class ReportWindowTest : public ::testing::Test {
 };
 
 TEST_F(ReportWindowTest, ListsSetsAndFillsTheBalanceSheet) {
-  SmallEnterpriseReportWindow window(context);
+  // The analysis the window is given runs in the analysing mode only.
+  int analyses = 0;
+  SmallEnterpriseReportWindow window(
+      context, nullptr, [&](QWidget&, jet::Connection& year, const QString& clause) {
+        ++analyses;
+        EXPECT_TRUE(year.isOpen());
+        EXPECT_EQ(clause, " and (F_Date <=#2013-05-31# or F_Date is null)");
+        ReceivablesPayables r;
+        r.receivables[1] = 300;
+        r.advancesReceived[1] = -40;
+        return std::optional<ReceivablesPayables>(r);
+      });
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("|").toStdString();
   auto* tree = window.findChild<QTreeWidget*>("树型框1");
   ASSERT_EQ(tree->topLevelItemCount(), 2);
   EXPECT_EQ(tree->topLevelItem(0)->text(0), "001-甲");
   EXPECT_EQ(tree->topLevelItem(1)->text(0), "002-乙-公司");
+  // No workbook of the user's: the program's own is written and shown.
   EXPECT_TRUE(QFileInfo::exists(run.filePath("Template/zcfzb.xlsx")));
 
-  // The analysis is reached through its hook in the analysing mode only.
-  int analyses = 0;
-  RegisteredReceivablesPayablesAnalysis() = [&](QWidget&, jet::Connection& year,
-                                                const QString& clause) {
-    ++analyses;
-    EXPECT_TRUE(year.isOpen());
-    EXPECT_EQ(clause, " and (F_Date <=#2013-05-31# or F_Date is null)");
-    ReceivablesPayables r;
-    r.receivables[1] = 300;
-    r.advancesReceived[1] = -40;
-    return std::optional<ReceivablesPayables>(r);
-  };
   Generate(window, 1, QDate(2013, 5, 31));
   const workbook::Workbook& book = window.sheet().workbook();
   EXPECT_EQ(window.sheet().readCell(1, 3), "编制单位（公章）：乙-公司");
@@ -105,14 +105,54 @@ TEST_F(ReportWindowTest, ListsSetsAndFillsTheBalanceSheet) {
   EXPECT_EQ(analyses, 1);
   EXPECT_FALSE(NumberAt(window.sheet().workbook(), 3, 9));
 
-  // Saved whole under the chosen name with .xlsx; a cancelled dialog writes nothing.
+  // Saved whole under the chosen name as .xlsx, by the rule of every
+  // workbook save; a cancelled dialog writes nothing.
   ui.chooseFile(run.filePath("out"));
   window.SaveReportAsExcel();
   const auto saved = workbook::ReadWorkbook(run.filePath("out.xlsx"));
   ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
   EXPECT_EQ(NumberAt(saved.workbook, 3, 6), 1200.0);
+  ui.chooseFile(run.filePath("named.xls"));
+  window.SaveReportAsExcel();
+  EXPECT_TRUE(QFileInfo::exists(run.filePath("named.xlsx")));
+  EXPECT_FALSE(QFileInfo::exists(run.filePath("named.xls.xlsx")));
+  EXPECT_EQ(ui.fileDialogFilters.last(), common::WorkbookFileFilter());
   window.SaveReportAsExcel();
   EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("|").toStdString();
+}
+
+// Each report type shows the user's own Excel 97 workbook of its name (any
+// letter case); the balance sheet's analysing mode runs the window's own
+// analysis. None of the program's workbooks is written.
+TEST_F(ReportWindowTest, TakesTheUsersWorkbookOfEachReport) {
+  using namespace workbook_test;
+  const struct {
+    const char* file;
+    const char* item;
+  } reports[] = {{"ZCFZB.XLS", "货币资金"}, {"Llb.xls", "一、营业收入"}, {"xjllb.xls", "现金"}};
+  for (const auto& r : reports) {
+    QFile user(run.filePath("Template/") + r.file);
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write(Xls(Biff8Stream({}, LabelCell(0, 1, QStringLiteral("用户的") + r.file) +
+                                       LabelCell(6, 1, QString::fromUtf8(r.item)))));
+  }
+  SmallEnterpriseReportWindow window(context);
+  auto* type = window.findChild<QComboBox*>("组合框2");
+  for (int t = 0; t < 3; ++t) {
+    type->setCurrentIndex(t);
+    emit type->activated(t);
+    EXPECT_EQ(window.sheet().readCell(1, 0), QStringLiteral("用户的") + reports[t].file);
+    Generate(window, 1, QDate(2013, 5, 31));
+    const workbook::Workbook& book = window.sheet().workbook();
+    if (t == 0) {
+      EXPECT_EQ(NumberAt(book, 4, 6), 1000.0);
+      EXPECT_EQ(NumberAt(book, 3, 9), 300.0);  // receivables, from the analysis
+    } else if (t == 1) {
+      EXPECT_EQ(NumberAt(book, 3, 6), 200.0);
+    }
+  }
+  EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join("|").toStdString();
+  EXPECT_TRUE(QDir(run.filePath("Template")).entryList({"*.xlsx"}, QDir::Files).isEmpty());
 }
 
 TEST_F(ReportWindowTest, IncomeStatementAndMissingYear) {
@@ -134,7 +174,8 @@ TEST_F(ReportWindowTest, MissingDatabasesAreReported) {
   QFile::remove(run.filePath("Template/data.mdb"));
   context.durnakInstallDir = run.filePath("nowhere") + "/";
   SmallEnterpriseReportWindow window(context);
-  EXPECT_EQ(ui.messages, (QStringList{"失败_data", "失败_Vantoro"}));
+  EXPECT_EQ(ui.messageHeads(), (QStringList{"失败_data", "失败_Vantoro"}));
+  EXPECT_TRUE(ui.messages[1].contains("QMSYSTEM")) << ui.messages[1].toStdString();
   EXPECT_EQ(window.findChild<QTreeWidget*>("树型框1")->topLevelItemCount(), 0);
   // The editor then finds nothing and cannot save.
   FormulaEditorWindow* editor = window.ShowFormulaEditor();
@@ -142,7 +183,7 @@ TEST_F(ReportWindowTest, MissingDatabasesAreReported) {
   editor->grid().setRowCount(2);
   editor->grid().setCellText(1, 0, "货币资金");
   EXPECT_FALSE(editor->SaveReportFormulas());
-  EXPECT_EQ(ui.messages.last(), "设置失败");
+  EXPECT_EQ(ui.messages.last(), "设置失败\n数据库没有打开");
 }
 
 TEST_F(ReportWindowTest, FormulaEditorRefusesWhatIsNoAccountCode) {
@@ -193,6 +234,17 @@ TEST_F(ReportWindowTest, FormulaEditorAddsChangesAndDeletesRows) {
   EXPECT_EQ(rows[0].formula, "1001,1002");
   EXPECT_EQ(rows[1].item, "存货");
   EXPECT_EQ(LoadReportFormulas(fresh, ReportType::IncomeStatement).size(), 1u);
+
+  // A formula longer than its column is refused with the reason; the saved
+  // rows stay as they were.
+  g.setCellText(1, 1, QString(300, u'1'));
+  EXPECT_FALSE(editor->SaveReportFormulas());
+  EXPECT_TRUE(ui.messages.last().startsWith("设置失败\n")) << ui.messages.last().toStdString();
+  EXPECT_TRUE(ui.messages.last().contains("公式")) << ui.messages.last().toStdString();
+  EXPECT_TRUE(ui.messages.last().contains("255")) << ui.messages.last().toStdString();
+  ASSERT_TRUE(fresh.open(run.filePath("Template/data.mdb")));
+  EXPECT_EQ(LoadReportFormulas(fresh, ReportType::BalanceSheet)[0].formula, "1001,1002");
+  g.setCellText(1, 1, "1001,1002");
 
   // The save follows the owner's report type at the moment of saving.
   window.findChild<QComboBox*>("组合框2")->setCurrentIndex(1);

@@ -18,6 +18,12 @@ bool ScriptedUi::question(const QString& text, QWidget*, const QString&) {
   return yes;
 }
 
+QStringList ScriptedUi::messageHeads() const {
+  QStringList heads;
+  for (const QString& m : messages) heads << m.section(QLatin1Char('\n'), 0, 0);
+  return heads;
+}
+
 QString ScriptedUi::nextFileName(const QString& caption, const QString& filter) {
   fileDialogCaptions << caption;
   fileDialogFilters << filter;

@@ -37,6 +37,8 @@ class ScriptedUi : public ui::UiServices {
   void chooseDirectory(const QString& path) { directories.push_back(path); }
   void onModal(std::function<int(QDialog&)> action) { modalActions.push_back(std::move(action)); }
   void modalResult(int code);
+  // The first line of each message: the fixed text, without the reason below it.
+  QStringList messageHeads() const;
 
   void message(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
   bool question(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;

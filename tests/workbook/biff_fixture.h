@@ -100,4 +100,35 @@ inline CompoundLayout CompoundFileWith(const QString& streamName, const QByteArr
   return out;
 }
 
+inline QByteArray Bof(int version, int kind) {
+  return Record(0x0809, U16(version) + U16(kind) + QByteArray(12, '\0'));
+}
+inline QByteArray Eof() { return Record(0x000A, {}); }
+
+// A BIFF8 workbook stream: globals (given records), one sheet named 账表.
+inline QByteArray Biff8Stream(const QByteArray& globals, const QByteArray& sheetRecords) {
+  const QByteArray name =
+      QByteArray(1, char(2)) + QByteArray(1, '\x01') + U16(0x8D26) + U16(0x8868);
+  const QByteArray head = Bof(0x0600, 5) + Record(0x0042, U16(1200)) + globals;
+  const QByteArray tail = Eof();
+  const qsizetype sheetAt = head.size() + 4 + 6 + name.size() + tail.size();
+  const QByteArray boundSheet = Record(0x0085, U32(quint32(sheetAt)) + QByteArray(2, '\0') + name);
+  return head + boundSheet + tail + Bof(0x0600, 0x10) + sheetRecords + Eof();
+}
+
+inline QByteArray Xls(const QByteArray& stream) {
+  return CompoundFileWith(QStringLiteral("Workbook"), stream).bytes;
+}
+
+inline QByteArray CellHead(int row, int column, int xf = 0) {
+  return U16(row) + U16(column) + U16(xf);
+}
+
+inline QByteArray LabelCell(int row, int column, const QString& text) {
+  return Record(0x0204, CellHead(row, column) + Text16(text));
+}
+inline QByteArray NumberCell(int row, int column, double value) {
+  return Record(0x0203, CellHead(row, column) + F64(value));
+}
+
 }  // namespace workbook_test

@@ -13,28 +13,6 @@ namespace {
 
 using namespace workbook_test;
 
-QByteArray Bof(int version, int kind) {
-  return Record(0x0809, U16(version) + U16(kind) + QByteArray(12, '\0'));
-}
-QByteArray Eof() { return Record(0x000A, {}); }
-
-// A BIFF8 workbook stream: globals (given records), one sheet named 账表.
-QByteArray Biff8Stream(const QByteArray& globals, const QByteArray& sheetRecords) {
-  const QByteArray name =
-      QByteArray(1, char(2)) + QByteArray(1, '\x01') + U16(0x8D26) + U16(0x8868);
-  const QByteArray head = Bof(0x0600, 5) + Record(0x0042, U16(1200)) + globals;
-  const QByteArray tail = Eof();
-  const qsizetype sheetAt = head.size() + 4 + 6 + name.size() + tail.size();
-  const QByteArray boundSheet = Record(0x0085, U32(quint32(sheetAt)) + QByteArray(2, '\0') + name);
-  return head + boundSheet + tail + Bof(0x0600, 0x10) + sheetRecords + Eof();
-}
-
-QByteArray Xls(const QByteArray& stream) {
-  return CompoundFileWith(QStringLiteral("Workbook"), stream).bytes;
-}
-
-QByteArray CellHead(int row, int column, int xf = 0) { return U16(row) + U16(column) + U16(xf); }
-
 TEST(XlsReaderTest, ReadsSplitStringsAndPackedCells) {
   // The second shared string starts narrow and goes on wide after a CONTINUE.
   const QByteArray sst = Record(0x00FC, U32(2) + U32(2) + Text16(QStringLiteral("借方")) + U16(8) +
@@ -162,6 +140,78 @@ TEST(XlsReaderTest, DamagedFilesGiveClearErrors) {
     EXPECT_FALSE(r.ok()) << c.what;
     EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message)))
         << c.what << ": " << r.error.toStdString();
+  }
+}
+
+// The format has 256 columns; a cell record past them makes the file no
+// workbook, refused at the first such cell rather than after rows that wide
+// have been built.
+TEST(XlsReaderTest, CellsPastTheLastColumnAreRefused) {
+  QByteArray farColumns;  // 5.4 KB: a number at column 65,536 in each of 300 rows
+  for (int row = 0; row < 300; ++row) farColumns += NumberCell(row, 0xFFFF, row);
+  struct Case {
+    const char* what;
+    QByteArray sheet;
+    const char* column;  // as the message names it; "" when the file is fine
+  };
+  const Case cases[] = {
+      {"number in the last column", NumberCell(0, 255, 1), ""},
+      {"number one past it", NumberCell(0, 256, 1), "257"},
+      {"label", LabelCell(3, 300, QStringLiteral("科目")), "301"},
+      {"blank", Record(0x0201, CellHead(0, 256)), "257"},
+      {"run of blanks across the edge",
+       Record(0x00BE, U16(0) + U16(254) + U16(0) + U16(0) + U16(0) + U16(256)), "257"},
+      {"numbers at the far edge", farColumns, "65536"},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = ReadWorkbookBytes(Xls(Biff8Stream({}, c.sheet)));
+    if (*c.column == '\0') {
+      EXPECT_TRUE(r.ok()) << c.what << ": " << r.error.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(r.ok()) << c.what;
+    EXPECT_TRUE(r.error.contains(QStringLiteral("第%1列").arg(QString::fromUtf8(c.column))) &&
+                r.error.contains(QStringLiteral("256列")))
+        << c.what << ": " << r.error.toStdString();
+  }
+  // A merge that starts past the edge is dropped; one that runs past it is cut.
+  const ReadResult merged = ReadWorkbookBytes(Xls(Biff8Stream(
+      {}, NumberCell(0, 0, 1) + Record(0x00E5, U16(2) + U16(0) + U16(1) + U16(300) + U16(301) +
+                                                   U16(2) + U16(3) + U16(250) + U16(400)))));
+  ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+  EXPECT_EQ(merged.workbook.sheet(0).merges(), (std::vector<Range>{{250, 2, 255, 3}}));
+}
+
+// Print titles as Excel stores them (built-in name 7) and as other programs
+// write them (an ordinary name "_xlnm.Print_Titles"), local to the sheet.
+TEST(XlsReaderTest, ReadsPrintTitlesOfEitherNaming) {
+  const QByteArray rows1To3 = QByteArray::fromHex("3b0000000002000080ff80");
+  // Row 2 and columns A:B, as a union of two areas.
+  const QByteArray rowAndColumns =
+      QByteArray::fromHex("2917003b0100010001000080ff803b01000000ffff004001401015");
+  auto name = [](bool builtIn, const QByteArray& tokens) {
+    const QByteArray text = builtIn ? QByteArray(1, '\x07') : QByteArray("_xlnm.Print_Titles");
+    return Record(0x0018, U16(builtIn ? 0x20 : 0) + QByteArray(1, '\0') +
+                              QByteArray(1, char(text.size())) + U16(int(tokens.size())) + U16(0) +
+                              U16(1) + QByteArray(4, '\0') + QByteArray(1, '\0') + text + tokens);
+  };
+  struct Case {
+    bool builtIn;
+    QByteArray tokens;
+    int firstRow, lastRow, firstColumn, lastColumn;
+  };
+  const Case cases[] = {{true, rows1To3, 0, 2, -1, -1},
+                        {false, rows1To3, 0, 2, -1, -1},
+                        {false, rowAndColumns, 1, 1, 0, 1}};
+  for (const Case& c : cases) {
+    const ReadResult r =
+        ReadWorkbookBytes(Xls(Biff8Stream(name(c.builtIn, c.tokens), NumberCell(0, 0, 1))));
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const PageSetup& page = r.workbook.sheet(0).page;
+    EXPECT_EQ(page.printTitleFirstRow, c.firstRow) << c.builtIn;
+    EXPECT_EQ(page.printTitleLastRow, c.lastRow) << c.builtIn;
+    EXPECT_EQ(page.printTitleFirstColumn, c.firstColumn) << c.builtIn;
+    EXPECT_EQ(page.printTitleLastColumn, c.lastColumn) << c.builtIn;
   }
 }
 

@@ -374,5 +374,32 @@ TEST(XlsxReaderTest, DamagedPackagesGiveMessages) {
   }
 }
 
+// Rows are stored up to their last cell: a small package with one cell at the
+// format's last column in each of 500 rows is refused before it is
+// built, while a sheet within the budget still reads.
+TEST(XlsxReaderTest, SheetsTooWideToStoreAreRefusedAtOnce) {
+  auto withRows = [](int rows, const char* column) {
+    QByteArray data;
+    for (int r = 1; r <= rows; ++r)
+      data += QStringLiteral("<row r=\"%1\"><c r=\"%2%1\"><v>1</v></c></row>")
+                  .arg(r)
+                  .arg(QLatin1String(column))
+                  .toLatin1();
+    return Package({{"_rels/.rels", kRels},
+                    {"xl/workbook.xml", kBook},
+                    {"xl/_rels/workbook.xml.rels", kBookRels},
+                    {"xl/worksheets/sheet1.xml",
+                     "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/"
+                     "main\"><sheetData>" +
+                         data + "</sheetData></worksheet>"}});
+  };
+  const ReadResult far = ReadWorkbookBytes(withRows(500, "XFD"));
+  EXPECT_FALSE(far.ok());
+  EXPECT_EQ(far.error, TooLargeMessage());
+  const ReadResult near = ReadWorkbookBytes(withRows(500, "IV"));
+  ASSERT_TRUE(near.ok()) << near.error.toStdString();
+  EXPECT_EQ(near.workbook.sheet(0).cell(255, 499)->number, 1);
+}
+
 }  // namespace
 }  // namespace workbook
