@@ -187,6 +187,7 @@ bool ExcelSession::open(const QString& path) {
     return false;
   }
   book_ = std::move(read.workbook);
+  changed_.clear();
   path_ = path;
   sheet_ = book_->activeSheet;
   range_ = {};
@@ -195,6 +196,7 @@ bool ExcelSession::open(const QString& path) {
 
 void ExcelSession::add() {
   book_.emplace();
+  changed_.clear();
   book_->addSheet(QStringLiteral("Sheet1"));
   path_.clear();
   sheet_ = 0;
@@ -241,6 +243,7 @@ void ExcelSession::value(const QString& text) {
     for (int column = range_.firstColumn; column <= range_.lastColumn; ++column) {
       const Range* merged = s->mergeAt(column, row);
       if (merged && (merged->firstColumn != column || merged->firstRow != row)) continue;
+      changed_.add(sheet_, column, row);
       if (text.isEmpty()) {
         s->clearValue(column, row);
         continue;
@@ -304,6 +307,8 @@ bool ExcelSession::saveAs(const QString& path) {
     error_ = QStringLiteral("没有打开的工作簿");
     return false;
   }
+  Recalculate(*book_, changed_);
+  changed_.clear();
   if (!WriteXlsx(*book_, path, &error_)) return false;
   path_ = path;
   return true;
@@ -322,6 +327,7 @@ bool ExcelSession::visible(bool show) {
 
 void ExcelSession::close() {
   book_.reset();
+  changed_.clear();
   path_.clear();
   range_ = {};
   sheet_ = 0;

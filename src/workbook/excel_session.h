@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 
+#include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
 
 namespace ui {
@@ -74,6 +75,7 @@ class ExcelSession {
 
   ui::UiServices* ui_;
   std::optional<Workbook> book_;
+  ChangedCells changed_;  // evaluated again before the workbook is saved
   QString path_;
   QString error_;
   int sheet_ = 0;
