@@ -181,12 +181,13 @@ std::optional<ExcelSession::Reading> ExcelSession::readNumber(const QString& tex
 
 bool ExcelSession::open(const QString& path) {
   error_.clear();
-  auto read = ReadWorkbook(path);
+  auto read = ReadWorkbookKeepingOrigin(path);
   if (!read.ok()) {
     error_ = read.error;
     return false;
   }
   book_ = std::move(read.workbook);
+  origin_ = std::move(read.origin);
   changed_.clear();
   path_ = path;
   sheet_ = book_->activeSheet;
@@ -196,6 +197,7 @@ bool ExcelSession::open(const QString& path) {
 
 void ExcelSession::add() {
   book_.emplace();
+  origin_.reset();
   changed_.clear();
   book_->addSheet(QStringLiteral("Sheet1"));
   path_.clear();
@@ -309,7 +311,7 @@ bool ExcelSession::saveAs(const QString& path) {
   }
   Recalculate(*book_, changed_);
   changed_.clear();
-  if (!WriteXlsx(*book_, path, &error_)) return false;
+  if (!SaveWorkbook(*book_, path, origin_ ? &*origin_ : nullptr, &error_)) return false;
   path_ = path;
   return true;
 }
@@ -327,6 +329,7 @@ bool ExcelSession::visible(bool show) {
 
 void ExcelSession::close() {
   book_.reset();
+  origin_.reset();
   changed_.clear();
   path_.clear();
   range_ = {};

@@ -8,6 +8,7 @@
 
 #include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_edit.h"
 
 namespace ui {
 class UiServices;
@@ -75,6 +76,7 @@ class ExcelSession {
 
   ui::UiServices* ui_;
   std::optional<Workbook> book_;
+  std::optional<XlsxOrigin> origin_;  // an opened .xlsx file is saved by editing it in place
   ChangedCells changed_;  // evaluated again before the workbook is saved
   QString path_;
   QString error_;

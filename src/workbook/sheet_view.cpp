@@ -598,18 +598,20 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent) {
 SheetView::~SheetView() = default;
 
 bool SheetView::load(const QString& path) {
-  ReadResult read = ReadWorkbook(path);
+  ReadWithOrigin read = ReadWorkbookKeepingOrigin(path);
   if (!read.ok()) {
     error_ = read.error;
     return false;
   }
   error_.clear();
   setWorkbook(std::move(read.workbook));
+  origin_ = std::move(read.origin);
   return true;
 }
 
 void SheetView::setWorkbook(Workbook book) {
   book_ = std::move(book);
+  origin_.reset();
   changed_.clear();
   recalcTimer_->stop();
   if (book_.activeSheet < 0 || book_.activeSheet >= book_.sheetCount()) book_.activeSheet = 0;
@@ -689,7 +691,7 @@ void SheetView::writeValue(int column, int row, const QString& text) {
 bool SheetView::save(const QString& path) {
   error_.clear();
   recalculate();
-  return WriteXlsx(book_, path, &error_);
+  return SaveWorkbook(book_, path, origin_ ? &*origin_ : nullptr, &error_);
 }
 
 int SheetView::rowCount() const {

@@ -10,6 +10,7 @@
 
 #include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_edit.h"
 
 class QPrinter;
 class QTabBar;
@@ -49,7 +50,9 @@ class SheetView : public QWidget {
   // formula cell. Calling it evaluates what is pending now.
   void recalculate();
 
-  // Written whole as an .xlsx workbook; false with lastError() when it fails.
+  // Written as an .xlsx workbook; one loaded from an .xlsx file is saved as
+  // that file edited in place, so what the view does not show survives.
+  // False with lastError() when it fails.
   bool save(const QString& path);
   // The current sheet on the printer with the sheet's own page setup: paper,
   // orientation, margins, scale, rows repeated on every page, header and footer.
@@ -68,6 +71,7 @@ class SheetView : public QWidget {
   void refresh();
 
   Workbook book_;
+  std::optional<XlsxOrigin> origin_;
   ChangedCells changed_;
   QTimer* recalcTimer_;
   QString error_;
