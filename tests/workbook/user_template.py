@@ -8,6 +8,7 @@ of such a file for the C++ tests to compare before and after a fill.
 """
 import hashlib
 import json
+import re
 import struct
 import sys
 import zipfile
@@ -125,8 +126,26 @@ def dump(path):
     return out
 
 
+def strip(path, target):
+    """A copy without the formulas' cached values, which a spreadsheet
+    program must then calculate itself when it opens the copy."""
+    cell = re.compile(r'<c ([^>]*)>(<f[^>]*/>|<f[^>]*>.*?</f>)<v>.*?</v></c>', re.S)
+
+    def bare(m):
+        return "<c %s>%s</c>" % (re.sub(r' t="[a-zA-Z]+"', "", m.group(1)), m.group(2))
+
+    with zipfile.ZipFile(path) as z, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as out:
+        for name in z.namelist():
+            data = z.read(name)
+            if name.startswith("xl/worksheets/sheet"):
+                data = cell.sub(bare, data.decode("utf-8")).encode("utf-8")
+            out.writestr(name, data)
+
+
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "strip":
+        strip(sys.argv[2], sys.argv[3])
     else:
         print(json.dumps(dump(sys.argv[2]), ensure_ascii=False))

@@ -39,17 +39,23 @@ bool MakeTemplate(const QString& path) {
   return QFile::exists(path);
 }
 
-// Recalculates a copy the way the spreadsheet program does on opening and
-// returns the copy's path; empty when the program is not installed.
+// A copy of the workbook without cached values, calculated and saved by
+// LibreOffice Calc; empty when it is not installed.
 QString RecalculatedByOffice(const QString& path, const QString& outDir) {
   const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (office.isEmpty()) return {};
+  const QString bare = outDir + QStringLiteral("/bare.xlsx");
+  QProcess strip;
+  strip.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/user_template.py"),
+               QStringLiteral("strip"), path, bare});
+  if (!strip.waitForFinished(60000) || strip.exitCode() != 0) return {};
   QProcess p;
   p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
                    QStringLiteral("xlsx:Calc MS Excel 2007 XML"), QStringLiteral("--outdir"),
-                   outDir, path});
+                   outDir + QStringLiteral("/calculated"), bare});
   if (!p.waitForFinished(180000) || p.exitCode() != 0) return {};
-  return outDir + u'/' + QFileInfo(path).fileName();
+  return outDir + QStringLiteral("/calculated/bare.xlsx");
 }
 
 QJsonValue Cached(const QJsonObject& dump, const char* sheet, const char* cell) {
