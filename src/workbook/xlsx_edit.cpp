@@ -540,6 +540,7 @@ class SheetXml {
     if (!keepFormula) {
       if (f) e_.formulaRemoved = true;
       while (pugi::xml_node child = c.first_child()) c.remove_child(child);
+      f = {};
       if (after.isFormula()) {
         f = c.append_child(Tag(c, "f").c_str());
         f.text().set(after.formula.toUtf8().constData());

@@ -4,6 +4,8 @@ defined names and a print area, a picture, merges, formula totals), and a dump
 of such a file for the C++ tests to compare before and after a fill.
 
     user_template.py make PATH
+    user_template.py make-with-chain PATH
+    user_template.py strip PATH COPY
     user_template.py dump PATH    -> JSON on stdout
 """
 import hashlib
@@ -86,6 +88,70 @@ def make(path):
     book.save(path)
 
 
+def make_with_chain(path):
+    """A small workbook laid out as Excel saves one: shared strings, a shared
+    formula group and a calculation chain, which openpyxl does not write."""
+    main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    pkg = "http://schemas.openxmlformats.org/package/2006/relationships"
+    ct = "application/vnd.openxmlformats-officedocument.spreadsheetml"
+    parts = {
+        "[Content_Types].xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+            '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+            '<Default Extension="xml" ContentType="application/xml"/>'
+            '<Override PartName="/xl/workbook.xml" ContentType="%s.sheet.main+xml"/>'
+            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="%s.worksheet+xml"/>'
+            '<Override PartName="/xl/styles.xml" ContentType="%s.styles+xml"/>'
+            '<Override PartName="/xl/sharedStrings.xml" ContentType="%s.sharedStrings+xml"/>'
+            '<Override PartName="/xl/calcChain.xml" ContentType="%s.calcChain+xml"/>'
+            '</Types>' % (ct, ct, ct, ct, ct),
+        "_rels/.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" '
+            'Target="xl/workbook.xml"/></Relationships>' % (pkg, rel),
+        "xl/workbook.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<workbook xmlns="%s" xmlns:r="%s"><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/>'
+            '</sheets><calcPr calcId="191029"/></workbook>' % (main, rel),
+        "xl/_rels/workbook.xml.rels":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<Relationships xmlns="%s">'
+            '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+            '<Relationship Id="rId2" Type="%s/styles" Target="styles.xml"/>'
+            '<Relationship Id="rId3" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+            '<Relationship Id="rId4" Type="%s/calcChain" Target="calcChain.xml"/>'
+            '</Relationships>' % (pkg, rel, rel, rel, rel),
+        "xl/styles.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<styleSheet xmlns="%s"><fonts count="1"><font><sz val="11"/><name val="宋体"/></font></fonts>'
+            '<fills count="2"><fill><patternFill patternType="none"/></fill>'
+            '<fill><patternFill patternType="gray125"/></fill></fills>'
+            '<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>'
+            '<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>'
+            '<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>'
+            '</styleSheet>' % main,
+        "xl/sharedStrings.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<sst xmlns="%s" count="1" uniqueCount="1"><si><t>合计</t></si></sst>' % main,
+        "xl/calcChain.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<calcChain xmlns="%s"><c r="B1" i="1"/><c r="B2"/><c r="B3"/><c r="C4"/></calcChain>' % main,
+        "xl/worksheets/sheet1.xml":
+            '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+            '<worksheet xmlns="%s"><dimension ref="A1:C4"/><sheetData>'
+            '<row r="1" spans="1:2"><c r="A1"><v>1</v></c><c r="B1"><f t="shared" ref="B1:B3" si="0">A1*10</f><v>10</v></c></row>'
+            '<row r="2" spans="1:2"><c r="A2"><v>2</v></c><c r="B2"><f t="shared" si="0"/><v>20</v></c></row>'
+            '<row r="3" spans="1:2"><c r="A3"><v>3</v></c><c r="B3"><f t="shared" si="0"/><v>30</v></c></row>'
+            '<row r="4" spans="1:3"><c r="B4" t="s"><v>0</v></c><c r="C4"><f>SUM(B1:B3)</f><v>60</v></c></row>'
+            '</sheetData></worksheet>' % main,
+    }
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, text in parts.items():
+            z.writestr(name, text.encode("utf-8"))
+
+
 def dump(path):
     out = {}
     book = openpyxl.load_workbook(path)
@@ -145,6 +211,8 @@ def strip(path, target):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "make-with-chain":
+        make_with_chain(sys.argv[2])
     elif sys.argv[1] == "strip":
         strip(sys.argv[2], sys.argv[3])
     else:

@@ -223,4 +223,53 @@ TEST(XlsxEdit, ChangesAnEditCannotCarryWriteTheWholeWorkbook) {
   EXPECT_FALSE(workbook::ReadWorkbookKeepingOrigin(junk.fileName()).ok());
 }
 
+// As Excel saves a workbook: a shared formula group and a calculation chain.
+// Writing over the group's first cell leaves each other cell its own formula;
+// the chain, which would list a cell that no longer holds a formula, goes.
+TEST(XlsxEdit, WritingOverFormulasKeepsTheRestOfTheirGroupAndDropsTheChain) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("excel.xlsx"));
+  RunScript("make-with-chain", path);
+  ASSERT_TRUE(QFile::exists(path));
+
+  workbook::ExcelSession excel;
+  ASSERT_TRUE(excel.open(path)) << excel.lastError().toStdString();
+  excel.range(QStringLiteral("B1"), QStringLiteral("B1"));
+  excel.value(QStringLiteral("5"));
+  excel.range(QStringLiteral("A2"), QStringLiteral("A2"));
+  excel.value(QStringLiteral("20"));
+  excel.range(QStringLiteral("A5"), QStringLiteral("A5"));
+  excel.value(QStringLiteral("合计"));  // already among the shared strings
+  ASSERT_TRUE(excel.saveAs(path)) << excel.lastError().toStdString();
+
+  const QJsonObject dump = Dump(path);
+  const QJsonObject cells = dump[QStringLiteral("Sheet1")][QStringLiteral("cells")].toObject();
+  auto cell = [&](const char* name, int index) {
+    return cells[QString::fromLatin1(name)].toArray().at(index);
+  };
+  EXPECT_EQ(cell("B1", 0).toDouble(), 5);
+  EXPECT_EQ(cell("B2", 0).toString(), QStringLiteral("=A2*10"));
+  EXPECT_EQ(cell("B2", 1).toDouble(), 200);
+  EXPECT_EQ(cell("B3", 0).toString(), QStringLiteral("=A3*10"));
+  EXPECT_EQ(cell("C4", 1).toDouble(), 235);
+  EXPECT_EQ(cell("A5", 0).toString(), QStringLiteral("合计"));
+  const QJsonObject parts = dump[QStringLiteral("parts")].toObject();
+  EXPECT_FALSE(parts.contains(QStringLiteral("xl/calcChain.xml")));
+
+  // Nothing points at the part that is gone, and the one string is not stored twice.
+  const auto back = workbook::ReadWorkbookKeepingOrigin(path);
+  ASSERT_TRUE(back.ok() && back.origin);
+  EXPECT_EQ(back.workbook.sheet(0).cell(2, 3)->formula, QStringLiteral("SUM(B1:B3)"));
+  QProcess unzip;
+  unzip.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-c"),
+               QStringLiteral("import sys,zipfile; z=zipfile.ZipFile(sys.argv[1]); "
+                              "print(b''.join(z.read(n) for n in z.namelist()).decode())"),
+               path});
+  ASSERT_TRUE(unzip.waitForFinished(60000));
+  const QString all = QString::fromUtf8(unzip.readAllStandardOutput());
+  EXPECT_FALSE(all.contains(QStringLiteral("calcChain")));
+  EXPECT_EQ(all.count(QStringLiteral("<si>")), 1);
+}
+
 }  // namespace
