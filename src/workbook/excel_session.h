@@ -77,7 +77,7 @@ class ExcelSession {
   ui::UiServices* ui_;
   std::optional<Workbook> book_;
   std::optional<XlsxOrigin> origin_;  // an opened .xlsx file is saved by editing it in place
-  ChangedCells changed_;  // evaluated again before the workbook is saved
+  ChangedCells changed_;              // evaluated again before the workbook is saved
   QString path_;
   QString error_;
   int sheet_ = 0;

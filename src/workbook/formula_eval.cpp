@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <tuple>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace workbook {
@@ -212,9 +212,7 @@ Value ToBool(const Value& v) {
 
 // -1, 0 or 1 in the spreadsheet's order: numbers, then texts, then logicals.
 int Compare(Value a, Value b) {
-  auto rank = [](ValueType t) {
-    return t == ValueType::Number ? 0 : t == ValueType::Text ? 1 : 2;
-  };
+  auto rank = [](ValueType t) { return t == ValueType::Number ? 0 : t == ValueType::Text ? 1 : 2; };
   if (a.type == ValueType::Empty && b.type == ValueType::Empty) return 0;
   if (a.type == ValueType::Empty)
     a = b.type == ValueType::Text      ? Value::Str({})
@@ -237,10 +235,10 @@ int Compare(Value a, Value b) {
 
 struct Node {
   enum Kind { Literal, Reference, Function, Unary, Binary, Percent, Missing, Unknown } kind;
-  Value value;          // Literal
-  Area area;            // Reference
+  Value value;  // Literal
+  Area area;    // Reference
   bool badSheet = false;
-  QString name;         // Function name (upper case) or operator
+  QString name;  // Function name (upper case) or operator
   std::vector<std::unique_ptr<Node>> args;
 };
 using NodePtr = std::unique_ptr<Node>;
@@ -265,8 +263,7 @@ class Parser {
 
  private:
   void skipSpace() {
-    while (pos_ < s_.size() && (s_[pos_] == u' ' || s_[pos_] == u'\n' || s_[pos_] == u'\r'))
-      ++pos_;
+    while (pos_ < s_.size() && (s_[pos_] == u' ' || s_[pos_] == u'\n' || s_[pos_] == u'\r')) ++pos_;
   }
   bool take(const char* op) {
     skipSpace();
@@ -449,7 +446,8 @@ class Parser {
       if (j < s_.size() && s_[j] == u'$') ++j;
       int digits = 0;
       long r = 0;
-      while (j < s_.size() && s_[j].isDigit() && digits < 8) r = r * 10 + s_[j++].digitValue(), ++digits;
+      while (j < s_.size() && s_[j].isDigit() && digits < 8)
+        r = r * 10 + s_[j++].digitValue(), ++digits;
       if (digits > 0) {
         row = int(r) - 1;
         i = j;
@@ -556,8 +554,8 @@ class Parser {
     static const char* const codes[] = {"#DIV/0!", "#VALUE!", "#REF!", "#NAME?",
                                         "#NUM!",   "#N/A",    "#NULL!"};
     for (const char* code : codes)
-      if (s_.mid(pos_, qsizetype(std::strlen(code))).compare(QLatin1String(code),
-                                                            Qt::CaseInsensitive) == 0) {
+      if (s_.mid(pos_, qsizetype(std::strlen(code)))
+              .compare(QLatin1String(code), Qt::CaseInsensitive) == 0) {
         pos_ += qsizetype(std::strlen(code));
         NodePtr n = Make(Node::Literal);
         n->value = Value::Err(code);
@@ -903,7 +901,8 @@ class Evaluator {
       return value(Value::Bool(result));
     }
     if (name == u"SUMIF") return value(sumIf(n, sheet, column, row));
-    if ((name == u"TRUE" || name == u"FALSE") && argc == 0) return value(Value::Bool(name == u"TRUE"));
+    if ((name == u"TRUE" || name == u"FALSE") && argc == 0)
+      return value(Value::Bool(name == u"TRUE"));
     throw CannotEvaluate{};
   }
 
@@ -921,11 +920,12 @@ class Evaluator {
       sumArea.sheet = s.area.sheet;
       sumArea.range.firstColumn = s.area.range.firstColumn;
       sumArea.range.firstRow = s.area.range.firstRow;
-      sumArea.range.lastColumn = std::min(
-          MaxColumns - 1, s.area.range.firstColumn + range.area.range.lastColumn -
-                              range.area.range.firstColumn);
-      sumArea.range.lastRow = std::min(
-          MaxRows - 1, s.area.range.firstRow + range.area.range.lastRow - range.area.range.firstRow);
+      sumArea.range.lastColumn =
+          std::min(MaxColumns - 1, s.area.range.firstColumn + range.area.range.lastColumn -
+                                       range.area.range.firstColumn);
+      sumArea.range.lastRow =
+          std::min(MaxRows - 1,
+                   s.area.range.firstRow + range.area.range.lastRow - range.area.range.firstRow);
     }
     const auto matches = Matcher(criterion);
     Sum sum;

@@ -225,7 +225,9 @@ bool SameRowFormats(const Sheet& a, const Sheet& b) {
 class Styles {
  public:
   Styles(const Workbook& before, const Workbook& after) : before_(before), after_(after) {}
-  bool load(const QByteArray& data) { return Parse(data, doc_) && (root_ = Child(doc_, "styleSheet")); }
+  bool load(const QByteArray& data) {
+    return Parse(data, doc_) && (root_ = Child(doc_, "styleSheet"));
+  }
   bool changed() const { return changed_; }
   QByteArray bytes() const { return Serialize(doc_); }
 
@@ -334,7 +336,9 @@ class Styles {
                                         "slantDashDot"};
     return names[int(l)];
   }
-  static QString Argb(Rgb rgb) { return QStringLiteral("FF%1").arg(rgb, 6, 16, QChar(u'0')).toUpper(); }
+  static QString Argb(Rgb rgb) {
+    return QStringLiteral("FF%1").arg(rgb, 6, 16, QChar(u'0')).toUpper();
+  }
 
   // Appends an element to a list (fonts, fills, ...) and returns its index.
   int append(const char* list, const std::function<void(pugi::xml_node)>& fill) {
@@ -551,8 +555,8 @@ class SheetXml {
     }
     c.remove_attribute("t");
     auto value = [&](const QString& text) {
-      pugi::xml_node v = f ? c.insert_child_after(Tag(c, "v").c_str(), f)
-                           : c.append_child(Tag(c, "v").c_str());
+      pugi::xml_node v =
+          f ? c.insert_child_after(Tag(c, "v").c_str(), f) : c.append_child(Tag(c, "v").c_str());
       v.text().set(text.toUtf8().constData());
     };
     switch (after.type) {
@@ -612,8 +616,8 @@ class SheetXml {
     }
     for (const Range& m : merges) {
       pugi::xml_node n = list.append_child(Tag(list, "mergeCell").c_str());
-      SetAttr(n, "ref", CellName(m.firstColumn, m.firstRow) + u':' +
-                            CellName(m.lastColumn, m.lastRow));
+      SetAttr(n, "ref",
+              CellName(m.firstColumn, m.firstRow) + u':' + CellName(m.lastColumn, m.lastRow));
     }
     SetAttr(list, "count", QString::number(merges.size()));
   }
@@ -656,7 +660,8 @@ class SheetXml {
     if (!first || !last) return;
     Range r{std::min(first->column, used_.firstColumn), std::min(first->row, used_.firstRow),
             std::max(last->column, used_.lastColumn), std::max(last->row, used_.lastRow)};
-    SetAttr(d, "ref", CellName(r.firstColumn, r.firstRow) + u':' + CellName(r.lastColumn, r.lastRow));
+    SetAttr(d, "ref",
+            CellName(r.firstColumn, r.firstRow) + u':' + CellName(r.lastColumn, r.lastRow));
   }
 
  private:
@@ -718,17 +723,44 @@ class SheetXml {
 
   // A new child of the worksheet at its place in the schema's order.
   pugi::xml_node insertInOrder(const char* local) {
-    static const char* const order[] = {
-        "sheetPr",          "dimension",        "sheetViews",      "sheetFormatPr",
-        "cols",             "sheetData",        "sheetCalcPr",     "sheetProtection",
-        "protectedRanges",  "scenarios",        "autoFilter",      "sortState",
-        "dataConsolidate",  "customSheetViews", "mergeCells",      "phoneticPr",
-        "conditionalFormatting", "dataValidations", "hyperlinks",  "printOptions",
-        "pageMargins",      "pageSetup",        "headerFooter",    "rowBreaks",
-        "colBreaks",        "customProperties", "cellWatches",     "ignoredErrors",
-        "smartTags",        "drawing",          "legacyDrawing",   "legacyDrawingHF",
-        "picture",          "oleObjects",       "controls",        "webPublishItems",
-        "tableParts",       "extLst"};
+    static const char* const order[] = {"sheetPr",
+                                        "dimension",
+                                        "sheetViews",
+                                        "sheetFormatPr",
+                                        "cols",
+                                        "sheetData",
+                                        "sheetCalcPr",
+                                        "sheetProtection",
+                                        "protectedRanges",
+                                        "scenarios",
+                                        "autoFilter",
+                                        "sortState",
+                                        "dataConsolidate",
+                                        "customSheetViews",
+                                        "mergeCells",
+                                        "phoneticPr",
+                                        "conditionalFormatting",
+                                        "dataValidations",
+                                        "hyperlinks",
+                                        "printOptions",
+                                        "pageMargins",
+                                        "pageSetup",
+                                        "headerFooter",
+                                        "rowBreaks",
+                                        "colBreaks",
+                                        "customProperties",
+                                        "cellWatches",
+                                        "ignoredErrors",
+                                        "smartTags",
+                                        "drawing",
+                                        "legacyDrawing",
+                                        "legacyDrawingHF",
+                                        "picture",
+                                        "oleObjects",
+                                        "controls",
+                                        "webPublishItems",
+                                        "tableParts",
+                                        "extLst"};
     int rank = 0;
     for (int i = 0; i < int(std::size(order)); ++i)
       if (std::strcmp(order[i], local) == 0) rank = i;
@@ -796,9 +828,9 @@ bool AskFullCalculation(pugi::xml_document& book) {
   if (!root) return false;
   pugi::xml_node calc = Child(root, "calcPr");
   if (!calc) {
-    static const char* const before[] = {"oleSize", "customWorkbookViews", "pivotCaches",
-                                         "smartTagPr", "smartTagTypes", "webPublishing",
-                                         "fileRecoveryPr", "webPublishObjects", "extLst"};
+    static const char* const before[] = {"oleSize",        "customWorkbookViews", "pivotCaches",
+                                         "smartTagPr",     "smartTagTypes",       "webPublishing",
+                                         "fileRecoveryPr", "webPublishObjects",   "extLst"};
     pugi::xml_node next;
     for (pugi::xml_node c : root.children()) {
       if (c.type() != pugi::node_element) continue;

@@ -104,11 +104,9 @@ TEST(FormulaEval, GivesTheValuesASpreadsheetComputes) {
 
 TEST(FormulaEval, LeavesWhatItCannotEvaluate) {
   const workbook::Workbook book = Book();
-  for (const char* formula :
-       {"VLOOKUP(1,A1:B2,2,0)", "SUM(收入合计)", "[1]Sheet1!A1", "缺表!A1", "SUM(A1:A3", "1+",
-        "ROUND(1)", "A1 B1"})
-    EXPECT_FALSE(workbook::EvaluateFormula(book, 0, 3, 0, QString::fromUtf8(formula)))
-        << formula;
+  for (const char* formula : {"VLOOKUP(1,A1:B2,2,0)", "SUM(收入合计)", "[1]Sheet1!A1", "缺表!A1",
+                              "SUM(A1:A3", "1+", "ROUND(1)", "A1 B1"})
+    EXPECT_FALSE(workbook::EvaluateFormula(book, 0, 3, 0, QString::fromUtf8(formula))) << formula;
 }
 
 TEST(FormulaEval, RecalculatesWhatTheWrittenCellsFeedAndKeepsTheRest) {
@@ -122,8 +120,8 @@ TEST(FormulaEval, RecalculatesWhatTheWrittenCellsFeedAndKeepsTheRest) {
     return c;
   };
   for (int r = 0; r < 3; ++r) s.setNumber(2, r, 0);
-  s.setFormula(2, 3, QStringLiteral("SUM(C1:C3)"), cached(0));          // total
-  s.setFormula(2, 4, QStringLiteral("C4-C1"), cached(0));               // reads the total
+  s.setFormula(2, 3, QStringLiteral("SUM(C1:C3)"), cached(0));           // total
+  s.setFormula(2, 4, QStringLiteral("C4-C1"), cached(0));                // reads the total
   summary.setFormula(0, 0, QStringLiteral("月报!C5*2"), cached(0));      // another sheet
   s.setFormula(3, 0, QStringLiteral("VLOOKUP(1,C1:C3,1)"), cached(42));  // cannot evaluate
   s.setFormula(3, 1, QStringLiteral("D1+C1"), cached(43));               // reads one that cannot
@@ -153,9 +151,10 @@ TEST(FormulaEval, RecalculatesWhatTheWrittenCellsFeedAndKeepsTheRest) {
 
 TEST(FormulaEval, RoundsTheDecimalItShows) {
   const std::tuple<double, int, double> cases[] = {
-      {2.675, 2, 2.68},  {-2.675, 2, -2.68},   {0.5, 0, 1},  {0.4999, 0, 0},
-      {9.995, 2, 10},    {1234.5, -3, 1000},   {499, -3, 0}, {0.045, 2, 0.05},
-      {123456.785, 2, 123456.79}, {1e-20, 2, 0}, {7, 5, 7},
+      {2.675, 2, 2.68}, {-2.675, 2, -2.68}, {0.5, 0, 1},
+      {0.4999, 0, 0},   {9.995, 2, 10},     {1234.5, -3, 1000},
+      {499, -3, 0},     {0.045, 2, 0.05},   {123456.785, 2, 123456.79},
+      {1e-20, 2, 0},    {7, 5, 7},
   };
   for (const auto& [number, digits, expected] : cases)
     EXPECT_EQ(workbook::RoundDecimal(number, digits), expected) << number << " " << digits;

@@ -10,7 +10,6 @@
 #include <variant>
 
 #include "workbook/read_workbook.h"
-
 #include "workbook/xlsx_writer.h"
 
 namespace {
@@ -148,7 +147,8 @@ TEST(SheetView, DrawsCellsWhereTheirWidthsAndHeightsPutThem) {
 // written lines on screen (once the writes pause), and in the saved file.
 TEST(SheetView, RecalculatesTheTotalsOfAnXlsTemplateItFills) {
   SheetView view;
-  ASSERT_TRUE(view.load(QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/report_totals.xls")))
+  ASSERT_TRUE(
+      view.load(QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/report_totals.xls")))
       << view.lastError().toStdString();
   const workbook::Sheet& sheet = view.workbook().sheet(0);
   EXPECT_EQ(sheet.cell(2, 7)->formula, QStringLiteral("SUM(C3:C6)"));
@@ -168,9 +168,9 @@ TEST(SheetView, RecalculatesTheTotalsOfAnXlsTemplateItFills) {
   // and cached in the saved file. The VLOOKUP is not evaluated: it keeps the
   // value it had, which the written amounts do not change.
   const std::tuple<int, int, int, std::variant<double, const char*, bool>> totals[] = {
-      {0, 2, 7, 4399.85},  {0, 3, 7, 245.8},    {0, 2, 8, 4154.05},
-      {0, 2, 9, 90.92},    {0, 2, 10, 399.35},  {0, 2, 11, "合计4399.85万元"},
-      {0, 2, 12, true},    {0, 2, 13, 7719.5125}, {0, 2, 14, 80.0},
+      {0, 2, 7, 4399.85}, {0, 3, 7, 245.8},      {0, 2, 8, 4154.05},
+      {0, 2, 9, 90.92},   {0, 2, 10, 399.35},    {0, 2, 11, "合计4399.85万元"},
+      {0, 2, 12, true},   {0, 2, 13, 7719.5125}, {0, 2, 14, 80.0},
       {1, 1, 0, 4479.85},
   };
   for (const auto& [sheetIndex, column, row, expected] : totals) {

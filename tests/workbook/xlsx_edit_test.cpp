@@ -75,7 +75,7 @@ TEST(XlsxEdit, FillingAUserTemplateChangesOnlyTheWrittenCellsAndTheirTotals) {
   ASSERT_TRUE(view.load(templatePath)) << view.lastError().toStdString();
   const double amounts[] = {1500, 2500.5, 0, 300.25, 99.1};
   for (int r = 0; r < 5; ++r) view.writeNumber(2, r + 1, amounts[r]);
-  view.writeNumber(4, 1, 7);                              // a new cell in a row that exists
+  view.writeNumber(4, 1, 7);                               // a new cell in a row that exists
   view.writeValue(1, 9, QStringLiteral(" 备注：已审核"));  // a new row, a leading blank
   const QString saved = dir.filePath(QStringLiteral("已填.xlsx"));
   ASSERT_TRUE(view.save(saved)) << view.lastError().toStdString();
@@ -103,7 +103,8 @@ TEST(XlsxEdit, FillingAUserTemplateChangesOnlyTheWrittenCellsAndTheirTotals) {
       EXPECT_EQ(partsAfter[part], partsBefore[part]) << part.toStdString();
 
   // Cells: the written ones, the formulas that read them, nothing else.
-  const QJsonObject cellsBefore = before[QStringLiteral("月报")][QStringLiteral("cells")].toObject();
+  const QJsonObject cellsBefore =
+      before[QStringLiteral("月报")][QStringLiteral("cells")].toObject();
   const QJsonObject cellsAfter = after[QStringLiteral("月报")][QStringLiteral("cells")].toObject();
   const QStringList changed = {QStringLiteral("C2"), QStringLiteral("C3"), QStringLiteral("C4"),
                                QStringLiteral("C5"), QStringLiteral("C6"), QStringLiteral("D2"),
@@ -136,8 +137,8 @@ TEST(XlsxEdit, FillingAUserTemplateChangesOnlyTheWrittenCellsAndTheirTotals) {
   const QString recalculated = RecalculatedByOffice(saved, office.path());
   if (recalculated.isEmpty()) GTEST_SKIP() << "soffice is not installed";
   const QJsonObject check = Dump(recalculated);
-  for (auto [sheet, cell] : {std::pair{"月报", "C7"}, {"月报", "D7"}, {"月报", "C8"},
-                             {"月报", "D3"}, {"附表", "A1"}})
+  for (auto [sheet, cell] :
+       {std::pair{"月报", "C7"}, {"月报", "D7"}, {"月报", "C8"}, {"月报", "D3"}, {"附表", "A1"}})
     EXPECT_EQ(Cached(check, sheet, cell), Cached(after, sheet, cell)) << sheet << "!" << cell;
 }
 
