@@ -4,6 +4,7 @@ defined names and a print area, a picture, merges, formula totals), and a dump
 of such a file for the C++ tests to compare before and after a fill.
 
     user_template.py make PATH
+    user_template.py decorate PATH
     user_template.py make-with-chain PATH
     user_template.py strip PATH COPY
     user_template.py dump PATH    -> JSON on stdout
@@ -85,6 +86,25 @@ def make(path):
     other = book.create_sheet("附表")
     other["A1"] = "=月报!C7+1"
     other["B1"] = "不变"
+    book.save(path)
+
+
+def decorate(path):
+    """What a user adds to the program's own template in a spreadsheet program."""
+    book = openpyxl.load_workbook(path)
+    ws = book.worksheets[0]
+    ws["A3"].comment = Comment("科目由程序填写", "会计")
+    dv = DataValidation(type="list", formula1='"借,贷,平"')
+    dv.add("H6:H200")
+    ws.add_data_validation(dv)
+    ws.conditional_formatting.add(
+        "I6:I200", CellIsRule(operator="lessThan", formula=["0"],
+                              fill=PatternFill("solid", fgColor="FFFFC7CE")))
+    ws.freeze_panes = "A6"
+    book.defined_names.append(DefinedName("账页", attr_text="Sheet1!$A$1:$I$5"))
+    picture = Png(tiny_png())
+    picture.anchor = "K1"
+    ws.add_image(picture)
     book.save(path)
 
 
@@ -211,6 +231,8 @@ def strip(path, target):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "decorate":
+        decorate(sys.argv[2])
     elif sys.argv[1] == "make-with-chain":
         make_with_chain(sys.argv[2])
     elif sys.argv[1] == "strip":
