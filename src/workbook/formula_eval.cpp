@@ -18,22 +18,12 @@
 
 namespace workbook {
 
-bool ChangedCells::contains(int sheet, int column, int row) const {
-  auto s = cells_.find(sheet);
-  if (s == cells_.end()) return false;
-  auto r = s->second.find(row);
-  return r != s->second.end() && r->second.count(column);
-}
-
-bool ChangedCells::touches(int sheet, const Range& range) const {
-  auto s = cells_.find(sheet);
-  if (s == cells_.end()) return false;
-  for (auto r = s->second.lower_bound(range.firstRow);
-       r != s->second.end() && r->first <= range.lastRow; ++r) {
-    auto c = r->second.lower_bound(range.firstColumn);
-    if (c != r->second.end() && *c <= range.lastColumn) return true;
-  }
-  return false;
+std::vector<std::tuple<int, int, int>> ChangedCells::list() const {
+  std::vector<std::tuple<int, int, int>> out;
+  for (const auto& [sheet, rows] : cells_)
+    for (const auto& [row, columns] : rows)
+      for (int column : columns) out.emplace_back(sheet, row, column);
+  return out;
 }
 
 double RoundDecimal(double number, int digits) {
@@ -70,7 +60,10 @@ namespace {
 
 constexpr int MaxColumns = 16384;
 constexpr int MaxRows = 1048576;
-constexpr int MaxDepth = 400;
+// Nesting limits keep a crafted formula or chain of formulas from exhausting
+// the stack; real report formulas stay far below them.
+constexpr int MaxNesting = 200;
+constexpr int MaxDepth = 1000;
 
 // ---- values ----
 
@@ -332,6 +325,13 @@ class Parser {
     return left;
   }
   NodePtr unary() {
+    if (nesting_ >= MaxNesting) return nullptr;
+    ++nesting_;
+    NodePtr n = unaryBody();
+    --nesting_;
+    return n;
+  }
+  NodePtr unaryBody() {
     const QChar c = peek();
     if (c == u'-' || c == u'+') {
       ++pos_;
@@ -568,6 +568,7 @@ class Parser {
   int sheet_;
   QString s_;
   qsizetype pos_ = 0;
+  int nesting_ = 0;
 };
 
 void CollectAreas(const Node& n, std::vector<Area>& out) {
@@ -604,13 +605,12 @@ class Evaluator {
       return false;
     }
     f.state = FormulaCell::Busy;
-    ++depth_;
     std::optional<Value> result;
     try {
+      Deeper guard(depth_);
       result = scalar(evaluate(*f.tree, f.sheet, f.column, f.row), f.column, f.row);
     } catch (const CannotEvaluate&) {
     }
-    --depth_;
     if (!result) {
       f.state = FormulaCell::Failed;
       return false;
@@ -693,7 +693,20 @@ class Evaluator {
     return o;
   }
 
+  // Counts the evaluation's nesting, through formulas that read formulas.
+  struct Deeper {
+    explicit Deeper(int& depth) : depth_(depth) {
+      if (++depth_ > MaxDepth) {
+        --depth_;
+        throw CannotEvaluate{};
+      }
+    }
+    ~Deeper() { --depth_; }
+    int& depth_;
+  };
+
   Operand evaluate(const Node& n, int sheet, int column, int row) {
+    Deeper guard(depth_);
     switch (n.kind) {
       case Node::Literal:
         return value(n.value);
@@ -1067,25 +1080,39 @@ int Recalculate(Workbook& book, const ChangedCells& changed) {
   }
   if (cells.empty()) return 0;
 
-  // Stale: formulas that read a changed cell or a stale formula.
-  ChangedCells stale = changed;
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (auto& f : cells) {
-      if (f->dirty) continue;
-      for (const Area& a : f->reads)
-        if (stale.touches(a.sheet, a.range)) {
-          f->dirty = grew = true;
-          stale.add(f->sheet, f->column, f->row);
-          break;
-        }
+  // Stale: formulas that read a changed cell or a stale formula, found from
+  // the cells outwards. Single-cell reads are looked up; ranges (few, mostly
+  // totals) are tested against each stale cell.
+  std::map<std::tuple<int, int, int>, std::vector<FormulaCell*>> cellReaders;
+  std::vector<std::pair<Area, FormulaCell*>> rangeReaders;
+  for (auto& f : cells)
+    for (const Area& a : f->reads) {
+      const Range& r = a.range;
+      if (r.firstColumn == r.lastColumn && r.firstRow == r.lastRow)
+        cellReaders[{a.sheet, r.firstRow, r.firstColumn}].push_back(f.get());
+      else
+        rangeReaders.push_back({a, f.get()});
     }
+  std::vector<std::tuple<int, int, int>> pending = changed.list();  // (sheet, row, column)
+  std::vector<FormulaCell*> stale;  // in the order found, precedents mostly first
+  for (std::size_t next = 0; next < pending.size(); ++next) {
+    const auto [sheet, row, column] = pending[next];
+    auto mark = [&](FormulaCell* f) {
+      if (f->dirty) return;
+      f->dirty = true;
+      stale.push_back(f);
+      pending.emplace_back(f->sheet, f->row, f->column);
+    };
+    if (auto it = cellReaders.find({sheet, row, column}); it != cellReaders.end())
+      for (FormulaCell* f : it->second) mark(f);
+    for (const auto& [area, f] : rangeReaders)
+      if (area.sheet == sheet && area.range.contains(column, row)) mark(f);
   }
 
   Evaluator evaluator(book, &byPlace, &book);
   int evaluated = 0;
-  for (auto& f : cells)
-    if (f->dirty && evaluator.evaluateCell(*f)) ++evaluated;
+  for (FormulaCell* f : stale)
+    if (evaluator.evaluateCell(*f)) ++evaluated;
   return evaluated;
 }
 

@@ -14,6 +14,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "workbook/workbook.h"
 
@@ -25,8 +27,7 @@ class ChangedCells {
   void add(int sheet, int column, int row) { cells_[sheet][row].insert(column); }
   void clear() { cells_.clear(); }
   bool empty() const { return cells_.empty(); }
-  bool contains(int sheet, int column, int row) const;
-  bool touches(int sheet, const Range& range) const;
+  std::vector<std::tuple<int, int, int>> list() const;  // (sheet, row, column), in order
 
  private:
   std::map<int, std::map<int, std::set<int>>> cells_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <variant>
 
 namespace {
@@ -158,6 +159,52 @@ TEST(FormulaEval, RoundsTheDecimalItShows) {
   };
   for (const auto& [number, digits, expected] : cases)
     EXPECT_EQ(workbook::RoundDecimal(number, digits), expected) << number << " " << digits;
+}
+
+// Formula texts come from files: mangled or deeply nested ones are refused or
+// evaluated, never a crash; long chains of formulas reading formulas too.
+TEST(FormulaEval, SurvivesMangledAndDeeplyNestedFormulas) {
+  const workbook::Workbook book = Book();
+  const QString seeds[] = {QStringLiteral("SUMIF(A1:A6,\"101*\",B1:B6)+ROUND(附表!B1,2)"),
+                           QStringLiteral("IF(AND(B1>0,OR(B5>0,'附表'!A1)),-B1%^2&\"x\",MAX(B:B))"),
+                           QStringLiteral("AVERAGE($A$1:$B$6,,1E+3,#N/A,TRUE)")};
+  const QString alphabet = QStringLiteral("()\"',!:$%^&*/+-=<>#ABZ019.E 表");
+  std::mt19937 random(20131231);
+  for (int i = 0; i < 20000; ++i) {
+    QString f = seeds[random() % 3];
+    for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+      const auto at = qsizetype(random() % std::uint32_t(f.size() + 1));
+      const QChar c = alphabet[qsizetype(random() % std::uint32_t(alphabet.size()))];
+      switch (random() % 3) {
+        case 0:
+          f.insert(at, c);
+          break;
+        case 1:
+          f.remove(at, 1);
+          break;
+        default:
+          f.replace(at, 1, c);
+      }
+    }
+    workbook::EvaluateFormula(book, 0, 3, 0, f);
+  }
+  for (const QString& deep :
+       {QString(100000, u'(') + u'1' + QString(100000, u')'), QString(100000, u'-') + u'1',
+        QStringLiteral("SUM(").repeated(50000) + u'1', QStringLiteral("1+").repeated(50000) + u'1'})
+    EXPECT_FALSE(workbook::EvaluateFormula(book, 0, 3, 0, deep).has_value());
+
+  // Each formula reads the one below it, the sheet's length deep.
+  workbook::Workbook chain;
+  workbook::Sheet& s = chain.addSheet(QStringLiteral("Sheet1"));
+  const int rows = 20000;
+  for (int r = 0; r < rows - 1; ++r)
+    s.setFormula(0, r, QStringLiteral("A%1+1").arg(r + 2), workbook::Cell{});
+  s.setNumber(0, rows - 1, 0);
+  workbook::ChangedCells changed;
+  changed.add(0, 0, rows - 1);
+  workbook::Recalculate(chain, changed);
+  EXPECT_EQ(s.cell(0, rows - 2)->number, 1);
+  EXPECT_EQ(s.cell(0, 0)->number, rows - 1);
 }
 
 }  // namespace
