@@ -18,7 +18,6 @@
 #include <memory>
 #include <pugixml.hpp>
 #include <set>
-#include <sstream>
 #include <vector>
 
 #include "workbook/excel_tables.h"
@@ -156,10 +155,14 @@ bool Parse(const QByteArray& data, pugi::xml_document& doc) {
   return bool(doc.load_buffer(data.constData(), std::size_t(data.size()), ParseFlags));
 }
 QByteArray Serialize(const pugi::xml_document& doc) {
-  std::ostringstream out;
-  doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  const std::string s = out.str();
-  return QByteArray(s.data(), qsizetype(s.size()));
+  struct Writer : pugi::xml_writer {
+    QByteArray bytes;
+    void write(const void* data, size_t size) override {
+      bytes.append(static_cast<const char*>(data), qsizetype(size));
+    }
+  } writer;
+  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return writer.bytes;
 }
 
 QString ResolveTarget(const QString& base, const QString& target) {
