@@ -256,6 +256,8 @@ TEST(XlsxEdit, WritingOverFormulasKeepsTheRestOfTheirGroupAndDropsTheChain) {
   EXPECT_EQ(cell("A5", 0).toString(), QStringLiteral("合计"));
   const QJsonObject parts = dump[QStringLiteral("parts")].toObject();
   EXPECT_FALSE(parts.contains(QStringLiteral("xl/calcChain.xml")));
+  // Excel itself recalculates on opening what the program could not evaluate.
+  EXPECT_TRUE(dump[QStringLiteral("full_calc_on_load")].toBool());
 
   // Nothing points at the part that is gone, and the one string is not stored twice.
   const auto back = workbook::ReadWorkbookKeepingOrigin(path);
