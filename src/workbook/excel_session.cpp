@@ -184,12 +184,14 @@ std::optional<ExcelSession::Reading> ExcelSession::readNumber(const QString& tex
 
 bool ExcelSession::open(const QString& path) {
   error_.clear();
-  auto read = ReadWorkbook(path);
+  auto read = ReadWorkbookKeepingOrigin(path);
   if (!read.ok()) {
     error_ = read.error;
     return false;
   }
   book_ = std::move(read.workbook);
+  origin_ = std::move(read.origin);
+  changed_.clear();
   path_ = path;
   sheet_ = book_->activeSheet;
   range_ = {};
@@ -198,6 +200,8 @@ bool ExcelSession::open(const QString& path) {
 
 void ExcelSession::add() {
   book_.emplace();
+  origin_.reset();
+  changed_.clear();
   book_->addSheet(QStringLiteral("Sheet1"));
   path_.clear();
   sheet_ = 0;
@@ -244,6 +248,7 @@ void ExcelSession::value(const QString& text) {
     for (int column = range_.firstColumn; column <= range_.lastColumn; ++column) {
       const Range* merged = s->mergeAt(column, row);
       if (merged && (merged->firstColumn != column || merged->firstRow != row)) continue;
+      changed_.add(sheet_, column, row);
       if (text.isEmpty()) {
         s->clearValue(column, row);
         continue;
@@ -307,7 +312,9 @@ bool ExcelSession::saveAs(const QString& path) {
     error_ = QStringLiteral("没有打开的工作簿");
     return false;
   }
-  if (!WriteXlsx(*book_, path, &error_)) return false;
+  Recalculate(*book_, changed_);
+  changed_.clear();
+  if (!SaveWorkbook(*book_, path, origin_ ? &*origin_ : nullptr, &error_)) return false;
   path_ = path;
   return true;
 }
@@ -325,6 +332,8 @@ bool ExcelSession::visible(bool show) {
 
 void ExcelSession::close() {
   book_.reset();
+  origin_.reset();
+  changed_.clear();
   path_.clear();
   range_ = {};
   sheet_ = 0;

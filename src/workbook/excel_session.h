@@ -6,7 +6,9 @@
 #include <QString>
 #include <optional>
 
+#include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_edit.h"
 
 namespace ui {
 class UiServices;
@@ -74,6 +76,8 @@ class ExcelSession {
 
   ui::UiServices* ui_;
   std::optional<Workbook> book_;
+  std::optional<XlsxOrigin> origin_;  // an opened .xlsx file is saved by editing it in place
+  ChangedCells changed_;              // evaluated again before the workbook is saved
   QString path_;
   QString error_;
   int sheet_ = 0;

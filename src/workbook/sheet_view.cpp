@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -585,24 +586,34 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent) {
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
     if (index >= 0 && index != book_.activeSheet) setCurrentSheet(index);
   });
+  // A fill lets the window repaint after every row; the totals are evaluated
+  // once the writes pause rather than after each of them.
+  recalcTimer_ = new QTimer(this);
+  recalcTimer_->setSingleShot(true);
+  recalcTimer_->setInterval(100);
+  connect(recalcTimer_, &QTimer::timeout, this, &SheetView::recalculate);
   refresh();
 }
 
 SheetView::~SheetView() = default;
 
 bool SheetView::load(const QString& path) {
-  ReadResult read = ReadWorkbook(path);
+  ReadWithOrigin read = ReadWorkbookKeepingOrigin(path);
   if (!read.ok()) {
     error_ = read.error;
     return false;
   }
   error_.clear();
   setWorkbook(std::move(read.workbook));
+  origin_ = std::move(read.origin);
   return true;
 }
 
 void SheetView::setWorkbook(Workbook book) {
   book_ = std::move(book);
+  origin_.reset();
+  changed_.clear();
+  recalcTimer_->stop();
   if (book_.activeSheet < 0 || book_.activeSheet >= book_.sheetCount()) book_.activeSheet = 0;
   refresh();
 }
@@ -629,9 +640,13 @@ void SheetView::setCurrentSheet(int index) {
 
 QString SheetView::readCell(int column, int row, int sheet) const {
   if (sheet < 0 || sheet >= book_.sheetCount()) return {};
-  const Sheet& s = book_.sheet(sheet);
-  const Cell* cell = s.cell(column, row);
+  const Cell* cell = book_.sheet(sheet).cell(column, row);
   if (!cell) return {};
+  if (cell->isFormula() && !changed_.empty()) {
+    // The value read must be the one the written cells give.
+    const_cast<SheetView*>(this)->recalculate();
+    cell = book_.sheet(sheet).cell(column, row);
+  }
   const QString text = CellText(*cell, book_.style(cell->style).numberFormat);
   // Padding codes such as "_ " leave blanks that are no part of a number.
   return cell->type == ValueType::Number ? text.trimmed() : text;
@@ -642,11 +657,25 @@ bool SheetView::writable(int column, int row) const {
          currentSheet() < book_.sheetCount();
 }
 
+void SheetView::written(int column, int row) {
+  changed_.add(currentSheet(), column, row);
+  recalcTimer_->start();
+  canvas_->updateRanges();
+  canvas_->viewport()->update();
+}
+
+void SheetView::recalculate() {
+  recalcTimer_->stop();
+  if (changed_.empty()) return;
+  Recalculate(book_, changed_);
+  changed_.clear();
+  canvas_->viewport()->update();
+}
+
 void SheetView::writeNumber(int column, int row, double number) {
   if (!writable(column, row)) return;
   book_.sheet(currentSheet()).setNumber(column, row, number);
-  canvas_->updateRanges();
-  canvas_->viewport()->update();
+  written(column, row);
 }
 
 void SheetView::writeValue(int column, int row, const QString& text) {
@@ -656,13 +685,13 @@ void SheetView::writeValue(int column, int row, const QString& text) {
     sheet.clearValue(column, row);
   else
     sheet.setText(column, row, text);
-  canvas_->updateRanges();
-  canvas_->viewport()->update();
+  written(column, row);
 }
 
 bool SheetView::save(const QString& path) {
   error_.clear();
-  return WriteXlsx(book_, path, &error_);
+  recalculate();
+  return SaveWorkbook(book_, path, origin_ ? &*origin_ : nullptr, &error_);
 }
 
 int SheetView::rowCount() const {
@@ -672,6 +701,7 @@ int SheetView::rowCount() const {
 
 int SheetView::pageCount(QPrinter& printer) {
   if (book_.sheetCount() == 0) return 0;
+  recalculate();
   const Sheet& sheet = book_.sheet(currentSheet());
   Layout layout(book_, sheet);
   return int(Paginate(printer, book_, sheet, layout).pages.size());
@@ -683,6 +713,7 @@ bool SheetView::print(QPrinter& printer) {
     error_ = QStringLiteral("没有可打印的工作表");
     return false;
   }
+  recalculate();
   const Sheet& sheet = book_.sheet(currentSheet());
   Layout layout(book_, sheet);
   const Pagination pages = Paginate(printer, book_, sheet, layout);

@@ -8,10 +8,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_edit.h"
 
 class QPrinter;
 class QTabBar;
+class QTimer;
 
 namespace workbook {
 
@@ -41,7 +44,15 @@ class SheetView : public QWidget {
   void writeValue(int column, int row, const QString& text);
   void writeValue(int column, int row, double number) { writeNumber(column, row, number); }
 
-  // Written whole as an .xlsx workbook; false with lastError() when it fails.
+  // Formulas that read written cells are evaluated again, as a spreadsheet
+  // control does: once the writes stop (a fill writes many cells and shows the
+  // result once), and at the latest before a save, a print or a read of a
+  // formula cell. Calling it evaluates what is pending now.
+  void recalculate();
+
+  // Written as an .xlsx workbook; one loaded from an .xlsx file is saved as
+  // that file edited in place, so what the view does not show survives.
+  // False with lastError() when it fails.
   bool save(const QString& path);
   // The current sheet on the printer with the sheet's own page setup: paper,
   // orientation, margins, scale, rows repeated on every page, header and footer.
@@ -56,9 +67,13 @@ class SheetView : public QWidget {
 
  private:
   bool writable(int column, int row) const;
+  void written(int column, int row);
   void refresh();
 
   Workbook book_;
+  std::optional<XlsxOrigin> origin_;
+  ChangedCells changed_;
+  QTimer* recalcTimer_;
   QString error_;
   SheetCanvas* canvas_;
   QTabBar* tabs_;

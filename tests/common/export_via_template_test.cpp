@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "common/export_templates.h"
@@ -212,6 +214,41 @@ TEST_F(TemplateExportTest, TemplatesOnDiskAreUsedAsTheyStandAndRewrittenWhenDele
   EXPECT_TRUE(QFile::exists(templatePath));
   EXPECT_EQ(text(sheet(QStringLiteral("b.xlsx")), QStringLiteral("A2")),
             QStringLiteral("核算账套："));
+}
+
+// A template the user has decorated in a spreadsheet program keeps every
+// addition through an export: the export edits a copy of it in place.
+TEST_F(TemplateExportTest, WhatTheUserAddedToATemplateSurvivesTheExport) {
+  const QString templatePath = dir.filePath(QStringLiteral("tl_zz.xlsx"));
+  ASSERT_TRUE(workbook::WriteXlsx(
+      common::BuildExportTemplate(common::ExportTemplate::GeneralLedger), templatePath));
+  auto script = [](const char* mode, const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/user_template.py"),
+             QString::fromLatin1(mode), path});
+    EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
+        << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  };
+  script("decorate", templatePath);
+  const QJsonObject before = script("dump", templatePath);
+
+  ASSERT_EQ(run(TemplateExporter::GeneralLedger, LedgerGrid(27), QStringLiteral("总账.xlsx"),
+                {QStringLiteral("1001 现金"), {}, {}}),
+            ExportOutcome::Done);
+  const QJsonObject after = script("dump", dir.filePath(QStringLiteral("总账.xlsx")));
+  const QJsonObject was = before[u"Sheet1"_s].toObject();
+  const QJsonObject is = after[u"Sheet1"_s].toObject();
+  for (const char* feature :
+       {"comments", "validations", "conditional", "freeze", "print_titles", "widths"})
+    EXPECT_EQ(is[QString::fromLatin1(feature)], was[QString::fromLatin1(feature)]) << feature;
+  EXPECT_EQ(after[u"names"_s], before[u"names"_s]);
+  EXPECT_EQ(after[u"sheet_elements"_s], before[u"sheet_elements"_s]);  // the picture's anchor
+  for (const QString& part : {u"xl/media/image1.png"_s, u"xl/drawings/drawing1.xml"_s})
+    EXPECT_EQ(after[u"parts"_s][part], before[u"parts"_s][part]) << part.toStdString();
+  EXPECT_EQ(is[u"cells"_s][u"A3"_s][0].toString(), QStringLiteral("科目：1001 现金"));
+  EXPECT_EQ(is[u"cells"_s][u"H31"_s][0].toString(), kSignature);
 }
 
 TEST_F(TemplateExportTest, CancelAndFailuresEndTheExportWithoutItsClosingMessage) {

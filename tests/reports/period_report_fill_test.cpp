@@ -147,6 +147,35 @@ TEST(PeriodReportFill, MonthlyReportCellByCell) {
   EXPECT_FALSE(QFile::exists(env.dir.filePath("Template/yb.xlsx")));  // the user's file was used
 }
 
+// A user's Excel 97 monthly report whose totals are formulas: after the fill
+// the totals show the filled lines, on screen and in the saved workbook, with
+// the values LibreOffice Calc computes for it.
+TEST(PeriodReportFill, TotalsOfTheUsersTemplateFollowTheFill) {
+  Env env;
+  ASSERT_TRUE(env.writeDatabase());
+  ASSERT_TRUE(QFile::copy(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/report_totals.xls",
+                          env.dir.filePath("Template/yb.xls")));
+  PeriodReportFillWindow window(env.context);
+  EXPECT_EQ(window.sheet().readCell(2, 7), "0");
+  env.acceptColumnLetters(2);
+  window.findChild<QPushButton*>("按钮3")->click();
+  EXPECT_EQ(column(window.sheet(), 2, 7), QStringList({"", "本月累计", "2", "0", "0", "1", "0"}));
+
+  env.ui.chooseFile(env.dir.filePath("收入.xls"));
+  window.findChild<QPushButton*>("按钮2")->click();
+  const auto saved = workbook::ReadWorkbook(env.dir.filePath("收入.xlsx"));
+  ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
+  const workbook::Sheet& s = saved.workbook.sheet(0);
+  const std::tuple<int, int, double> totals[] = {{2, 7, 3},  {2, 8, -242.8},  {2, 9, 66.67},
+                                                 {2, 10, 1}, {2, 13, 250.55}, {2, 14, 80}};
+  for (const auto& [c, r, expected] : totals) {
+    EXPECT_NEAR(s.cell(c, r)->number, expected, 1e-9) << c << "," << r;
+    EXPECT_EQ(window.sheet().workbook().sheet(0).cell(c, r)->number, s.cell(c, r)->number);
+  }
+  EXPECT_EQ(s.cell(2, 11)->text, QStringLiteral("合计3万元"));
+  EXPECT_EQ(saved.workbook.sheet(1).cell(1, 0)->number, 3);
+}
+
 TEST(PeriodReportFill, TenDayReportCellByCell) {
   Env env;
   ASSERT_TRUE(env.writeDatabase());

@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTest>
+#include <variant>
 
+#include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
 
 namespace {
@@ -138,6 +141,55 @@ TEST(SheetView, DrawsCellsWhereTheirWidthsAndHeightsPutThem) {
   // 7 px and 5 px padding) and below the letter band (20 px) and row 1 (40 px).
   EXPECT_EQ(shot.pixelColor(40 + 145 + 10, 20 + 40 + 5), QColor(Qt::red));
   EXPECT_NE(shot.pixelColor(40 + 145 - 10, 20 + 40 + 5), QColor(Qt::red));
+}
+
+// A user's Excel 97 template whose totals are formulas: the totals follow the
+// written lines on screen (once the writes pause), and in the saved file.
+TEST(SheetView, RecalculatesTheTotalsOfAnXlsTemplateItFills) {
+  SheetView view;
+  ASSERT_TRUE(
+      view.load(QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/report_totals.xls")))
+      << view.lastError().toStdString();
+  const workbook::Sheet& sheet = view.workbook().sheet(0);
+  EXPECT_EQ(sheet.cell(2, 7)->formula, QStringLiteral("SUM(C3:C6)"));
+  EXPECT_EQ(sheet.cell(2, 14)->number, 80);  // VLOOKUP, cached by the program that wrote the file
+
+  const double amounts[] = {1500, 2500.5, 300.25, 99.1, 40};
+  for (int r = 0; r < 5; ++r) view.writeNumber(2, r + 2, amounts[r]);
+  EXPECT_EQ(sheet.cell(2, 7)->number, 0);  // not yet: the fill may go on writing
+  QTRY_COMPARE_WITH_TIMEOUT(sheet.cell(2, 7)->number, 4399.85, 2000);
+
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("收入月报.xlsx"));
+  ASSERT_TRUE(view.save(path)) << view.lastError().toStdString();
+  const auto back = workbook::ReadWorkbook(path);
+  ASSERT_TRUE(back.ok());
+  // The values LibreOffice Calc computes for the filled workbook, on screen
+  // and cached in the saved file. The VLOOKUP is not evaluated: it keeps the
+  // value it had, which the written amounts do not change.
+  const std::tuple<int, int, int, std::variant<double, const char*, bool>> totals[] = {
+      {0, 2, 7, 4399.85}, {0, 3, 7, 245.8},      {0, 2, 8, 4154.05},
+      {0, 2, 9, 90.92},   {0, 2, 10, 399.35},    {0, 2, 11, "合计4399.85万元"},
+      {0, 2, 12, true},   {0, 2, 13, 7719.5125}, {0, 2, 14, 80.0},
+      {1, 1, 0, 4479.85},
+  };
+  for (const auto& [sheetIndex, column, row, expected] : totals) {
+    SCOPED_TRACE(testing::Message() << sheetIndex << ":" << column << "," << row);
+    const workbook::Cell* shown = view.workbook().sheet(sheetIndex).cell(column, row);
+    const workbook::Cell* saved = back.workbook.sheet(sheetIndex).cell(column, row);
+    ASSERT_TRUE(shown && shown->isFormula() && saved && saved->isFormula());
+    if (auto* n = std::get_if<double>(&expected)) {
+      EXPECT_NEAR(shown->number, *n, 1e-9);
+      EXPECT_NEAR(saved->number, *n, 1e-9);
+    } else if (auto* b = std::get_if<bool>(&expected)) {
+      EXPECT_EQ(shown->type, workbook::ValueType::Boolean);
+      EXPECT_EQ(shown->number != 0, *b);
+      EXPECT_EQ(saved->valueText(), QStringLiteral("TRUE"));
+    } else {
+      EXPECT_EQ(shown->text, QString::fromUtf8(std::get<const char*>(expected)));
+      EXPECT_EQ(saved->text, shown->text);
+    }
+  }
 }
 
 }  // namespace
