@@ -89,7 +89,10 @@ bool FormulaEditorWindow::SaveReportFormulas() {
     rows.push_back({g.cellText(r, 0), g.cellText(r, 1), QString(), g.cellText(r, 3)});
   QString error;
   if (!reports::SaveReportFormulas(tool_, reportType_(), rows, &error)) {
-    ui_.message(QStringLiteral("设置失败"), this);
+    // The reason (a full disk, no permission, another copy writing) on a
+    // second line: the save can be retried once it is dealt with.
+    ui_.message(error.isEmpty() ? QStringLiteral("设置失败") : QStringLiteral("设置失败\n") + error,
+                this);
     return false;
   }
   ui_.message(QStringLiteral("设置成功"), this);

@@ -45,7 +45,7 @@ bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vecto
     if (error) *error = why;
     return false;
   };
-  if (!tool.isOpen()) return fail(QStringLiteral("database not open"));
+  if (!tool.isOpen()) return fail(QStringLiteral("数据库没有打开"));
   if (!tool.beginTransaction()) return fail(tool.lastError());
   const QString report = ReportTypeName(type);
   jet::RecordSet set(tool);

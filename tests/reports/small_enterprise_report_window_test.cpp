@@ -142,7 +142,7 @@ TEST_F(ReportWindowTest, MissingDatabasesAreReported) {
   editor->grid().setRowCount(2);
   editor->grid().setCellText(1, 0, "货币资金");
   EXPECT_FALSE(editor->SaveReportFormulas());
-  EXPECT_EQ(ui.messages.last(), "设置失败");
+  EXPECT_EQ(ui.messages.last(), "设置失败\n数据库没有打开");
 }
 
 TEST_F(ReportWindowTest, FormulaEditorAddsChangesAndDeletesRows) {
