@@ -21,7 +21,7 @@ QString unquote(QString value) {
 std::optional<IniFile> IniFile::load(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QString text = platform::fromGbk(file.readAll());
+  const QString text = platform::fromGb18030(file.readAll());
   if (file.error() != QFile::NoError) return std::nullopt;
 
   IniFile ini;
@@ -88,7 +88,7 @@ bool IniFile::save(const QString& path) const {
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = platform::toGbk(text);
+  const QByteArray bytes = platform::toGb18030(text);
   // The flush reports a short write that commit() alone would not.
   if (file.write(bytes) != bytes.size() || !file.flush()) {
     file.cancelWriting();

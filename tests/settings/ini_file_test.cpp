@@ -70,6 +70,16 @@ TEST(IniFile, SaveWritesGbkAndKeepsOtherContent) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"palvex.ini"}));
 }
 
+// An install path with characters outside GBK is stored as typed, not as "?".
+TEST(IniFile, PathsOutsideGbkSurviveASave) {
+  QTemporaryDir dir;
+  for (const QString path : {QStringLiteral("D:\\회계\\장부"), QStringLiteral("E:\\かな\\カナ"),
+                             QStringLiteral("F:\\账本😀")}) {
+    ASSERT_TRUE(WriteInstallDir(dir.path(), durnakEdition(), path));
+    EXPECT_EQ(ReadInstallDir(dir.path(), durnakEdition()), path);
+  }
+}
+
 TEST(IniFile, SaveUnderExactNameBesideCaseVariant) {
   QTemporaryDir dir;
   writeGbk(dir.filePath("durnak.ini"), "[vantorodurnak安装目录设置]\n安装目录=x\n");
