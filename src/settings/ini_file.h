@@ -25,7 +25,8 @@ class IniFile {
   QString value(const QString& section, const QString& key) const;
   void setValue(const QString& section, const QString& key, const QString& value);
 
-  bool save(const QString& path) const;
+  // `error`, when given, receives the system's reason for a failure.
+  bool save(const QString& path, QString* error = nullptr) const;
 
  private:
   struct Section {

@@ -186,7 +186,7 @@ TEST_F(ToolDatabaseTest, AFailedWriteGivesTheSystemsReason) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* previous = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = saved;
-  small.rlim_cur = 8192;
+  small.rlim_cur = 10000;  // mid-page: a short write comes first
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   RecordSet records(window);
   const bool written = records.open(insertCode("1002"));

@@ -11,7 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 using namespace settings;
@@ -101,11 +103,14 @@ TEST(IniFile, FailedSaveLosesNothing) {
   struct rlimit small = saved;
   small.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved_ok = WriteInstallDir(dir.path(), palvexEdition(), QString(200, 'x'));
+  QString reason;
+  const bool saved_ok = WriteInstallDir(dir.path(), palvexEdition(), QString(200, 'x'), &reason);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(saved_ok);
+  EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << reason.toStdString();
   EXPECT_EQ(readBytes(path), platform::toGbk(original));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"palvex.ini"}));
 }
