@@ -401,7 +401,6 @@ bool Database::run(const QString& statement, ResultTable* rows, QString* error) 
   QString shape;
   std::vector<QString> texts;
   const bool select = JetSql::selectShape(statement, &shape, &texts);
-
   // The cheap key stands for this shape only where both agree on the texts.
   auto learn = [&](CachedSelect& cached) {
     if (scanned && fastTexts == texts && cached.skeletons.size() < 8 &&
