@@ -1,37 +1,20 @@
 // make-demo <rundir>: writes a demo install of each edition under
 // <rundir>/demo and the two settings files beside the program that point
 // at them, so a fresh build opens on realistic books.
-#include <iconv.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <cstdio>
 
 #include "installs/demo_books.h"
+#include "platform/gbk.h"
 
 namespace {
 
-// The settings files are in the system's code page, as the program reads them.
-QByteArray ToGbk(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  iconv_t cd = iconv_open("GBK", "UTF-8");
-  if (cd == iconv_t(-1)) return {};
-  QByteArray out(utf8.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(utf8.constData());
-  size_t inLeft = size_t(utf8.size());
-  char* outPtr = out.data();
-  size_t outLeft = size_t(out.size());
-  const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-  iconv_close(cd);
-  if (done == size_t(-1)) return {};
-  out.resize(out.size() - int(outLeft));
-  return out;
-}
-
+// The settings files are in GB18030, as the program reads and writes them:
+// a run directory whose path GBK cannot hold still round-trips.
 bool WriteIni(const QString& path, const QString& section, const QString& dir) {
-  const QByteArray bytes = ToGbk("[" + section + "]\r\n安装目录=" + dir + "\r\n");
-  if (bytes.isEmpty()) return false;
+  const QByteArray bytes = platform::toGb18030("[" + section + "]\r\n安装目录=" + dir + "\r\n");
   QSaveFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }

@@ -298,7 +298,8 @@ void StartWindow::InitStartWindow() {
 
   memlib::AttachEmbeddedSkin(*this);
 
-  if (!context_.sharedConnection.open(QDir(runDirectory).filePath("Template/data.mdb"), {})) {
+  if (!context_.sharedConnection.openToolDatabase(
+          QDir(runDirectory).filePath("Template/data.mdb"))) {
     context_.ui.message("数据库连接失败", this);
     return;
   }

@@ -62,7 +62,7 @@ void DurnakAccountSummaryWindow::LoadDurnakAccountSummary() {
 
 void DurnakAccountSummaryWindow::SaveSummaryToReportTable() {
   const QString path = QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb"));
-  if (!toolDatabase_.open(path, QString())) {
+  if (!toolDatabase_.openToolDatabase(path)) {
     context_.ui.message(QStringLiteral("数据库连接2失败:") + QDir::toNativeSeparators(path), this);
     return;
   }

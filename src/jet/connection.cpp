@@ -37,6 +37,12 @@ Connection::~Connection() { close(); }
 
 bool Connection::open(const QString& path, const QString& password) {
   Q_UNUSED(password);  // Access passwords do not encrypt: any password opens the file
+  return open(path, FileRole::Package);
+}
+
+bool Connection::openToolDatabase(const QString& path) { return open(path, FileRole::Tool); }
+
+bool Connection::open(const QString& path, FileRole role) {
   close();
   error_.clear();
   if (path.trimmed().isEmpty()) {
@@ -44,7 +50,7 @@ bool Connection::open(const QString& path, const QString& password) {
     return false;
   }
   const QString resolved = platform::resolve(path);
-  database_ = Database::open(resolved, &error_);
+  database_ = Database::open(resolved, role, &error_);
   if (!database_) return false;
   path_ = resolved;
   return true;

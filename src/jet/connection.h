@@ -12,6 +12,7 @@
 namespace jet {
 
 class Database;  // an opened file: its in-memory store and SQL session
+enum class FileRole;
 
 class Connection {
  public:
@@ -20,10 +21,14 @@ class Connection {
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
-  // Opens the Access file (the path may lack an extension). Opening an open
-  // connection on another file switches every record set bound to it. The
-  // password is accepted whatever it is: Access passwords do not encrypt.
+  // Opens a file of the package (the path may lack an extension): it is
+  // changed only by deleting rows in place. Opening an open connection on
+  // another file switches every record set bound to it. The password is
+  // accepted whatever it is: Access passwords do not encrypt.
   bool open(const QString& path, const QString& password = {});
+  // Opens the program's own tool database: writes go to the file as it is on
+  // disk, under its lock file, and replace it whole.
+  bool openToolDatabase(const QString& path);
   // Opens tables held in memory, without a file: changes stay in memory.
   bool openTables(const std::vector<TableData>& tables);
   bool isOpen() const;
@@ -40,6 +45,8 @@ class Connection {
   std::shared_ptr<Database> database() const;
 
  private:
+  bool open(const QString& path, FileRole role);
+
   std::shared_ptr<Database> database_;
   QString path_;
   QString error_;

@@ -1,17 +1,23 @@
-// Statements run in SQLite; the file follows. Deletes alone go to the file in
-// place (the writer keeps a copy first); any insert or update makes the whole
-// file be written anew beside the old one and renamed into place. Outside a
-// transaction that happens per statement, inside one at commit.
+// Statements run in SQLite; the file follows, as its role allows. A file of
+// the package only loses rows in place (the writer keeps a copy first). The
+// tool database is written anew whole beside the old file and renamed into
+// place, under its lock file and from the file as it is on disk at that
+// moment. Outside a transaction that happens per statement, inside one at
+// commit.
 #include "jet/database.h"
 
 #include <sqlite3.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <algorithm>
+#include <optional>
 
 #include "jet/jet_sql.h"
 #include "jet/jet_writer.h"
-#include "platform/paths.h"
 
 namespace jet {
 namespace {
@@ -76,6 +82,20 @@ bool skeleton(const QString& s, QString* key, std::vector<QString>* texts) {
   return true;
 }
 
+// The file's bytes as a digest: its size and time alone miss a change made
+// within the file system's time resolution.
+std::optional<QByteArray> fileDigest(const QString& path, QString* error) {
+  QFile file(path);
+  QCryptographicHash hash(QCryptographicHash::Sha1);
+  if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+    if (error)
+      *error =
+          QStringLiteral("无法读取 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
+    return std::nullopt;
+  }
+  return hash.result();
+}
+
 }  // namespace
 
 int ResultTable::columnIndex(const QString& name) const {
@@ -84,12 +104,11 @@ int ResultTable::columnIndex(const QString& name) const {
   return -1;
 }
 
-std::shared_ptr<Database> Database::open(const QString& path, QString* error) {
+std::shared_ptr<Database> Database::open(const QString& path, FileRole role, QString* error) {
   auto store = JetStore::open(path, error);
   if (!store) return nullptr;
   auto database = std::make_shared<Database>(std::move(store));
-  const QString programDir = QFileInfo(platform::programDirectory()).canonicalFilePath();
-  database->ownFile_ = !programDir.isEmpty() && database->path().startsWith(programDir + '/');
+  database->role_ = role;
   return database;
 }
 
@@ -100,7 +119,81 @@ Database::~Database() {
     QString ignored;
     rollback(&ignored);
   }
+  dropSelects();
+}
+
+void Database::dropSelects() {
   for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
+  selects_.clear();
+}
+
+bool Database::writeInPlaceOnly(QString* error) const {
+  *error = QStringLiteral("套装软件的数据库文件只能就地删除记录，不能改写：") +
+           QDir::toNativeSeparators(store_->path());
+  return false;
+}
+
+bool Database::lockToolFile(QString* error) {
+  const QString path = store_->path();
+  auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+  // A write holds the lock well under a second; an older one was left by a
+  // copy that died where its process cannot be looked up (another machine).
+  lock->setStaleLockTime(60000);
+  if (!lock->tryLock(10000)) {
+    const QString lockPath = QDir::toNativeSeparators(path + QStringLiteral(".lock"));
+    if (lock->error() == QLockFile::LockFailedError)
+      *error =
+          QStringLiteral("工具数据库正由另一个程序写入，请稍后再试（锁文件 %1）").arg(lockPath);
+    else if (lock->error() == QLockFile::PermissionError)
+      *error = QStringLiteral("无法建立锁文件 %1：没有写入权限").arg(lockPath);
+    else
+      *error = QStringLiteral("无法建立锁文件 %1").arg(lockPath);
+    return false;
+  }
+  lock_ = std::move(lock);
+  return true;
+}
+
+std::optional<bool> Database::readToolFileIfChanged(QString* error) {
+  const QString path = store_->path();
+  const std::optional<QByteArray> digest = fileDigest(path, error);
+  if (!digest) return std::nullopt;
+  if (*digest == diskDigest_) return false;
+  std::shared_ptr<JetStore> fresh = JetStore::reread(path, error);
+  if (!fresh) return std::nullopt;
+  dropSelects();
+  store_ = std::move(fresh);
+  diskDigest_ = *digest;
+  return true;
+}
+
+bool Database::lockToolFileAsOnDisk(QString* error) {
+  if (!lockToolFile(error)) return false;
+  if (readToolFileIfChanged(error).has_value()) return true;
+  unlockToolFile();
+  return false;
+}
+
+void Database::unlockToolFile() { lock_.reset(); }
+
+bool Database::commitToolFile(QString* error) {
+  if (!lockToolFile(error)) return false;
+  const std::optional<QByteArray> digest = fileDigest(store_->path(), error);
+  bool ok = digest.has_value();
+  if (ok && *digest != diskDigest_) {
+    // Another copy of the program saved while this transaction ran: the
+    // statements go again onto the file as that copy left it, so that both
+    // copies' rows survive.
+    sqlite(QStringLiteral("ROLLBACK"), nullptr);
+    store_->transactionEnded(false);
+    const std::vector<QString> journal = std::move(journal_);
+    journal_.clear();
+    ok = readToolFileIfChanged(error).has_value() && sqlite(QStringLiteral("BEGIN"), error);
+    for (std::size_t i = 0; ok && i < journal.size(); ++i) ok = run(journal[i], nullptr, error);
+  }
+  if (ok) ok = rewriteFile(error);
+  unlockToolFile();
+  return ok;
 }
 
 bool Database::sqlite(const QString& sql, QString* error) {
@@ -187,6 +280,10 @@ bool Database::rewriteFile(QString* error) {
   store_->releaseFile();
   const bool written = WriteDatabase(store_->path(), tables, error);
   store_->fileChanged(written);  // reopens the file, old or new
+  if (written && role_ == FileRole::Tool) {
+    const std::optional<QByteArray> digest = fileDigest(store_->path(), nullptr);
+    diskDigest_ = digest.value_or(QByteArray());
+  }
   return written;
 }
 
@@ -200,7 +297,7 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
   if (ids.rows == 0) return true;
 
   std::vector<RowLocation> locations;
-  bool located = store_->hasFile() && table.locationsValid && !ownFile_;
+  bool located = store_->hasFile() && table.locationsValid && role_ == FileRole::Package;
   for (int r = 0; r < ids.rows && located; ++r) {
     const qint64 rowid = ids.cell(r, 0)->i;
     if (rowid < 1 || rowid > static_cast<qint64>(table.locations.size()))
@@ -214,6 +311,7 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
           .arg(QString(table.name).replace('"', "\"\""),
                where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where);
   if (!store_->hasFile()) return sqlite(del, error);
+  if (role_ == FileRole::Package && !located) return writeInPlaceOnly(error);
 
   if (transaction_) {
     if (located) {
@@ -247,6 +345,25 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
 }
 
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
+  if (role_ != FileRole::Tool || !store_->hasFile() ||
+      statement.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+    return run(statement, rows, error);
+  if (transaction_) {
+    if (!run(statement, rows, error)) return false;
+    // Kept so that the commit can apply it again should another copy of the
+    // program change the file meanwhile.
+    journal_.push_back(statement);
+    return true;
+  }
+  // A write to the tool database starts from the file as it is on disk now
+  // and holds the lock until the new file is in place.
+  if (!lockToolFileAsOnDisk(error)) return false;
+  const bool ok = run(statement, rows, error);
+  unlockToolFile();
+  return ok;
+}
+
+bool Database::run(const QString& statement, ResultTable* rows, QString* error) {
   // Selects of one shape (a voucher's category, line after line) share one
   // translation and prepared statement; their texts are bound as parameters.
   auto bindAndStep = [&](CachedSelect& cached, const std::vector<QString>& texts) {
@@ -336,6 +453,7 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
       break;
   }
   if (!store_->hasFile()) return sqlite(translation->sql, error);
+  if (role_ == FileRole::Package) return writeInPlaceOnly(error);
   if (transaction_) {
     pendingRewrite_ = true;
     return sqlite(translation->sql, error);
@@ -354,11 +472,17 @@ bool Database::begin(QString* error) {
     *error = QStringLiteral("事务已经开始");
     return false;
   }
+  if (role_ == FileRole::Tool && store_->hasFile()) {
+    // Reads inside the transaction see the file as it is now.
+    if (!lockToolFileAsOnDisk(error)) return false;
+    unlockToolFile();
+  }
   if (!sqlite3_get_autocommit(store_->db())) {
     *error = QStringLiteral("另一个连接的事务尚未结束");
     return false;
   }
   if (!sqlite(QStringLiteral("BEGIN"), error)) return false;
+  journal_.clear();
   transaction_ = true;
   return true;
 }
@@ -373,7 +497,7 @@ bool Database::commit(QString* error) {
   bool written = true;
   if (store_->hasFile()) {
     if (pendingRewrite_) {
-      written = rewriteFile(error);
+      written = commitToolFile(error);
     } else if (!pendingDeletes_.empty() && !store_->fileUnchanged()) {
       *error = QStringLiteral("数据库文件已被其他程序修改，请重新打开后再删除");
       written = false;
@@ -389,6 +513,7 @@ bool Database::commit(QString* error) {
   }
   pendingRewrite_ = false;
   pendingDeletes_.clear();
+  journal_.clear();
   transaction_ = false;
   if (!written) {
     sqlite(QStringLiteral("ROLLBACK"), nullptr);
@@ -407,6 +532,7 @@ bool Database::rollback(QString* error) {
   }
   pendingRewrite_ = false;
   pendingDeletes_.clear();
+  journal_.clear();
   transaction_ = false;
   const bool ok = sqlite(QStringLiteral("ROLLBACK"), error);
   store_->transactionEnded(false);

@@ -1,20 +1,27 @@
 // An opened file as a connection sees it: its store, the SQL session on it,
-// and how changes reach the file (rows deleted in place, or the whole file
-// written anew on commit).
+// and how changes reach the file, which its role decides: a file of the
+// package only loses rows in place; the tool database is written anew whole.
 #pragma once
 
 #include <QString>
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "jet/jet_store.h"
 
+class QLockFile;
 struct sqlite3_stmt;
 
 namespace jet {
+
+enum class FileRole {
+  Package,  // a file of the bookkeeping package: rows deleted in place, nothing else
+  Tool,     // the program's own database: written whole under its lock file
+};
 
 // The rows of a select, held whole so that the count is exact and a later
 // statement on the same file cannot change what a record set shows.
@@ -44,7 +51,7 @@ struct ResultTable {
 class Database {
  public:
   // The database of the file at `path` (already resolved).
-  static std::shared_ptr<Database> open(const QString& path, QString* error);
+  static std::shared_ptr<Database> open(const QString& path, FileRole role, QString* error);
   // A database without a file (tests); changes stay in memory.
   explicit Database(std::shared_ptr<JetStore> store);
   ~Database();
@@ -67,11 +74,26 @@ class Database {
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
   bool sqlite(const QString& sql, QString* error);
+  bool run(const QString& statement, ResultTable* rows, QString* error);
+  bool writeInPlaceOnly(QString* error) const;
+  // The tool database's lock file, held while a write reads the file,
+  // applies its statements and puts the new file in place.
+  bool lockToolFile(QString* error);
+  void unlockToolFile();
+  // Reads the file anew when its bytes are not those the store holds;
+  // true when it did, nullopt when the file cannot be read.
+  std::optional<bool> readToolFileIfChanged(QString* error);
+  bool lockToolFileAsOnDisk(QString* error);
+  bool commitToolFile(QString* error);
+  void dropSelects();
 
   std::shared_ptr<JetStore> store_;
-  // Files beside the program are the tool's own: always written whole, never
-  // patched in place (and so never leave copies behind).
-  bool ownFile_ = false;
+  FileRole role_ = FileRole::Package;
+  std::unique_ptr<QLockFile> lock_;
+  // Digest of the file's bytes when the store last matched it; empty until
+  // this session has read or written the file under the lock.
+  QByteArray diskDigest_;
+  std::vector<QString> journal_;  // the writes of the open transaction
   bool transaction_ = false;
   bool pendingRewrite_ = false;
   std::map<StoredTable*, std::vector<RowLocation>> pendingDeletes_;

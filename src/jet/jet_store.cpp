@@ -163,6 +163,12 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
 
 void JetStore::clearCache() { cache().clear(); }
 
+std::shared_ptr<JetStore> JetStore::reread(const QString& path, QString* error) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  cache().remove_if([&](const CacheEntry& entry) { return entry.path == canonical; });
+  return open(path, error);
+}
+
 std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tables,
                                                QString* error) {
   std::shared_ptr<JetStore> store(new JetStore);

@@ -53,6 +53,10 @@ class JetStore {
                                               QString* error = nullptr);
   // Drops every cached store (tests, and after files are replaced).
   static void clearCache();
+  // The store of the file at `path` read anew from disk, whatever the cache
+  // holds: for a file another program may have replaced within the time
+  // resolution of its modification time.
+  static std::shared_ptr<JetStore> reread(const QString& path, QString* error = nullptr);
 
   QString path() const { return path_; }  // "" for a store without a file
   bool hasFile() const { return !path_.isEmpty(); }

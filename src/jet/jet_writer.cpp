@@ -713,13 +713,21 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables, QS
   }
   WriteHeader(file, now);
 
+  // Unbuffered, a failed write carries the system's reason (a full disk, no
+  // permission); it is taken before cancelling, which replaces it. A short
+  // write is continued: the next write reports why it stopped.
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly))
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
   for (std::uint32_t n = 0; n < file.pageCount(); ++n) {
-    if (out.write(reinterpret_cast<const char*>(file.page(n)), kPage) != kPage) {
+    const char* page = reinterpret_cast<const char*>(file.page(n));
+    qint64 written = 0;
+    for (qint64 part = 0; written < kPage; written += part)
+      if ((part = out.write(page + written, kPage - written)) <= 0) break;
+    if (written != kPage) {
+      const QString reason = out.errorString();
       out.cancelWriting();
-      return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));
+      return Fail(error, QString("无法写入 %1：%2").arg(path, reason));
     }
   }
   if (!out.commit()) return Fail(error, QString("无法写入 %1：%2").arg(path, out.errorString()));

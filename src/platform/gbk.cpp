@@ -11,7 +11,8 @@ namespace {
 // Converts with iconv, replacing what cannot be converted one input unit at a
 // time so a single odd character never loses the rest of the text.
 QByteArray convert(const char* to, const char* from, const QByteArray& input,
-                   size_t (*badUnit)(const char*, size_t), const QByteArray& replacement) {
+                   size_t (*badUnit)(const char*, size_t), const QByteArray& replacement,
+                   const QByteArray& (*replace)(const char*, size_t, const QByteArray&) = nullptr) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return {};
   QByteArray out;
@@ -28,9 +29,9 @@ QByteArray convert(const char* to, const char* from, const QByteArray& input,
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL (a truncated sequence at the end): skip one unit.
     size_t skip = std::min(inLeft, badUnit(in, inLeft));
+    out.append(replace ? replace(in, skip, replacement) : replacement);
     in += skip;
     inLeft -= skip;
-    out.append(replacement);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   char* outPtr = buffer;
@@ -53,6 +54,13 @@ size_t utf16Unit(const char* p, size_t left) {
 
 size_t oneByte(const char*, size_t) { return 1; }
 
+// Code page 936 wrote the euro sign as the single byte 0x80, which GB18030
+// never uses as a first byte.
+const QByteArray& euroFor0x80(const char* unit, size_t, const QByteArray& replacement) {
+  static const QByteArray euro("\xAC\x20", 2);  // U+20AC in UTF-16LE
+  return static_cast<unsigned char>(*unit) == 0x80 ? euro : replacement;
+}
+
 }  // namespace
 
 QByteArray toGbk(const QString& text) {
@@ -62,6 +70,17 @@ QByteArray toGbk(const QString& text) {
 
 QString fromGbk(const QByteArray& bytes) {
   QByteArray utf16 = convert("UTF-16LE", "GBK", bytes, oneByte, QByteArray("\xFD\xFF", 2));
+  return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
+}
+
+QByteArray toGb18030(const QString& text) {
+  QByteArray utf16(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+  return convert("GB18030", "UTF-16LE", utf16, utf16Unit, "?");
+}
+
+QString fromGb18030(const QByteArray& bytes) {
+  QByteArray utf16 =
+      convert("UTF-16LE", "GB18030", bytes, oneByte, QByteArray("\xFD\xFF", 2), euroFor0x80);
   return QString(reinterpret_cast<const QChar*>(utf16.constData()), utf16.size() / 2);
 }
 

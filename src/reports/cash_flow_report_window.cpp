@@ -66,7 +66,7 @@ CashFlowReportWindow::CashFlowReportWindow(common::AppContext& context, QWidget*
 
   const QString templateDir = QDir(context_.runDirectory).filePath(QStringLiteral("Template"));
   const QString databasePath = QDir(templateDir).filePath(QStringLiteral("data.mdb"));
-  if (!connection_.open(databasePath, {})) {
+  if (!connection_.openToolDatabase(databasePath)) {
     context_.ui.message(WithReason(QStringLiteral("数据库连接失败"), connection_.lastError()),
                         this);
     return;

@@ -96,6 +96,8 @@ bool FormulaEditorWindow::SaveReportFormulas() {
   }
   QString error;
   if (!reports::SaveReportFormulas(tool_, reportType_(), rows, &error)) {
+    // The reason (a full disk, no permission, another copy writing) on a
+    // second line: the save can be retried once it is dealt with.
     ui_.message(WithReason(QStringLiteral("设置失败"), error), this);
     return false;
   }

@@ -44,8 +44,8 @@ LedgerSummaryImportWindow::LedgerSummaryImportWindow(common::AppContext& context
 }
 
 bool LedgerSummaryImportWindow::OpenToolDatabase() {
-  return connection_.open(QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb")),
-                          {});
+  return connection_.openToolDatabase(
+      QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb")));
 }
 
 void LedgerSummaryImportWindow::resizeEvent(QResizeEvent* event) {

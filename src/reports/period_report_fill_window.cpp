@@ -54,8 +54,8 @@ PeriodReportFillWindow::PeriodReportFillWindow(common::AppContext& context, QWid
   connect(save, &QPushButton::clicked, this, [this] { SaveReportWorkbook(); });
   connect(exit, &QPushButton::clicked, this, [this] { reject(); });
 
-  if (!connection_.open(QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb")),
-                        {})) {
+  if (!connection_.openToolDatabase(
+          QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb")))) {
     context_.ui.message(WithReason(QStringLiteral("数据库连接失败"), connection_.lastError()),
                         this);
     return;

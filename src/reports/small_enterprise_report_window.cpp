@@ -150,7 +150,7 @@ void SmallEnterpriseReportWindow::InitSmallEnterpriseReportWindow() {
   installDir_ = context_.durnakInstallDir;
   typeBox_->setCurrentIndex(0);
   modeBox_->setCurrentIndex(0);
-  if (!tool_.open(platform::resolve(context_.runDirectory + "Template/data.mdb")))
+  if (!tool_.openToolDatabase(platform::resolve(context_.runDirectory + "Template/data.mdb")))
     context_.ui.message(WithReason(QStringLiteral("失败_data"), tool_.lastError()), this);
   LoadReportTemplateByType();
   LayOut();

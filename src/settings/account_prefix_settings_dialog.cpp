@@ -66,7 +66,7 @@ AccountPrefixSettingsDialog::AccountPrefixSettingsDialog(common::AppContext& con
 }
 
 void AccountPrefixSettingsDialog::LoadPrefixSettings() {
-  if (!connection_.open(QDir(context_.runDirectory).filePath("Template/data.mdb"), {})) {
+  if (!connection_.openToolDatabase(QDir(context_.runDirectory).filePath("Template/data.mdb"))) {
     context_.ui.message("数据库连接失败", this);
     return;
   }
@@ -92,6 +92,7 @@ bool AccountPrefixSettingsDialog::SavePrefixSettings() {
   const QString fundIncome = fundIncomeBox_->text();
 
   bool stored = false;
+  QString reason;
   if (connection_.isOpen()) {
     records_.bind(connection_);
     // An update of an empty table would store nothing: the row is inserted.
@@ -108,10 +109,15 @@ bool AccountPrefixSettingsDialog::SavePrefixSettings() {
                     ",会计账基金收入科目前缀=" + text::sqlQuote(fundIncome);
     // The engine writes the file whole and renames it into place.
     stored = records_.open(statement);
+    reason = records_.lastError();
     records_.close();
   }
   if (!stored) {
-    context_.ui.message("设置失败!", this);
+    // The reason (a full disk, no permission, another copy writing) on a
+    // second line: the save can be retried once it is dealt with.
+    context_.ui.message(
+        reason.isEmpty() ? QStringLiteral("设置失败!") : QStringLiteral("设置失败!\n") + reason,
+        this);
     return false;
   }
   context_.publicExpensePrefix = publicExpense;

@@ -21,7 +21,7 @@ QString unquote(QString value) {
 std::optional<IniFile> IniFile::load(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QString text = platform::fromGbk(file.readAll());
+  const QString text = platform::fromGb18030(file.readAll());
   if (file.error() != QFile::NoError) return std::nullopt;
 
   IniFile ini;
@@ -80,21 +80,31 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
   s->entries.emplace_back(key, value);
 }
 
-bool IniFile::save(const QString& path) const {
+bool IniFile::save(const QString& path, QString* error) const {
   QString text;
   for (const auto& s : sections_) {
     text += '[' + s.name + "]\r\n";
     for (const auto& [k, v] : s.entries) text += k + '=' + v + "\r\n";
   }
+  // Unbuffered, a failed write carries the system's reason (a full disk, no
+  // permission); it is taken before cancelling, which replaces it. A short
+  // write is continued: the next write reports why it stopped.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = platform::toGbk(text);
-  // The flush reports a short write that commit() alone would not.
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
+  auto fail = [&] {
+    if (error) *error = file.errorString();
+    return false;
+  };
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
+  const QByteArray bytes = platform::toGb18030(text);
+  qint64 written = 0;
+  for (qint64 n = 0; written < bytes.size(); written += n)
+    if ((n = file.write(bytes.constData() + written, bytes.size() - written)) <= 0) break;
+  if (written != bytes.size()) {
+    fail();
     file.cancelWriting();
     return false;
   }
-  return file.commit();
+  return file.commit() || fail();
 }
 
 }  // namespace settings

@@ -1,6 +1,8 @@
-// An INI file in GBK as the package's profile functions kept them: sections in
-// file order, "key=value" lines. Saving writes the whole file beside the old
-// one and renames it into place, so a failed save leaves the old file intact.
+// An INI file as the package's profile functions kept them (sections in file
+// order, "key=value" lines), in GB18030: GBK's bytes for every GBK character
+// and room for any other a path may hold. Saving writes the whole file beside
+// the old one and renames it into place, so a failed save leaves the old file
+// intact.
 #pragma once
 
 #include <QString>
@@ -23,7 +25,8 @@ class IniFile {
   QString value(const QString& section, const QString& key) const;
   void setValue(const QString& section, const QString& key, const QString& value);
 
-  bool save(const QString& path) const;
+  // `error`, when given, receives the system's reason for a failure.
+  bool save(const QString& path, QString* error = nullptr) const;
 
  private:
   struct Section {

@@ -65,8 +65,12 @@ void InstallDirDialog::LoadInstallDirSetting() {
 
 bool InstallDirDialog::SaveInstallDirSetting() {
   const QString stored = StoredInstallDir(directoryBox_->text());
-  if (!WriteInstallDir(context_.runDirectory, edition_, stored)) {
-    context_.ui.message("设置失败！", this);
+  QString reason;
+  if (!WriteInstallDir(context_.runDirectory, edition_, stored, &reason)) {
+    // The reason on a second line: the user can deal with it and save again.
+    context_.ui.message(
+        reason.isEmpty() ? QStringLiteral("设置失败！") : QStringLiteral("设置失败！\n") + reason,
+        this);
     return false;
   }
   context_.ui.message("设置成功，请重新运行软件！", this);

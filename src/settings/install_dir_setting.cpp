@@ -73,16 +73,19 @@ QString StoredInstallDir(const QString& typed) {
 QString InstallDirVariable(const QString& stored) { return stored + QDir::separator(); }
 
 bool WriteInstallDir(const QString& runDirectory, const InstallDirEdition& edition,
-                     const QString& stored) {
+                     const QString& stored, QString* error) {
   const QString path = iniPath(runDirectory, edition);
   IniFile ini;
   if (QFileInfo::exists(path)) {
     auto existing = IniFile::load(path);
-    if (!existing) return false;  // unreadable: do not replace what we cannot keep
+    if (!existing) {  // unreadable: do not replace what we cannot keep
+      if (error) *error = QStringLiteral("无法读取 ") + QDir::toNativeSeparators(path);
+      return false;
+    }
     ini = *existing;
   }
   ini.setValue(edition.section, kInstallDirKey, stored);
-  return ini.save(path);
+  return ini.save(path, error);
 }
 
 QStringList SearchRoots() {

@@ -36,8 +36,9 @@ QString StoredInstallDir(const QString& typed);
 QString InstallDirVariable(const QString& stored);
 // Writes the key into the edition's section, keeping whatever else the file
 // holds; the old file stays in place until the new one is complete.
+// `error`, when given, receives the reason for a failure.
 bool WriteInstallDir(const QString& runDirectory, const InstallDirEdition& edition,
-                     const QString& stored);
+                     const QString& stored, QString* error = nullptr);
 
 // The folders the search walks: drives c: to i: on Windows; elsewhere the
 // places where Windows disks and copied package folders live.

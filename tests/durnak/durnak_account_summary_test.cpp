@@ -281,7 +281,7 @@ TEST_F(ReportTableSaveTest, ReplacesTheTableWithTheGridRows) {
   AddRow({"301", "基金", "贷"});
   AddRow({"", "", "", "", "", "", "1,000.25", "", ""});
   jet::Connection tool;
-  ASSERT_TRUE(tool.open(path));
+  ASSERT_TRUE(tool.openToolDatabase(path));
   const ReportTableSave saved =
       SaveSummaryToReportTable(tool, grid, ReportPeriodText("2013", "03"));
   EXPECT_TRUE(saved.saved);
@@ -311,7 +311,7 @@ TEST_F(ReportTableSaveTest, ReplacesTheTableWithTheGridRows) {
 
 TEST_F(ReportTableSaveTest, EmptyGridEmptiesTheTable) {
   jet::Connection tool;
-  ASSERT_TRUE(tool.open(path));
+  ASSERT_TRUE(tool.openToolDatabase(path));
   EXPECT_TRUE(SaveSummaryToReportTable(tool, grid, ReportPeriodText("", "12")).saved);
   EXPECT_EQ(Stored().size(), 1u);
 }
@@ -323,7 +323,7 @@ TEST_F(ReportTableSaveTest, FailedSaveKeepsTheOldRows) {
   AddRow({"", "长", "借", "2.00"});
   grid.setCellText(2, 0, tooLong);
   jet::Connection tool;
-  ASSERT_TRUE(tool.open(path));
+  ASSERT_TRUE(tool.openToolDatabase(path));
   const ReportTableSave saved =
       SaveSummaryToReportTable(tool, grid, ReportPeriodText("2013", "12"));
   EXPECT_FALSE(saved.saved);

@@ -12,11 +12,12 @@
 #include "jet/connection.h"
 #include "jet/day_number.h"
 #include "jet/jet_store.h"
+#include "support/test_data.h"
 
 namespace jet {
 namespace {
 
-const QString kCorpus = QStringLiteral(ORVESSA_TESTDATA_DIR "/access-corpus");
+const QString kCorpus = testsupport::TestDataPath("access-corpus");
 
 // RFC 4180 records: quoted fields may hold commas, quotes (doubled) and newlines.
 std::vector<std::vector<QString>> parseCsv(const QString& text) {
@@ -70,6 +71,7 @@ bool sameNumber(const QString& expected, double actual) {
 }
 
 TEST(CorpusTest, EveryTableReadsAsMdbExportPrintsIt) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus");
   const QStringList files = QDir(kCorpus).entryList({"*.mdb"}, QDir::Files, QDir::Name);
   ASSERT_FALSE(files.isEmpty()) << "no corpus at " << kCorpus.toStdString();
   int tablesChecked = 0;
@@ -142,6 +144,7 @@ namespace {
 // A copy of a corpus file whose text bytes are replaced by GBK ones of the
 // same length must read as that Chinese text.
 TEST(CorpusTest, Jet3TextIsReadAsChinese) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/testV1997.mdb");
   QFile source(kCorpus + "/testV1997.mdb");
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   QByteArray bytes = source.readAll();

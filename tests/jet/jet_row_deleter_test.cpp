@@ -18,13 +18,14 @@
 #include "jet/jet_format.h"
 #include "jet/jet_writer.h"
 #include "support/access_check.h"
+#include "support/test_data.h"
 
 namespace jet {
 namespace {
 
 using namespace jet::format;
 
-const QString kCorpus = QString(ORVESSA_TESTDATA_DIR) + "/access-corpus/";
+const QString kCorpus = testsupport::TestDataPath("access-corpus/");
 
 QString Export(const QString& file, const QString& table) {
   QProcess process;
@@ -252,6 +253,7 @@ class JetRowDeleterTest : public ::testing::Test {
 };
 
 TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus");
   const struct {
     const char* file;
     const char* table;
@@ -329,6 +331,7 @@ TEST_F(JetRowDeleterTest, DeletedRowsAreGoneAndEverythingElseReadsAsBefore) {
 }
 
 TEST_F(JetRowDeleterTest, EncodedFileStaysReadable) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/db97-enc.mdb");
   const QString file = copyOf("db97-enc.mdb");
   const QString before = Export(file, "Table1");
   const TableState state = ReadTable(file, "Table1");
@@ -341,6 +344,7 @@ TEST_F(JetRowDeleterTest, EncodedFileStaysReadable) {
 }
 
 TEST_F(JetRowDeleterTest, EachDeleteKeepsItsOwnCopyWhereNoYearListingSeesIt) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/delTestV2000.mdb");
   const QString file = copyOf("delTestV2000.mdb");
   const QByteArray original = ReadAll(file);
   const TableState state = ReadTable(file, "Table");
@@ -398,6 +402,7 @@ TEST_F(JetRowDeleterTest, RefusedAttemptsChangeNothingAndKeepNoCopy) {
 }
 
 TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/indexTestV2000.mdb");
   const QString file = copyOf("indexTestV2000.mdb");
   const QByteArray original = ReadAll(file);
   const TableState table1 = ReadTable(file, "Table1");
@@ -427,6 +432,7 @@ TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
 }
 
 TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/indexTestV2000.mdb");
   // The corpus indexes of both versions are single leaves; split one into
   // two leaves under a node, as the engine does for larger tables, and
   // delete through it: with an entry for each leaf, and with the second

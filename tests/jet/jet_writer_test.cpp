@@ -212,10 +212,37 @@ TEST_F(JetWriterTest, ToolDatabaseHoldsItsTablesAndThePrefixRow) {
   EXPECT_EQ(Export(file, "tbl_system").count('\n'), 1);
 }
 
-TEST_F(JetWriterTest, BuildPlacesTheToolDatabaseBesideTheProgram) {
-  const QString shipped = QString(ORVESSA_BINARY_DIR) + "/bin/Template/data.mdb";
-  ASSERT_TRUE(QFileInfo::exists(shipped));
-  EXPECT_TRUE(Export(shipped, "tbl_system").endsWith("1,\"401\",\"405\",\"501\",\"505\"\n"));
+// The build writes the tool database to a staging folder and copies it
+// beside the program only where none is there: a rebuild never resets the
+// user's prefixes, reconciliation rows and formulas.
+TEST_F(JetWriterTest, BuildPlacesTheToolDatabaseOnlyWhereNoneIs) {
+  const QString staged = QString(ORVESSA_BINARY_DIR) + "/staged/Template/data.mdb";
+  ASSERT_TRUE(QFileInfo::exists(staged));
+  EXPECT_TRUE(Export(staged, "tbl_system").endsWith("1,\"401\",\"405\",\"501\",\"505\"\n"));
+  EXPECT_TRUE(QFileInfo::exists(QString(ORVESSA_BINARY_DIR) + "/bin/Template/data.mdb"));
+
+  // The build's copy step, on a run directory with the user's file and on
+  // one without.
+  auto place = [&](const QString& target) {
+    QProcess cmake;
+    cmake.start("cmake", {"-DSOURCE=" + staged, "-DTARGET=" + target, "-P",
+                          QString(ORVESSA_SOURCE_DIR) + "/Template/copy_if_missing.cmake"});
+    cmake.waitForFinished(60000);
+    EXPECT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
+  };
+  auto bytes = [](const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QString live = path("run/Template/data.mdb");
+  QDir().mkpath(path("run/Template"));
+  ASSERT_TRUE(WriteToolDatabase(live, nullptr, AccountPrefixes{"4011", "4051", "5011", "5051"}));
+  const QByteArray users = bytes(live);
+  place(live);
+  EXPECT_EQ(bytes(live), users);
+  const QString fresh = path("new/Template/data.mdb");
+  place(fresh);
+  EXPECT_EQ(bytes(fresh), bytes(staged));
 }
 
 }  // namespace

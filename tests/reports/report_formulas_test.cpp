@@ -25,7 +25,7 @@ class ReportFormulasTest : public ::testing::Test {
                       {"报表名称", "利润表"},
                       {"科目方向", "贷方"}})
             .write(path));
-    ASSERT_TRUE(tool.open(path));
+    ASSERT_TRUE(tool.openToolDatabase(path));
   }
 
   // What the file holds after the save, read by an independent reader.

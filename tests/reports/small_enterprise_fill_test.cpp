@@ -103,7 +103,7 @@ class SmallEnterpriseFillTest : public ::testing::Test {
                       {"报表名称", "利润表"},
                       {"科目方向", "借"}})
             .write(toolPath));
-    ASSERT_TRUE(tool.open(toolPath));
+    ASSERT_TRUE(tool.openToolDatabase(toolPath));
     ASSERT_TRUE(year.open(yearPath));
   }
 

@@ -11,6 +11,14 @@
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#endif
+
 using settings::AccountPrefixSettingsDialog;
 using testsupport::ScriptedUi;
 
@@ -121,3 +129,34 @@ TEST(AccountPrefixSettingsDialog, SaveIntoEmptyTableInsertsTheRow) {
   EXPECT_EQ(box(again, "编辑框1"), "501");
   EXPECT_EQ(env.context.publicExpensePrefix, "501");
 }
+
+#ifdef Q_OS_UNIX
+// A save that cannot be written (here the file size limit stands for a full
+// disk) keeps the dialog's message and adds the system's reason below it.
+TEST(AccountPrefixSettingsDialog, AFailedSaveSaysWhy) {
+  Env env;
+  const QString path = toolDatabase(env);
+  ASSERT_TRUE(fixtures::ToolDatabase().write(path));
+  AccountPrefixSettingsDialog dialog(env.context);
+  typeBoxes(dialog, {"5099", "505", "401", "405"});
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 8192;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool stored = dialog.SavePrefixSettings();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_FALSE(stored);
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  const QStringList lines = env.ui.messages[0].split('\n');
+  ASSERT_EQ(lines.size(), 2) << env.ui.messages[0].toStdString();
+  EXPECT_EQ(lines[0], "设置失败!");
+  EXPECT_TRUE(lines[1].contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << lines[1].toStdString();
+  EXPECT_EQ(column(path, "会计账公共支出科目前缀"), QStringList({"501"}));
+}
+#endif

@@ -11,7 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #endif
 
 using namespace settings;
@@ -70,6 +72,16 @@ TEST(IniFile, SaveWritesGbkAndKeepsOtherContent) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"palvex.ini"}));
 }
 
+// An install path with characters outside GBK is stored as typed, not as "?".
+TEST(IniFile, PathsOutsideGbkSurviveASave) {
+  QTemporaryDir dir;
+  for (const QString path : {QStringLiteral("D:\\회계\\장부"), QStringLiteral("E:\\かな\\カナ"),
+                             QStringLiteral("F:\\账本😀")}) {
+    ASSERT_TRUE(WriteInstallDir(dir.path(), durnakEdition(), path));
+    EXPECT_EQ(ReadInstallDir(dir.path(), durnakEdition()), path);
+  }
+}
+
 TEST(IniFile, SaveUnderExactNameBesideCaseVariant) {
   QTemporaryDir dir;
   writeGbk(dir.filePath("durnak.ini"), "[vantorodurnak安装目录设置]\n安装目录=x\n");
@@ -91,11 +103,14 @@ TEST(IniFile, FailedSaveLosesNothing) {
   struct rlimit small = saved;
   small.rlim_cur = 16;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool saved_ok = WriteInstallDir(dir.path(), palvexEdition(), QString(200, 'x'));
+  QString reason;
+  const bool saved_ok = WriteInstallDir(dir.path(), palvexEdition(), QString(200, 'x'), &reason);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_FALSE(saved_ok);
+  EXPECT_TRUE(reason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+      << reason.toStdString();
   EXPECT_EQ(readBytes(path), platform::toGbk(original));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"palvex.ini"}));
 }

@@ -94,7 +94,12 @@ TEST(InstallDirDialog, FailedSaveKeepsDialogOpen) {
   dialog.show();
   box(dialog)->setText("E:\\New");
   EXPECT_FALSE(dialog.SaveInstallDirSetting());
-  EXPECT_EQ(env.ui.messages, QStringList({"设置失败！"}));
+  // The reason, naming the file, on a second line.
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  const QStringList lines = env.ui.messages[0].split('\n');
+  ASSERT_EQ(lines.size(), 2) << env.ui.messages[0].toStdString();
+  EXPECT_EQ(lines[0], "设置失败！");
+  EXPECT_TRUE(lines[1].contains("palvex.ini")) << lines[1].toStdString();
   EXPECT_TRUE(dialog.isVisible());
   EXPECT_EQ(env.reinitialised, 0);
   EXPECT_EQ(env.context.palvexInstallDir, "D:\\Acct" + QString(QDir::separator()));

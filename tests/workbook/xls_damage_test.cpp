@@ -6,6 +6,7 @@
 #include "biff_fixture.h"
 #include "printers.h"
 #include "workbook/cell_text.h"
+#include "support/test_data.h"
 #include "workbook/read_workbook.h"
 
 namespace workbook {
@@ -217,7 +218,8 @@ TEST(XlsReaderTest, ReadsPrintTitlesOfEitherNaming) {
 
 // Cut or scrambled corpus files end in an error or a workbook, never a crash or a hang.
 TEST(XlsReaderTest, SurvivesCutAndScrambledFiles) {
-  const QDir dir(QStringLiteral(ORVESSA_TESTDATA_DIR "/xls-corpus"));
+  SKIP_WITHOUT_TEST_DATA("xls-corpus");
+  const QDir dir(testsupport::TestDataPath("xls-corpus"));
   for (const QString& name : dir.entryList({QStringLiteral("*.xls")}, QDir::Files)) {
     QFile f(dir.filePath(name));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -10,6 +10,7 @@
 
 #include "printers.h"
 #include "python_reader.h"
+#include "support/test_data.h"
 #include "workbook/excel_tables.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
@@ -17,12 +18,14 @@
 namespace workbook {
 namespace {
 
-QString CorpusDir() { return QStringLiteral(ORVESSA_TESTDATA_DIR "/xls-corpus"); }
+QString CorpusDir() { return testsupport::TestDataPath("xls-corpus"); }
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> files;
   for (const QString& name : QDir(CorpusDir()).entryList({QStringLiteral("*.xls")}, QDir::Files))
     files.push_back(name.toStdString());
+  // Without the corpus one case stands for it, to be skipped with the reason.
+  if (files.empty()) files.push_back("missing");
   return files;
 }
 
@@ -60,6 +63,8 @@ class XlsCorpusTest : public ::testing::TestWithParam<std::string> {};
 // Every file of the corpus reads as xlrd reads it: sheets, values, merges and
 // the formatting a sheet view shows.
 TEST_P(XlsCorpusTest, AgreesWithXlrd) {
+  SKIP_WITHOUT_TEST_DATA("xls-corpus");
+  SKIP_WITHOUT_TEST_DATA("xls-corpus/" + QString::fromStdString(GetParam()));
   const QString path = CorpusDir() + u'/' + QString::fromStdString(GetParam());
   const ReadResult r = ReadWorkbook(path);
   ASSERT_TRUE(r.ok()) << r.error.toStdString();
@@ -159,6 +164,8 @@ TEST_P(XlsCorpusTest, AgreesWithXlrd) {
 
 // What a template goes through: read from .xls, saved by our writer, read again.
 TEST_P(XlsCorpusTest, SurvivesSavingAsXlsx) {
+  SKIP_WITHOUT_TEST_DATA("xls-corpus");
+  SKIP_WITHOUT_TEST_DATA("xls-corpus/" + QString::fromStdString(GetParam()));
   const ReadResult original = ReadWorkbookBytes(CorpusBytes(QString::fromStdString(GetParam())));
   ASSERT_TRUE(original.ok()) << original.error.toStdString();
   QTemporaryDir dir;
@@ -261,6 +268,7 @@ namespace {
 
 // The built-in print-titles name: column A and row 1 of the third sheet.
 TEST(XlsReaderTest, ReadsPrintTitles) {
+  SKIP_WITHOUT_TEST_DATA("xls-corpus/namesdemo.xls");
   const ReadResult r = ReadWorkbookBytes(CorpusBytes(QStringLiteral("namesdemo.xls")));
   ASSERT_TRUE(r.ok()) << r.error.toStdString();
   const PageSetup& page = r.workbook.sheet(2).page;

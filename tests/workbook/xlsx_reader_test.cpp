@@ -9,6 +9,7 @@
 
 #include "printers.h"
 #include "workbook/cell_text.h"
+#include "support/test_data.h"
 #include "workbook/excel_tables.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
@@ -298,16 +299,16 @@ TEST(XlsxReaderTest, ChoosesTheReaderByContentNotName) {
   ASSERT_TRUE(r.ok()) << r.error.toStdString();
   EXPECT_EQ(r.workbook.sheet(0).cell(0, 0)->text, QStringLiteral("内容"));
 
-  const QString xlsNamedXlsx = dir.filePath(QStringLiteral("report.xlsx"));
-  ASSERT_TRUE(
-      QFile::copy(QStringLiteral(ORVESSA_TESTDATA_DIR "/xls-corpus/report-zh.xls"), xlsNamedXlsx));
-  r = ReadWorkbook(xlsNamedXlsx);
-  ASSERT_TRUE(r.ok()) << r.error.toStdString();
-  EXPECT_EQ(r.workbook.sheet(0).name(), QStringLiteral("月报"));
-
   r = ReadWorkbook(dir.filePath(QStringLiteral("missing.xls")));
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.error.contains(QStringLiteral("missing.xls"))) << r.error.toStdString();
+
+  SKIP_WITHOUT_TEST_DATA("xls-corpus/report-zh.xls");
+  const QString xlsNamedXlsx = dir.filePath(QStringLiteral("report.xlsx"));
+  ASSERT_TRUE(QFile::copy(testsupport::TestDataPath("xls-corpus/report-zh.xls"), xlsNamedXlsx));
+  r = ReadWorkbook(xlsNamedXlsx);
+  ASSERT_TRUE(r.ok()) << r.error.toStdString();
+  EXPECT_EQ(r.workbook.sheet(0).name(), QStringLiteral("月报"));
 }
 
 // Numbers no spreadsheet writes: sizes, margins and positions come back within
