@@ -22,6 +22,7 @@
 
 #include "workbook/excel_tables.h"
 #include "workbook/read_workbook.h"
+#include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
 
 namespace workbook {
@@ -163,25 +164,6 @@ QByteArray Serialize(const pugi::xml_document& doc) {
   } writer;
   doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return writer.bytes;
-}
-
-QString ResolveTarget(const QString& base, const QString& target) {
-  if (target.startsWith(u'/')) return target.mid(1);
-  QStringList parts = base.split(u'/');
-  parts.removeLast();
-  for (const QString& p : target.split(u'/')) {
-    if (p == u"..") {
-      if (!parts.isEmpty()) parts.removeLast();
-    } else if (p != u".") {
-      parts << p;
-    }
-  }
-  return parts.join(u'/');
-}
-QString RelsName(const QString& part) {
-  const int slash = int(part.lastIndexOf(u'/'));
-  return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
-         QStringLiteral(".rels");
 }
 
 QString NumberText(double n) { return QString::number(n, 'g', QLocale::FloatingPointShortest); }

@@ -119,27 +119,6 @@ bool BoolAttr(const pugi::xml_node& n, const char* name, bool fallback = false) 
   return v == "1" || v == "true";
 }
 
-// Part names in relationships are relative to the source part's folder.
-QString ResolveTarget(const QString& base, const QString& target) {
-  if (target.startsWith(u'/')) return target.mid(1);
-  QStringList parts = base.split(u'/');
-  parts.removeLast();
-  for (const QString& p : target.split(u'/')) {
-    if (p == u"..") {
-      if (!parts.isEmpty()) parts.removeLast();
-    } else if (p != u".") {
-      parts << p;
-    }
-  }
-  return parts.join(u'/');
-}
-
-QString RelsName(const QString& part) {
-  const int slash = int(part.lastIndexOf(u'/'));
-  return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
-         QStringLiteral(".rels");
-}
-
 std::map<QString, QString> ReadRelationships(const Package& zip, const QString& part) {
   std::map<QString, QString> targets;
   pugi::xml_document doc;
@@ -828,6 +807,26 @@ ReadResult ReadXlsx(const QByteArray& bytes) {
     if (sheet >= 0) ReadPrintTitles(Text(n), result.workbook.sheet(sheet).page);
   });
   return result;
+}
+
+QString ResolveTarget(const QString& base, const QString& target) {
+  if (target.startsWith(u'/')) return target.mid(1);
+  QStringList parts = base.split(u'/');
+  parts.removeLast();
+  for (const QString& p : target.split(u'/')) {
+    if (p == u"..") {
+      if (!parts.isEmpty()) parts.removeLast();
+    } else if (p != u".") {
+      parts << p;
+    }
+  }
+  return parts.join(u'/');
+}
+
+QString RelsName(const QString& part) {
+  const int slash = int(part.lastIndexOf(u'/'));
+  return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) +
+         QStringLiteral(".rels");
 }
 
 }  // namespace workbook
