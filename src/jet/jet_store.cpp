@@ -13,6 +13,7 @@
 #include <list>
 
 #include "jet/day_number.h"
+#include "jet/engine_probe.h"
 
 namespace jet {
 namespace {
@@ -542,6 +543,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   table.locationsValid = true;
   table.indexedColumns.clear();
   initAutoNumber(table);
+  if (Probe().tableLoaded) Probe().tableLoaded(path_, table.name);
   return true;
 }
 
