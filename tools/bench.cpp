@@ -10,8 +10,6 @@
 //
 // --books keeps the generated books in DIR and reuses them on the next run.
 // Without --lines the dump uses the demo books.
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QDate>
 #include <QDir>
@@ -422,11 +420,16 @@ int RunWindow(int index, const Books& b) {
   Shown warm;
   w.build(b, 1, {}, warm);
   const double warmMs = t.nsecsElapsed() / 1e6;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
+  // The high-water mark of this process's own memory: getrusage would report
+  // the parent's, as the kernel carries it across fork and exec.
+  double peakMb = 0;
+  QFile status("/proc/self/status");
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:")) peakMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
   for (const auto& [path, table] : loaded)
     std::printf("T\t%s\t%s\n", qPrintable(path), qPrintable(table));
-  std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\n", coldMs, warmMs, slowest, usage.ru_maxrss / 1024.0);
+  std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\n", coldMs, warmMs, slowest, peakMb);
   return 0;
 }
 
