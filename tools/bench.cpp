@@ -403,17 +403,27 @@ int RunWindow(int index, const Books& b) {
   const Window& w = Windows()[size_t(index)];
   std::set<std::pair<QString, QString>> loaded;
   double slowest = 0;
-  jet::Probe().tableLoaded = [&](const QString& path, const QString& table) {
+  // BENCH_TRACE=ms lists every statement that took longer, for finding the slow ones.
+  const double trace = qEnvironmentVariable("BENCH_TRACE", "-1").toDouble();
+  jet::Probe().tableLoaded = [&](const QString& path, const QString& table, qint64 ns) {
     loaded.insert({path, table});
+    if (trace >= 0 && ns / 1e6 >= trace)
+      std::fprintf(stderr, "%8.1f ms  load %s\n", ns / 1e6, qPrintable(table));
   };
+  if (trace >= 0)
+    jet::Probe().statementRun = [trace](const QString& sql, qint64 ns) {
+      if (ns / 1e6 >= trace) std::fprintf(stderr, "%8.1f ms  %s\n", ns / 1e6, qPrintable(sql));
+    };
   Shown cold;
   if (!w.build(b, 0, {}, cold)) {
     std::fprintf(stderr, "%s: cannot open the books\n", w.name);
     return 1;
   }
   const double coldMs = gProcessClock.nsecsElapsed() / 1e6;
-  jet::Probe().statementRun = [&](const QString&, qint64 ns) {
+  jet::Probe().statementRun = [&](const QString& sql, qint64 ns) {
     slowest = std::max(slowest, ns / 1e6);
+    if (trace >= 0 && ns / 1e6 >= trace)
+      std::fprintf(stderr, "%8.1f ms  warm  %s\n", ns / 1e6, qPrintable(sql));
   };
   QElapsedTimer t;
   t.start();

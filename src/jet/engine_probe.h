@@ -8,8 +8,8 @@
 namespace jet {
 
 struct EngineProbe {
-  // A table was read from its file into memory.
-  std::function<void(const QString& path, const QString& table)> tableLoaded;
+  // A table was read from its file into memory, in that wall time.
+  std::function<void(const QString& path, const QString& table, qint64 nanoseconds)> tableLoaded;
   // A statement ran through a record set: its text and wall time.
   std::function<void(const QString& statement, qint64 nanoseconds)> statementRun;
 };

@@ -178,7 +178,8 @@ class Translator {
   bool translateExpressionUntilEnd(QString* out);
   bool translateToken(QString* out);
   std::optional<QString> literalFor(const StoredColumn& column, std::size_t* at);
-  void noteFilter(const QString& column, bool prefix);
+  enum class FilterKind { Equal, Prefix, Range };
+  void noteFilter(const QString& column, FilterKind kind);
   void appendPiece(QString* out, const QString& piece);
 
   std::optional<Translation> select();
@@ -192,7 +193,14 @@ class Translator {
   JetStore& store_;
   QString& error_;
   std::vector<StoredTable*> tables_;                     // tables of the statement, for indexes
-  std::vector<std::pair<QString, bool>> filterColumns_;  // column, matched by prefix
+  struct Filter {
+    QString column;
+    FilterKind kind;
+    bool topLevel;  // a term of the where clause's and, outside any brackets
+  };
+  std::vector<Filter> filters_;
+  int depth_ = 0;           // open brackets
+  bool topLevelOr_ = false;  // the where clause is an or of terms
   QString orderColumn_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
@@ -216,8 +224,8 @@ StoredTable* Translator::tableNamed(const Token& tok) {
   return table;
 }
 
-void Translator::noteFilter(const QString& column, bool prefix) {
-  filterColumns_.push_back({column, prefix});
+void Translator::noteFilter(const QString& column, FilterKind kind) {
+  filters_.push_back({column, kind, depth_ == 0});
 }
 
 // One token (or a like/date construct) of an expression, select list or
@@ -244,6 +252,8 @@ bool Translator::translateToken(QString* out) {
     }
     case Tok::Op: {
       ++pos_;
+      if (tok.text == QLatin1String("(")) ++depth_;
+      if (tok.text == QLatin1String(")")) --depth_;
       if (tok.text == QLatin1String("!=")) return fail(QStringLiteral("不支持的运算符 !="));
       if (tok.text == QLatin1String("&"))
         appendPiece(out, QStringLiteral("||"));
@@ -308,6 +318,7 @@ bool Translator::translateToken(QString* out) {
         appendPiece(out, QStringLiteral(","));
       }
     } else {
+      if (lower == QLatin1String("or") && depth_ == 0) topLevelOr_ = true;
       if (lower == QLatin1String("order")) inOrderBy_ = true;
       if (lower == QLatin1String("where") || lower == QLatin1String("group") ||
           lower == QLatin1String("having"))
@@ -350,14 +361,16 @@ bool Translator::translateToken(QString* out) {
     return true;
   }
   const Token& next = peek();
-  // Equality and prefix matches narrow a big table; a date range usually
-  // spans most of a year, where an index walk is slower than a scan.
+  // Equality and prefix matches narrow a big table and may lead an index; a
+  // range (a month of dates) rides along in it, checked before a row is read.
   if (isOp(next, "=")) {
-    noteFilter(tok.text, false);
+    noteFilter(tok.text, FilterKind::Equal);
   } else if (isWord(next, "like") && peek(1).kind == Tok::String &&
              !peek(1).text.startsWith(QLatin1Char('%')) &&
              !peek(1).text.startsWith(QLatin1Char('_'))) {
-    noteFilter(tok.text, true);
+    noteFilter(tok.text, FilterKind::Prefix);
+  } else if (isWord(next, "between")) {
+    noteFilter(tok.text, FilterKind::Range);
   }
   return true;
 }
@@ -471,14 +484,17 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
   return QString::number(v, 'g', 17);
 }
 
-// A prefix match (an account with its sub-accounts) gets an index carrying
-// every column, which serves the rest of the condition too; without one,
-// each equality gets its own.
+// One narrow index per statement, on the columns its where clause filters:
+// equalities first, then prefix matches, then ranges, so that an equality
+// and the range after it both bound the walk and the rest is checked in the
+// index before a row is read. Terms inside brackets or of an or are left out:
+// the index could not narrow them.
 void Translator::makeIndexes(StoredTable& table) {
-  bool prefixed = false;
-  for (const auto& filter : filterColumns_) prefixed = prefixed || filter.second;
-  for (const auto& [column, prefix] : filterColumns_)
-    if (prefix == prefixed) store_.ensureIndex(table, column, prefix);
+  if (topLevelOr_) return;
+  std::vector<QString> kinds[3];
+  for (const Filter& f : filters_)
+    if (f.topLevel) kinds[static_cast<int>(f.kind)].push_back(f.column);
+  store_.ensureIndex(table, kinds[0], kinds[1], kinds[2]);
 }
 
 std::optional<Translation> Translator::select() {
@@ -492,8 +508,13 @@ std::optional<Translation> Translator::select() {
   // Indexes help a single table's filters and order; joins are not used.
   if (tables_.size() == 1) {
     makeIndexes(*tables_[0]);
-    if (!orderColumn_.isEmpty() && filterColumns_.empty())
-      store_.ensureIndex(*tables_[0], orderColumn_);
+    // Without an equality or prefix to narrow it, a statement walks its
+    // order's index; ranges are checked on the way.
+    const bool narrowed = std::any_of(filters_.begin(), filters_.end(), [](const Filter& f) {
+      return f.kind != FilterKind::Range;
+    });
+    if (!orderColumn_.isEmpty() && !narrowed)
+      store_.ensureIndex(*tables_[0], {}, {orderColumn_}, {});
   }
   return result;
 }

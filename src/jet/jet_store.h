@@ -32,7 +32,8 @@ struct StoredTable {
   // Empty when the file no longer matches (after a rewrite) or for no file.
   std::vector<RowLocation> locations;
   bool locationsValid = false;
-  std::vector<QString> indexedColumns;  // lower case
+  std::vector<QString> indexedColumns;  // indexes made or refused: lower-case columns, ","
+  std::vector<std::pair<QString, bool>> narrowing;  // lower-case column: whether it narrows
   qint64 nextAutoNumber = 1;
   qint64 rowCount = 0;  // as loaded; sizes the indexes
 
@@ -64,9 +65,11 @@ class JetStore {
   std::vector<QString> tableNames() const;
   bool loadAll(QString* error = nullptr);
 
-  // Makes an index on `column` of a loaded table once; used for filters and
-  // orders. `covering` (for prefix matches) makes it carry every column.
-  void ensureIndex(StoredTable& table, const QString& column, bool covering = false);
+  // Makes, once, a narrow index for a statement's filter or order on the
+  // columns compared by equality, then by prefix, then by range. On a big
+  // table only when an equality or the first prefix column narrows it.
+  void ensureIndex(StoredTable& table, const std::vector<QString>& equal,
+                   const std::vector<QString>& prefix, const std::vector<QString>& range);
 
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
@@ -95,6 +98,7 @@ class JetStore {
   bool load(StoredTable& table, QString* error);
   bool createTable(const StoredTable& table, QString* error);
   bool exec(const char* sql, QString* error = nullptr);
+  bool narrows(StoredTable& table, const StoredColumn& column);
   void initAutoNumber(StoredTable& table);
 
   QString path_;
