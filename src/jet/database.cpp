@@ -79,8 +79,19 @@ bool skeleton(const QString& s, QString* key, std::vector<QString>* texts) {
 }  // namespace
 
 int ResultTable::columnIndex(const QString& name) const {
+  // Only texts that live as long as the program (literals, which own no
+  // heap block) are remembered by address; any other may be freed and its
+  // address reused.
+  const QChar* key =
+      name.isEmpty() || name.data_ptr().isMutable() ? nullptr : name.constData();
+  if (key)
+    for (const auto& [address, index] : recent_)
+      if (address == key && index < columns && names[index].size() == name.size()) return index;
   for (int i = 0; i < columns; ++i)
-    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+      if (key) recent_[next_++ % 8] = {key, i};
+      return i;
+    }
   return -1;
 }
 
@@ -147,7 +158,8 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     for (int i = 0; i < result.columns; ++i) {
       ResultTable::Cell cell;
-      switch (sqlite3_column_type(stmt, i)) {
+      const int type = sqlite3_column_type(stmt, i);
+      switch (type) {
         case SQLITE_INTEGER:
           cell.type = ResultTable::Cell::Integer;
           cell.i = sqlite3_column_int64(stmt, i);
@@ -158,7 +170,7 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
           break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-          const bool text = sqlite3_column_type(stmt, i) == SQLITE_TEXT;
+          const bool text = type == SQLITE_TEXT;
           const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, i))
                                   : sqlite3_column_blob(stmt, i);
           cell.type = text ? ResultTable::Cell::Text : ResultTable::Cell::Bytes;

@@ -201,7 +201,7 @@ class Translator {
   std::vector<Filter> filters_;
   int depth_ = 0;           // open brackets
   bool topLevelOr_ = false;  // the where clause is an or of terms
-  QString orderColumn_;
+  std::vector<QString> orderColumns_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
   bool parameters_ = false;  // texts of a select become ? (see JetSql::selectShape)
@@ -357,7 +357,7 @@ bool Translator::translateToken(QString* out) {
   appendPiece(out, quoteName(tok.text));
   if (isOp(peek(), ".")) return true;  // a table qualifier; the column follows
   if (inOrderBy_) {
-    if (orderColumn_.isEmpty()) orderColumn_ = tok.text;
+    orderColumns_.push_back(tok.text);
     return true;
   }
   const Token& next = peek();
@@ -513,8 +513,9 @@ std::optional<Translation> Translator::select() {
     const bool narrowed = std::any_of(filters_.begin(), filters_.end(), [](const Filter& f) {
       return f.kind != FilterKind::Range;
     });
-    if (!orderColumn_.isEmpty() && !narrowed)
-      store_.ensureIndex(*tables_[0], {}, {orderColumn_}, {});
+    // The whole order is keyed, so the listing needs no sort of its rows.
+    if (!orderColumns_.empty() && !narrowed)
+      store_.ensureIndex(*tables_[0], {}, {orderColumns_.front()}, orderColumns_);
   }
   return result;
 }

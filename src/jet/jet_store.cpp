@@ -5,6 +5,7 @@
 
 #include <mdbtools.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -196,8 +197,25 @@ struct CacheEntry {
   QString path;
   std::shared_ptr<JetStore> store;
 };
-// Recently opened stores stay alive so that re-opening a year is free.
-constexpr std::size_t kCacheSize = 4;
+// Recently opened stores stay alive so that re-opening a year is free, as
+// many as fit in a share of the machine's memory: a five-year ledger keeps
+// its five years when they fit, and a small machine is never asked for more.
+std::size_t cacheBudget() {
+  static const std::size_t budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    const std::size_t physical =
+        pages > 0 && size > 0 ? std::size_t(pages) * std::size_t(size) : std::size_t(2) << 30;
+    return std::min<std::size_t>(physical / 4, std::size_t(640) << 20);
+  }();
+  return budget;
+}
+
+std::size_t memoryOf(sqlite3* db) {
+  int used = 0, highest = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+  return std::size_t(std::max(used, 0));
+}
+
 std::list<CacheEntry>& cache() {
   static std::list<CacheEntry> entries;
   return entries;
@@ -241,7 +259,13 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
   store->modified_ = info.lastModified();
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   entries.push_front({canonical, store});
-  if (entries.size() > kCacheSize) entries.pop_back();
+  // The least recently opened go first; the one just opened always stays.
+  std::size_t total = 0;
+  for (const CacheEntry& e : entries) total += memoryOf(e.store->db_);
+  while (entries.size() > 1 && total > cacheBudget()) {
+    total -= std::min(total, memoryOf(entries.back().store->db_));
+    entries.pop_back();
+  }
   return store;
 }
 
