@@ -76,7 +76,32 @@ bool skeleton(const QString& s, QString* key, std::vector<QString>* texts) {
   return true;
 }
 
+// The buffers of the last result closed, kept for the next select.
+struct SpareBuffers {
+  std::vector<ResultTable::Cell> cells;
+  std::string strings;
+};
+SpareBuffers& spare() {
+  // Never destroyed: a result may be released while statics are torn down.
+  static thread_local SpareBuffers* buffers = new SpareBuffers;
+  return *buffers;
+}
+constexpr std::size_t kSpareBytes = std::size_t(128) << 20;  // each; larger ones go back
+
 }  // namespace
+
+ResultTable::~ResultTable() {
+  SpareBuffers& s = spare();
+  if (cells.capacity() > s.cells.capacity() &&
+      cells.capacity() * sizeof(Cell) <= kSpareBytes) {
+    cells.clear();
+    s.cells.swap(cells);
+  }
+  if (strings.capacity() > s.strings.capacity() && strings.capacity() <= kSpareBytes) {
+    strings.clear();
+    s.strings.swap(strings);
+  }
+}
 
 int ResultTable::columnIndex(const QString& name) const {
   // Only texts that live as long as the program (literals, which own no
@@ -138,6 +163,8 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
 
 bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached) {
   ResultTable result;
+  result.cells.swap(spare().cells);
+  result.strings.swap(spare().strings);
   result.columns = sqlite3_column_count(stmt);
   if (cached && cached->described) {
     result.names = cached->names;

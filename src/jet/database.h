@@ -30,6 +30,13 @@ struct ResultTable {
       };
     };
   };
+  ResultTable() = default;
+  ResultTable(ResultTable&&) = default;
+  ResultTable& operator=(ResultTable&&) = default;
+  // Hands its buffers on to the next select, whose rows then land in memory
+  // already mapped instead of faulting in fresh pages row after row.
+  ~ResultTable();
+
   std::vector<QString> names;
   std::vector<bool> isDate;  // column declared as a date: reads as date text
   int columns = 0;
