@@ -200,6 +200,8 @@ class Translator {
   };
   std::vector<Filter> filters_;
   int depth_ = 0;           // open brackets
+  bool everyColumn_ = false;  // select *
+  std::vector<QString> columns_;  // every column the statement names
   bool topLevelOr_ = false;  // the where clause is an or of terms
   std::vector<QString> orderColumns_;
   bool inOrderBy_ = false;
@@ -254,6 +256,10 @@ bool Translator::translateToken(QString* out) {
       ++pos_;
       if (tok.text == QLatin1String("(")) ++depth_;
       if (tok.text == QLatin1String(")")) --depth_;
+      if (tok.text == QLatin1String("*") && pos_ >= 2 &&
+          (isWord(t_[pos_ - 2], "select") || isWord(t_[pos_ - 2], "distinct") ||
+           isOp(t_[pos_ - 2], ",")))
+        everyColumn_ = true;
       if (tok.text == QLatin1String("!=")) return fail(QStringLiteral("不支持的运算符 !="));
       if (tok.text == QLatin1String("&"))
         appendPiece(out, QStringLiteral("||"));
@@ -356,6 +362,7 @@ bool Translator::translateToken(QString* out) {
   ++pos_;
   appendPiece(out, quoteName(tok.text));
   if (isOp(peek(), ".")) return true;  // a table qualifier; the column follows
+  columns_.push_back(tok.text);
   if (inOrderBy_) {
     orderColumns_.push_back(tok.text);
     return true;
@@ -487,14 +494,33 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
 // One narrow index per statement, on the columns its where clause filters:
 // equalities first, then prefix matches, then ranges, so that an equality
 // and the range after it both bound the walk and the rest is checked in the
-// index before a row is read. Terms inside brackets or of an or are left out:
-// the index could not narrow them.
+// index before a row is read. Terms inside brackets or of an or cannot key
+// it. When no term of the where clause's and can, each column compared in
+// its or gets an index of its own, which the or walks term by term; none
+// when one of them is a long text, which no index serves cheaply.
 void Translator::makeIndexes(StoredTable& table) {
-  if (topLevelOr_) return;
   std::vector<QString> kinds[3];
-  for (const Filter& f : filters_)
-    if (f.topLevel) kinds[static_cast<int>(f.kind)].push_back(f.column);
-  store_.ensureIndex(table, kinds[0], kinds[1], kinds[2]);
+  if (!topLevelOr_)
+    for (const Filter& f : filters_)
+      if (f.topLevel) kinds[static_cast<int>(f.kind)].push_back(f.column);
+  if (!kinds[0].empty() || !kinds[1].empty()) {
+    store_.ensureIndex(table, kinds[0], kinds[1], kinds[2]);
+    return;
+  }
+  for (const Filter& f : filters_) {
+    const StoredColumn* column = table.column(f.column);
+    if (f.kind != FilterKind::Range && column && column->isLongText()) return;
+  }
+  // A sum over the accounts of an or reads many rows: when the statement
+  // names only short columns, they ride in the index and no row is read.
+  bool cover = !everyColumn_;
+  for (const QString& name : columns_)
+    if (const StoredColumn* column = table.column(name); column && column->isLongText())
+      cover = false;
+  for (const Filter& f : filters_) {
+    if (f.kind == FilterKind::Equal) store_.ensureIndex(table, {f.column}, {}, {}, cover);
+    if (f.kind == FilterKind::Prefix) store_.ensureIndex(table, {}, {f.column}, {}, cover);
+  }
 }
 
 std::optional<Translation> Translator::select() {

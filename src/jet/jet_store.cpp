@@ -687,12 +687,13 @@ bool JetStore::narrows(StoredTable& table, const StoredColumn& column) {
 }
 
 void JetStore::ensureIndex(StoredTable& table, const std::vector<QString>& equal,
-                           const std::vector<QString>& prefix, const std::vector<QString>& range) {
+                           const std::vector<QString>& prefix, const std::vector<QString>& range,
+                           bool coverShort) {
   // Long texts (summaries) sort slowly: an equality on one is left to the
   // rows when a code or a prefix narrows the statement already.
   auto isLong = [&](const QString& name) {
     const StoredColumn* c = table.column(name);
-    return c && (c->type == ColumnType::Memo || (c->type == ColumnType::Text && c->size > 50));
+    return c && c->isLongText();
   };
   std::vector<QString> keyed;
   for (const QString& name : equal)
@@ -718,6 +719,10 @@ void JetStore::ensureIndex(StoredTable& table, const std::vector<QString>& equal
       if (const StoredColumn* c = table.column(prefix.front())) narrowed = narrows(table, *c);
     if (!narrowed) return;
   }
+  if (coverShort && table.rowCount > 20000)
+    for (const StoredColumn& c : table.columns)
+      if (!c.isLongText() && std::find(columns.begin(), columns.end(), &c) == columns.end())
+        columns.push_back(&c);
   QString key, list;
   for (const StoredColumn* c : columns) {
     if (!key.isEmpty()) {

@@ -21,6 +21,11 @@ struct StoredColumn {
   int size = 255;
   bool autoNumber = false;
   bool writable = true;  // false for kinds the writer cannot reproduce (OLE, GUID, ...)
+
+  // Summaries and notes: slow to sort, so a poor key for an index.
+  bool isLongText() const {
+    return type == ColumnType::Memo || (type == ColumnType::Text && size > 50);
+  }
 };
 
 struct StoredTable {
@@ -68,8 +73,11 @@ class JetStore {
   // Makes, once, a narrow index for a statement's filter or order on the
   // columns compared by equality, then by prefix, then by range. On a big
   // table only when an equality or the first prefix column narrows it.
+  // `coverShort` adds every column but long texts, so the index alone
+  // answers a statement that reads no long text.
   void ensureIndex(StoredTable& table, const std::vector<QString>& equal,
-                   const std::vector<QString>& prefix, const std::vector<QString>& range);
+                   const std::vector<QString>& prefix, const std::vector<QString>& range,
+                   bool coverShort = false);
 
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);

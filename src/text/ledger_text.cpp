@@ -105,7 +105,17 @@ QDate DateFromOleDays(double days) {
 }
 
 QString VoucherNumberText(const QDate& date, const QString& voucherId) {
-  return QStringLiteral("%1.%2：%3#").arg(date.year()).arg(date.month()).arg(voucherId.right(4));
+  // Built in one piece: listings call this for every line.
+  const QString id = voucherId.right(4);
+  QString text;
+  text.reserve(12 + id.size());
+  text += QString::number(date.year());
+  text += QLatin1Char('.');
+  text += QString::number(date.month());
+  text += QChar(u'：');
+  text += id;
+  text += QLatin1Char('#');
+  return text;
 }
 
 QString AccountText(const QString& code, const QString& name) {
