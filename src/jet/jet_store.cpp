@@ -183,10 +183,10 @@ void exactSumFinal(sqlite3_context* context) {
     sqlite3_result_null(context);
     return;
   }
-  if (state->approximate)
-    sqlite3_result_double(context, state->real());
-  else if (state->overflow)
+  if (state->overflow)
     sqlite3_result_error(context, "integer overflow", -1);
+  else if (state->approximate)
+    sqlite3_result_double(context, state->real());
   else
     sqlite3_result_int64(context, state->integer);
   delete state;
