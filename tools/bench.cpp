@@ -99,18 +99,18 @@ QString pick(int variant, const QString& param, const QString& first, const QStr
   return variant == 0 ? first : second;
 }
 
-const std::vector<QString> kLedgerAccounts = {"101", "10101", "111",  "201", "211",
-                                             "301", "401",   "40101", "501", "50101",
-                                             "505", "511",   "512",   "999"};
+const std::vector<QString> kLedgerAccounts = {"101", "10101", "111",   "201", "211",
+                                              "301", "401",   "40101", "501", "50101",
+                                              "505", "511",   "512",   "999"};
 
 // The small-enterprise fills read items from a sheet and their formulas
 // from the tool database: one item per top-level account.
 const std::vector<std::pair<QString, QString>>& FillItems() {
   static const std::vector<std::pair<QString, QString>> items = {
-      {"货币资金", "101,102"}, {"有价证券", "105"},     {"暂付款", "111"},   {"与下级往来", "112"},
-      {"暂存款", "211"},       {"预算结余", "301"},     {"一般预算收入", "401"},
-      {"基金预算收入", "405"}, {"一般预算支出", "501"}, {"基金预算支出", "505"},
-      {"补助支出", "511"},     {"上解支出", "512"}};
+      {"货币资金", "101,102"}, {"有价证券", "105"},     {"暂付款", "111"},
+      {"与下级往来", "112"},   {"暂存款", "211"},       {"预算结余", "301"},
+      {"一般预算收入", "401"}, {"基金预算收入", "405"}, {"一般预算支出", "501"},
+      {"基金预算支出", "505"}, {"补助支出", "511"},     {"上解支出", "512"}};
   return items;
 }
 
@@ -123,8 +123,8 @@ bool SmallEnterpriseFill(const Books& b, int variant, Shown& shown, bool balance
   for (const auto& [name, formula] : FillItems()) s.setText(1, row++, name);
   shown.sheet.setWorkbook(book);
   shown.isSheet = true;
-  const reports::SmallEnterpriseFill fill{shown.sheet, year, tool,
-                                          QDate(b.lastYear, variant == 0 ? 12 : 11, 30), "性能测试"};
+  const reports::SmallEnterpriseFill fill{
+      shown.sheet, year, tool, QDate(b.lastYear, variant == 0 ? 12 : 11, 30), "性能测试"};
   if (balanceSheet)
     reports::FillSmallEnterpriseBalanceSheet(fill);
   else
@@ -158,8 +158,8 @@ const std::vector<Window>& Windows() {
          jet::Connection c;
          palvex::PalvexCrossYearLedger::SetUpLedgerGrid(s.grid);
          palvex::PalvexCrossYearLedger(c, b.palvexDir(), kPassword)
-             .BuildPalvexCrossYearLedger(b.palvexFolder(), b.lastYear, b.lastYear, pick(v, p, "501", "505"),
-                                         s.grid);
+             .BuildPalvexCrossYearLedger(b.palvexFolder(), b.lastYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
          return true;
        },
        kLedgerAccounts},
@@ -168,8 +168,8 @@ const std::vector<Window>& Windows() {
          jet::Connection c;
          palvex::PalvexCrossYearLedger::SetUpLedgerGrid(s.grid);
          palvex::PalvexCrossYearLedger(c, b.palvexDir(), kPassword)
-             .BuildPalvexCrossYearLedger(b.palvexFolder(), b.firstYear, b.lastYear, pick(v, p, "501", "505"),
-                                         s.grid);
+             .BuildPalvexCrossYearLedger(b.palvexFolder(), b.firstYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
          return true;
        },
        kLedgerAccounts},
@@ -178,8 +178,8 @@ const std::vector<Window>& Windows() {
          jet::Connection c;
          if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
          palvex::PalvexAccountSummary::SetUpPalvexSummaryGrid(s.grid);
-         palvex::PalvexAccountSummary(c).LoadPalvexAccountSummary(
-             p.isEmpty() ? 12 - v : p.toInt(), s.grid);
+         palvex::PalvexAccountSummary(c).LoadPalvexAccountSummary(p.isEmpty() ? 12 - v : p.toInt(),
+                                                                  s.grid);
          return true;
        },
        {"1", "6", "12"}},
@@ -197,10 +197,9 @@ const std::vector<Window>& Windows() {
          jet::ExternalDatabase lines, names;
          const QString path = b.palvexYear(b.lastYear);
          if (!lines.open(path, kPassword) || !names.open(path, kPassword)) return false;
-         const palvex::VoucherSearchRequest request{QStringLiteral("摘要"),
-                                                    pick(v, p, "教育", "卫生"),
-                                                    QDate(b.lastYear, 1, 1),
-                                                    QDate(b.lastYear, 12, 31)};
+         const palvex::VoucherSearchRequest request{
+             QStringLiteral("摘要"), pick(v, p, "教育", "卫生"), QDate(b.lastYear, 1, 1),
+             QDate(b.lastYear, 12, 31)};
          palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, s.grid);
          return true;
        },
@@ -263,8 +262,8 @@ const std::vector<Window>& Windows() {
          jet::Connection c;
          durnak::DurnakCrossYearLedger::SetUpLedgerGrid(s.grid);
          durnak::DurnakCrossYearLedger(c, b.durnakDir())
-             .BuildDurnakCrossYearLedger(b.durnakSet(), b.lastYear, b.lastYear, pick(v, p, "501", "505"),
-                                         s.grid);
+             .BuildDurnakCrossYearLedger(b.durnakSet(), b.lastYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
          return true;
        },
        kLedgerAccounts},
@@ -273,8 +272,8 @@ const std::vector<Window>& Windows() {
          jet::Connection c;
          durnak::DurnakCrossYearLedger::SetUpLedgerGrid(s.grid);
          durnak::DurnakCrossYearLedger(c, b.durnakDir())
-             .BuildDurnakCrossYearLedger(b.durnakSet(), b.firstYear, b.lastYear, pick(v, p, "501", "505"),
-                                         s.grid);
+             .BuildDurnakCrossYearLedger(b.durnakSet(), b.firstYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
          return true;
        },
        kLedgerAccounts},
@@ -436,7 +435,8 @@ int RunWindow(int index, const Books& b) {
   QFile status("/proc/self/status");
   if (status.open(QIODevice::ReadOnly))
     for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("VmHWM:")) peakMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+      if (line.startsWith("VmHWM:"))
+        peakMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
   for (const auto& [path, table] : loaded)
     std::printf("T\t%s\t%s\n", qPrintable(path), qPrintable(table));
   std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\n", coldMs, warmMs, slowest, peakMb);
@@ -499,9 +499,10 @@ std::optional<Row> MeasureOnce(const QString& self, int index, const Books& b) {
 int RunBench(const QString& self, const Books& b, int lines, int runs, const QString& csvPath,
              const QString& only) {
   QString csv = "window,lines,cold_ms,warm_ms,export_ms,ratio,slowest_ms,peak_mb\n";
-  std::printf("%d voucher lines a year, 3,000 accounts, medians of %d run(s); spread = (max - "
-              "min) / median of the cold time\n\n",
-              lines, runs);
+  std::printf(
+      "%d voucher lines a year, 3,000 accounts, medians of %d run(s); spread = (max - "
+      "min) / median of the cold time\n\n",
+      lines, runs);
   std::printf("%-30s %9s %9s %9s %6s %8s %8s %7s\n", "window", "cold ms", "warm ms", "export",
               "ratio", "slowest", "peak MB", "spread");
   int failures = 0;
@@ -524,9 +525,10 @@ int RunBench(const QString& self, const Books& b, int lines, int runs, const QSt
       continue;
     }
     const double c = Median(cold);
-    const double spread =
-        c > 0 ? (*std::max_element(cold.begin(), cold.end()) -
-                 *std::min_element(cold.begin(), cold.end())) / c * 100 : 0;
+    const double spread = c > 0 ? (*std::max_element(cold.begin(), cold.end()) -
+                                   *std::min_element(cold.begin(), cold.end())) /
+                                      c * 100
+                                : 0;
     std::printf("%-30s %9.0f %9.0f %9.0f %6.2f %8.1f %8.0f %6.0f%%\n", w.name, c, Median(warm),
                 Median(exportMs), Median(ratio), Median(slowest), Median(peak), spread);
     std::fflush(stdout);
@@ -617,8 +619,8 @@ int Dump(const QString& dir, const std::vector<Books>& sets) {
           if (!p.isEmpty()) break;  // a given parameter stands for both variants
         }
       }
-      QFile f(QDir(dir).filePath(QString("%1 %2.txt").arg(QFileInfo(b.root).fileName() + "-" + b.set,
-                                                          w.name)));
+      QFile f(QDir(dir).filePath(
+          QString("%1 %2.txt").arg(QFileInfo(b.root).fileName() + "-" + b.set, w.name)));
       if (!f.open(QIODevice::WriteOnly)) return 1;
       f.write(out.toUtf8());
     }
@@ -645,12 +647,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < args.size(); ++i) {
     const QString& a = args[i];
     const QString value = i + 1 < args.size() ? args[i + 1] : QString();
-    if (a == "--lines") lines = value.toInt(), ++i;
-    else if (a == "--runs") runs = std::max(1, value.toInt()), ++i;
-    else if (a == "--csv") csv = value, ++i;
-    else if (a == "--only") only = value, ++i;
-    else if (a == "--books") booksDir = value, ++i;
-    else if (a == "--dump") dumpDir = value, ++i;
+    if (a == "--lines")
+      lines = value.toInt(), ++i;
+    else if (a == "--runs")
+      runs = std::max(1, value.toInt()), ++i;
+    else if (a == "--csv")
+      csv = value, ++i;
+    else if (a == "--only")
+      only = value, ++i;
+    else if (a == "--books")
+      booksDir = value, ++i;
+    else if (a == "--dump")
+      dumpDir = value, ++i;
     else {
       std::fprintf(stderr,
                    "usage: bench [--lines N] [--runs K] [--csv FILE] [--only WORD] [--books DIR]\n"

@@ -92,8 +92,7 @@ constexpr std::size_t kSpareBytes = std::size_t(128) << 20;  // each; larger one
 
 ResultTable::~ResultTable() {
   SpareBuffers& s = spare();
-  if (cells.capacity() > s.cells.capacity() &&
-      cells.capacity() * sizeof(Cell) <= kSpareBytes) {
+  if (cells.capacity() > s.cells.capacity() && cells.capacity() * sizeof(Cell) <= kSpareBytes) {
     cells.clear();
     s.cells.swap(cells);
   }
@@ -107,8 +106,7 @@ int ResultTable::columnIndex(const QString& name) const {
   // Only texts that live as long as the program (literals, which own no
   // heap block) are remembered by address; any other may be freed and its
   // address reused.
-  const QChar* key =
-      name.isEmpty() || name.data_ptr().isMutable() ? nullptr : name.constData();
+  const QChar* key = name.isEmpty() || name.data_ptr().isMutable() ? nullptr : name.constData();
   if (key)
     for (const auto& [address, index] : recent_)
       if (address == key && index < columns && names[index].size() == name.size()) return index;

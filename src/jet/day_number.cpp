@@ -62,12 +62,16 @@ QString DayNumberText(double day) {
     int y = 0, m = 0, d = 0;
     kBase.addDays(static_cast<qint64>(day)).getDate(&y, &m, &d);
     if (y >= 1 && y <= 9999) {
-      const char16_t text[10] = {char16_t(u'0' + y / 1000),    char16_t(u'0' + y / 100 % 10),
-                                 char16_t(u'0' + y / 10 % 10), char16_t(u'0' + y % 10),
+      const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                                 char16_t(u'0' + y / 100 % 10),
+                                 char16_t(u'0' + y / 10 % 10),
+                                 char16_t(u'0' + y % 10),
                                  u'-',
-                                 char16_t(u'0' + m / 10),      char16_t(u'0' + m % 10),
+                                 char16_t(u'0' + m / 10),
+                                 char16_t(u'0' + m % 10),
                                  u'-',
-                                 char16_t(u'0' + d / 10),      char16_t(u'0' + d % 10)};
+                                 char16_t(u'0' + d / 10),
+                                 char16_t(u'0' + d % 10)};
       return QString(reinterpret_cast<const QChar*>(text), 10);
     }
   }

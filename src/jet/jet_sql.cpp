@@ -199,10 +199,10 @@ class Translator {
     bool topLevel;  // a term of the where clause's and, outside any brackets
   };
   std::vector<Filter> filters_;
-  int depth_ = 0;           // open brackets
-  bool everyColumn_ = false;  // select *
+  int depth_ = 0;                 // open brackets
+  bool everyColumn_ = false;      // select *
   std::vector<QString> columns_;  // every column the statement names
-  bool topLevelOr_ = false;  // the where clause is an or of terms
+  bool topLevelOr_ = false;       // the where clause is an or of terms
   std::vector<QString> orderColumns_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
@@ -536,9 +536,8 @@ std::optional<Translation> Translator::select() {
     makeIndexes(*tables_[0]);
     // Without an equality or prefix to narrow it, a statement walks its
     // order's index; ranges are checked on the way.
-    const bool narrowed = std::any_of(filters_.begin(), filters_.end(), [](const Filter& f) {
-      return f.kind != FilterKind::Range;
-    });
+    const bool narrowed = std::any_of(filters_.begin(), filters_.end(),
+                                      [](const Filter& f) { return f.kind != FilterKind::Range; });
     // The whole order is keyed, so the listing needs no sort of its rows.
     if (!orderColumns_.empty() && !narrowed)
       store_.ensureIndex(*tables_[0], {}, {orderColumns_.front()}, orderColumns_);

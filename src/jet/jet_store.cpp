@@ -670,8 +670,9 @@ bool JetStore::narrows(StoredTable& table, const StoredColumn& column) {
   constexpr qint64 kSample = 2000;
   const qint64 step = std::max<qint64>(1, table.rowCount / kSample);
   const QString sample =
-      QStringLiteral("WITH RECURSIVE s(r) AS (VALUES(1) UNION ALL SELECT r + %1 FROM s "
-                     "WHERE r + %1 <= %2) SELECT count(DISTINCT %3) FROM s JOIN %4 ON %4.rowid = s.r")
+      QStringLiteral(
+          "WITH RECURSIVE s(r) AS (VALUES(1) UNION ALL SELECT r + %1 FROM s "
+          "WHERE r + %1 <= %2) SELECT count(DISTINCT %3) FROM s JOIN %4 ON %4.rowid = s.r")
           .arg(step)
           .arg(table.rowCount)
           .arg(quoted(column.name), quoted(table.name));

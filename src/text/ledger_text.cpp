@@ -88,14 +88,19 @@ QString AccessDateLiteral(int year, int month, int day) {
 QString ShortDateText(const QDate& date) {
   int y = 0, m = 0, d = 0;
   date.getDate(&y, &m, &d);
-  if (y < 1 || y > 9999) return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+  if (y < 1 || y > 9999)
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
   // Listings format a date per row: digits by hand, not through the locale.
-  const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10),
-                             char16_t(u'0' + y / 10 % 10),  char16_t(u'0' + y % 10),
+  const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                             char16_t(u'0' + y / 100 % 10),
+                             char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10),
                              u'-',
-                             char16_t(u'0' + m / 10),       char16_t(u'0' + m % 10),
+                             char16_t(u'0' + m / 10),
+                             char16_t(u'0' + m % 10),
                              u'-',
-                             char16_t(u'0' + d / 10),       char16_t(u'0' + d % 10)};
+                             char16_t(u'0' + d / 10),
+                             char16_t(u'0' + d % 10)};
   return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
