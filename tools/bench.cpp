@@ -1,346 +1,464 @@
-// bench: generates one large year of each edition and times, side by side,
-// mdb-export dumping the tables a window reads and the engine opening the
-// file and running that window's statements. Each operation runs in a fresh
-// child process so that no table is already loaded; the child then repeats
-// the statements on the opened year to time them warm.
-#include <QCoreApplication>
+// bench: times the windows as the user waits for them. It generates books of
+// both editions (five years, 3,000 accounts, N voucher lines a year), then for
+// every window starts a fresh process of itself that builds the window with
+// its own logic unit and grid: once cold (nothing loaded yet), once warm (the
+// same window on the opened year, another account or range). Beside each
+// window it times mdb-export dumping exactly the tables that build read.
+//
+//   bench [--lines N] [--runs K] [--csv FILE] [--only WORD] [--books DIR]
+//   bench --dump DIR [--lines N] [--books DIR]   grids of every window, as text
+//
+// --books keeps the generated books in DIR and reuses them on the next run.
+// Without --lines the dump uses the demo books.
+#include <QApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "durnak/durnak_account_summary.h"
+#include "durnak/durnak_cross_year_ledger.h"
+#include "durnak/durnak_install.h"
 #include "durnak/durnak_voucher_search.h"
 #include "grid/grid_model.h"
 #include "installs/demo_books.h"
+#include "installs/tool_database.h"
 #include "jet/connection.h"
+#include "jet/engine_probe.h"
+#include "palvex/appropriation_list.h"
+#include "palvex/balance_sheet.h"
+#include "palvex/detail_ledger.h"
+#include "palvex/general_ledger.h"
+#include "palvex/palvex_account_summary.h"
+#include "palvex/palvex_cross_year_ledger.h"
+#include "palvex/palvex_install.h"
 #include "palvex/palvex_voucher_search.h"
+#include "palvex/work_log.h"
+#include "reports/cash_flow_report.h"
+#include "reports/small_enterprise_fill.h"
+#include "workbook/sheet_view.h"
 
 namespace {
 
-constexpr int kYear = 2013;
-const QString kTopAccount = "501";
-const QString kKeyword = "教育";
+const QString kPassword = QStringLiteral("QWZP");
+const QString kSet = QStringLiteral("001");
+constexpr int kYears = 5;
+constexpr int kLastYear = 2013;
 
-struct Timing {
-  double total = 0;    // ms, all statements
-  double slowest = 0;  // ms, the slowest single statement
-  int statements = 0;
-  long rows = 0;
+// Where the books lie: <root>/palvex, <root>/durnak, <root>/tool.mdb.
+struct Books {
+  QString root;
+  QString set = kSet;
+  int firstYear = kLastYear - kYears + 1;
+  int lastYear = kLastYear;
+
+  QString palvexDir() const { return root + "/palvex/"; }
+  QString durnakDir() const { return root + "/durnak/"; }
+  QString palvexYear(int year) const {
+    return palvex::PalvexYearDatabasePath(palvexDir(), palvexFolder(), QString::number(year));
+  }
+  QString durnakYear(int year) const {
+    return durnak::DurnakYearDatabasePath(durnakDir(), durnakSet(), year);
+  }
+  // How each edition's install names the set's folder.
+  QString palvexFolder() const { return "TZ" + set; }
+  QString durnakSet() const { return "Tz" + set; }
+  QString tool() const { return root + "/tool.mdb"; }
 };
 
-// Runs one statement the way the windows do: open, walk every record and
-// read each field, close.
-class Session {
- public:
-  explicit Session(jet::Connection& c) : connection_(c) {}
-
-  long query(const QString& sql, const std::function<void(jet::RecordSet&)>& each = {}) {
-    QElapsedTimer t;
-    t.start();
-    jet::RecordSet rs(connection_);
-    long n = 0;
-    if (rs.open(sql)) {
-      const int fields = rs.fieldCount();
-      for (rs.first(); !rs.atEnd(); rs.next(), ++n) {
-        for (int f = 0; f < fields; ++f) (void)rs.text(f);
-        if (each) each(rs);
-      }
-    } else {
-      std::fprintf(stderr, "statement failed: %s\n  %s\n", qPrintable(sql),
-                   qPrintable(rs.lastError()));
-    }
-    rs.close();
-    note(t.nsecsElapsed() / 1e6, n);
-    return n;
-  }
-
-  void note(double ms, long rows) {
-    timing_.total += ms;
-    timing_.slowest = std::max(timing_.slowest, ms);
-    ++timing_.statements;
-    timing_.rows += rows;
-  }
-
-  Timing timing() const { return timing_; }
-
- private:
-  jet::Connection& connection_;
-  Timing timing_;
+// What a window shows, for the dump: the grid or the filled sheet.
+struct Shown {
+  grid::GridModel grid;
+  workbook::SheetView sheet;
+  bool isSheet = false;
 };
 
-QString Sums(const char* field, int m) {
-  QStringList terms;
-  for (int i = 1; i <= m; ++i) terms << QString("%1%2").arg(field).arg(i);
-  return terms.join(" + ");
+// One build of a window. `variant` 0 is the first build; others are the
+// rebuilds a user asks next (another account, keyword or range). `param`
+// overrides the account or keyword where a window takes one (the dump).
+using Build = std::function<bool(const Books&, int variant, const QString& param, Shown&)>;
+
+struct Window {
+  const char* name;
+  Build build;
+  std::vector<QString> dumpParams;  // the dump runs every one; empty: once
+};
+
+QString pick(int variant, const QString& param, const QString& first, const QString& second) {
+  if (!param.isEmpty()) return param;
+  return variant == 0 ? first : second;
 }
 
-void CumulativeTotals(Session& s, const QString& code) {
-  for (int m = 1; m <= 12; ++m)
-    s.query("select " + Sums("F_JHJ", m) + "," + Sums("F_DHJ", m) + " from T_KMHZ where F_KMH='" +
-            code + "' order by F_KMH");
+const std::vector<QString> kLedgerAccounts = {"101", "10101", "111",   "201", "211",
+                                              "301", "401",   "40101", "501", "50101",
+                                              "505", "511",   "512",   "999"};
+
+// The small-enterprise fills read items from a sheet and their formulas
+// from the tool database: one item per top-level account.
+const std::vector<std::pair<QString, QString>>& FillItems() {
+  static const std::vector<std::pair<QString, QString>> items = {
+      {"货币资金", "101,102"}, {"有价证券", "105"},     {"暂付款", "111"},
+      {"与下级往来", "112"},   {"暂存款", "211"},       {"预算结余", "301"},
+      {"一般预算收入", "401"}, {"基金预算收入", "405"}, {"一般预算支出", "501"},
+      {"基金预算支出", "505"}, {"补助支出", "511"},     {"上解支出", "512"}};
+  return items;
 }
 
-void GeneralLedger(Session& s) {
-  s.query("select F_KMH,F_KMM from t_gakm where F_KMH like '" + kTopAccount + "%' order by F_KMH");
-  s.query("select * from T_KMHZ where F_KMH like '" + kTopAccount + "%' order by F_KMH");
-  CumulativeTotals(s, kTopAccount);
+bool SmallEnterpriseFill(const Books& b, int variant, Shown& shown, bool balanceSheet) {
+  jet::Connection year, tool;
+  if (!year.open(b.durnakYear(b.lastYear)) || !tool.open(b.tool())) return false;
+  workbook::Workbook book;
+  auto& s = book.addSheet("Sheet1");
+  int row = 6;
+  for (const auto& [name, formula] : FillItems()) s.setText(1, row++, name);
+  shown.sheet.setWorkbook(book);
+  shown.isSheet = true;
+  const reports::SmallEnterpriseFill fill{
+      shown.sheet, year, tool, QDate(b.lastYear, variant == 0 ? 12 : 11, 30), "性能测试"};
+  if (balanceSheet)
+    reports::FillSmallEnterpriseBalanceSheet(fill);
+  else
+    reports::FillSmallEnterpriseIncomeStatement(fill);
+  return true;
 }
 
-void DetailLedger(Session& s) {
-  s.query("select * from T_KMHZ where F_KMH='" + kTopAccount + "' order by F_KMH");
-  for (int m = 1; m <= 12; ++m) {
-    const int last = QDate(kYear, m, 1).daysInMonth();
-    s.query(QString("select * from T_GAPD1 where F_KMH like '%1%' and F_FDATE between "
-                    "#%2-%3-1# and #%2-%3-%4# order by F_FDATE,F_ZH,F_XH")
-                .arg(kTopAccount)
-                .arg(kYear)
-                .arg(m)
-                .arg(last),
-            [&](jet::RecordSet& line) {
-              QString category;
-              s.query("select F_ZI from T_GAPD where F_ZH='" + line.text("F_ZH") + "'",
-                      [&](jet::RecordSet& head) { category = head.text("F_ZI"); });
-              s.query("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH='" + category + "'");
-            });
-  }
-  CumulativeTotals(s, kTopAccount);
-}
-
-void VoucherSearch(jet::ExternalDatabase& lines, jet::ExternalDatabase& names, Session& s) {
-  auto timed = [&](const std::function<int()>& run) {
-    QElapsedTimer t;
-    t.start();
-    const int handle = run();
-    s.note(t.nsecsElapsed() / 1e6, 0);
-    return handle;
+const std::vector<Window>& Windows() {
+  static const std::vector<Window> windows = {
+      {"palvex general ledger",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
+         palvex::GeneralLedger::SetUpLedgerGridHeader(s.grid);
+         palvex::GeneralLedger(c).BuildGeneralLedger(pick(v, p, "501", "505"), s.grid);
+         return true;
+       },
+       kLedgerAccounts},
+      {"palvex detail ledger",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
+         const QString year = QString::number(b.lastYear);
+         palvex::DetailLedger::SetUpLedgerGridHeader(s.grid, year);
+         palvex::DetailLedger(c).BuildDetailLedger(pick(v, p, "501", "505"), year, s.grid);
+         return true;
+       },
+       kLedgerAccounts},
+      {"palvex cross-year 1 year",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         palvex::PalvexCrossYearLedger::SetUpLedgerGrid(s.grid);
+         palvex::PalvexCrossYearLedger(c, b.palvexDir(), kPassword)
+             .BuildPalvexCrossYearLedger(b.palvexFolder(), b.lastYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
+         return true;
+       },
+       kLedgerAccounts},
+      {"palvex cross-year 5 years",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         palvex::PalvexCrossYearLedger::SetUpLedgerGrid(s.grid);
+         palvex::PalvexCrossYearLedger(c, b.palvexDir(), kPassword)
+             .BuildPalvexCrossYearLedger(b.palvexFolder(), b.firstYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
+         return true;
+       },
+       kLedgerAccounts},
+      {"palvex account summary",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
+         palvex::PalvexAccountSummary::SetUpPalvexSummaryGrid(s.grid);
+         palvex::PalvexAccountSummary(c).LoadPalvexAccountSummary(p.isEmpty() ? 12 - v : p.toInt(),
+                                                                  s.grid);
+         return true;
+       },
+       {"1", "6", "12"}},
+      {"palvex balance sheet",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
+         palvex::BalanceSheet::SetUpBalanceSheetGrid(s.grid);
+         palvex::BalanceSheet(c).BuildBalanceSheet(p.isEmpty() ? 12 - v : p.toInt(), s.grid);
+         return true;
+       },
+       {"1", "6", "12"}},
+      {"palvex search keyword",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::ExternalDatabase lines, names;
+         const QString path = b.palvexYear(b.lastYear);
+         if (!lines.open(path, kPassword) || !names.open(path, kPassword)) return false;
+         const palvex::VoucherSearchRequest request{
+             QStringLiteral("摘要"), pick(v, p, "教育", "卫生"), QDate(b.lastYear, 1, 1),
+             QDate(b.lastYear, 12, 31)};
+         palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, s.grid);
+         return true;
+       },
+       {"教育", "卫生", "收入", "%", "_"}},
+      {"palvex search whole year",
+       [](const Books& b, int v, const QString&, Shown& s) {
+         jet::ExternalDatabase lines, names;
+         const QString path = b.palvexYear(b.lastYear);
+         if (!lines.open(path, kPassword) || !names.open(path, kPassword)) return false;
+         const palvex::VoucherSearchRequest request{QStringLiteral("摘要"), QString(),
+                                                    QDate(b.lastYear, v == 0 ? 1 : 2, 1),
+                                                    QDate(b.lastYear, 12, 31)};
+         palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, s.grid);
+         return true;
+       },
+       {}},
+      {"palvex appropriations",
+       [](const Books& b, int v, const QString&, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
+         using palvex::AppropriationMode;
+         palvex::AppropriationList::SetUpAppropriationGrid(AppropriationMode::Detail, s.grid);
+         palvex::AppropriationList(c).QueryAppropriations(
+             AppropriationMode::Detail, QDate(b.lastYear, 1, 1),
+             QDate(b.lastYear, v == 0 ? 12 : 11, 30), false, s.grid);
+         return true;
+       },
+       {}},
+      {"palvex appropriation banks",
+       [](const Books& b, int v, const QString&, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.palvexYear(b.lastYear), kPassword)) return false;
+         using palvex::AppropriationMode;
+         palvex::AppropriationList::SetUpAppropriationGrid(AppropriationMode::BankSummary, s.grid);
+         palvex::AppropriationList(c).QueryAppropriations(
+             AppropriationMode::BankSummary, QDate(b.lastYear, 1, 1),
+             QDate(b.lastYear, v == 0 ? 12 : 11, 30), false, s.grid);
+         return true;
+       },
+       {}},
+      {"palvex work log",
+       [](const Books& b, int, const QString&, Shown& s) {
+         jet::ExternalDatabase log;
+         palvex::WorkLog::SetUpWorkLogGrid(s.grid);
+         return palvex::WorkLog(log).LoadWorkLog(b.palvexYear(b.lastYear), kPassword, s.grid);
+       },
+       {}},
+      {"durnak account summary",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.durnakYear(b.lastYear))) return false;
+         durnak::DurnakAccountSummary::SetUpDurnakSummaryGrid(s.grid);
+         durnak::DurnakAccountSummary(c).LoadDurnakAccountSummary(p.isEmpty() ? 12 - v : p.toInt(),
+                                                                  s.grid);
+         return true;
+       },
+       {"1", "6", "12"}},
+      {"durnak cross-year 1 year",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         durnak::DurnakCrossYearLedger::SetUpLedgerGrid(s.grid);
+         durnak::DurnakCrossYearLedger(c, b.durnakDir())
+             .BuildDurnakCrossYearLedger(b.durnakSet(), b.lastYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
+         return true;
+       },
+       kLedgerAccounts},
+      {"durnak cross-year 5 years",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         durnak::DurnakCrossYearLedger::SetUpLedgerGrid(s.grid);
+         durnak::DurnakCrossYearLedger(c, b.durnakDir())
+             .BuildDurnakCrossYearLedger(b.durnakSet(), b.firstYear, b.lastYear,
+                                         pick(v, p, "501", "505"), s.grid);
+         return true;
+       },
+       kLedgerAccounts},
+      {"durnak search keyword",
+       [](const Books& b, int v, const QString& p, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.durnakYear(b.lastYear))) return false;
+         durnak::DurnakVoucherSearch(c).RunDurnakVoucherQuery(
+             {QStringLiteral("摘要"), pick(v, p, "教育", "卫生"), 1, 12}, s.grid);
+         return true;
+       },
+       {"教育", "卫生", "收入", "%", "_"}},
+      {"durnak search whole year",
+       [](const Books& b, int v, const QString&, Shown& s) {
+         jet::Connection c;
+         if (!c.open(b.durnakYear(b.lastYear))) return false;
+         durnak::DurnakVoucherSearch(c).RunDurnakVoucherQuery(
+             {QStringLiteral("摘要"), QString(), v == 0 ? 1 : 2, 12}, s.grid);
+         return true;
+       },
+       {}},
+      {"durnak balance sheet fill",
+       [](const Books& b, int v, const QString&, Shown& s) {
+         return SmallEnterpriseFill(b, v, s, true);
+       },
+       {}},
+      {"durnak income statement fill",
+       [](const Books& b, int v, const QString&, Shown& s) {
+         return SmallEnterpriseFill(b, v, s, false);
+       },
+       {}},
+      {"cash flow fill",
+       [](const Books& b, int, const QString&, Shown& s) {
+         jet::Connection tool;
+         if (!tool.open(b.tool())) return false;
+         workbook::Workbook book;
+         auto& sheet = book.addSheet("Sheet1");
+         int row = 2;
+         for (const char* code : {"10101", "10102", "10103", "10201", "111", "211", "401", "501"})
+           for (const char* marker : {"期初", "借方", "贷方", "期末"}) {
+             sheet.setText(1, row, code);
+             sheet.setText(2, row++, marker);
+           }
+         s.sheet.setWorkbook(book);
+         s.isSheet = true;
+         jet::RecordSet records(tool);
+         reports::FillCashFlowSheet(s.sheet, records, 1, 4);
+         return true;
+       },
+       {}},
   };
-  const int h = timed([&] {
-    return lines.query(QString("select * from T_GAPD1 where F_FDATE between #%1-1-1# and "
-                               "#%1-12-31# and f_zy like'%%2%' order by F_FDATE")
-                           .arg(kYear)
-                           .arg(kKeyword));
-  });
-  int name = 0;
-  for (lines.first(h); !lines.atEnd(h); lines.next(h)) {
-    for (const char* f : {"F_FDATE", "f_zy", "F_KMH", "F_JIE", "F_DAI", "F_ZH", "F_XH"})
-      (void)lines.read(h, f);
-    if (name) names.close(name);
-    name = timed([&] {
-      const int n =
-          names.query("select * from t_gakm where F_KMH='" + lines.read(h, "F_KMH") + "'");
-      if (n) (void)names.read(n, "F_KMM");
-      return n;
-    });
+  return windows;
+}
+
+// ---- Books -------------------------------------------------------------------
+
+bool WriteToolDatabase(const Books& b, const fixtures::Books* books, QString* error) {
+  fixtures::ToolDatabase tool;
+  for (const auto& [name, formula] : FillItems()) {
+    const bool income = formula.startsWith('4');
+    const bool expense = formula.startsWith('5');
+    tool.formula({{"项目名称", name},
+                  {"公式", formula},
+                  {"报表名称", income || expense ? "利润表" : "资产负债表"},
+                  {"科目方向", income ? "贷方" : "借方"}});
   }
-  if (name) names.close(name);
-  lines.close(h);
+  // The reconciliation table the cash-flow fill reads: one row per account.
+  int n = 0;
+  if (books)
+    for (const auto& a : books->chart)
+      tool.reconciliation({{"科目编码", a.code},
+                           {"科目名称", a.name},
+                           {"截止月份", "12"},
+                           {"期初余额", double(++n)},
+                           {"本期借方", double(n * 2)},
+                           {"本期贷方", double(n * 3)},
+                           {"本月累计金额", double(n * 4)}});
+  return tool.write(b.tool(), error);
 }
 
-void AccountSummary(Session& s) {
-  QStringList codes;
-  s.query("select F_bm,F_mc from T_Pub_ZwKm order by F_bm",
-          [&](jet::RecordSet& rs) { codes << rs.text("F_bm"); });
-  QString periods;
-  for (int m = 1; m <= 12; ++m)
-    periods +=
-        (m == 1 ? " and (F_qj='" : " or F_qj='") + QString("%1").arg(m, 2, 10, QChar('0')) + "'";
-  periods += ")";
-  for (const QString& c : codes) {
-    s.query("select * from T_Pub_ZwKmType where F_bm='" + c.left(1) + "'");
-    s.query(
-        "select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where (F_hao=0 or "
-        "F_Zy='期初数') and F_kmbm like '" +
-        c + "%'");
-    s.query("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=1 and F_kmbm like '" + c +
-            "%'" + periods);
-    s.query(
-        "select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where F_hao>=1 and F_qj='12' and "
-        "F_kmbm like '" +
-        c + "%'");
+// Generates the timing books once per directory and size.
+bool MakeBooks(const Books& b, int lines, QString* error) {
+  const QString stamp = b.root + "/books.txt";
+  const QByteArray want = QByteArray::number(lines) + " lines, 2\n";
+  {
+    QFile f(stamp);
+    if (f.open(QIODevice::ReadOnly) && f.readAll() == want) return true;
   }
-}
-
-// One year of the newer edition's cross-year ledger: the class, the opening
-// balance, then the lines of each period.
-void DurnakCrossYearLedger(Session& s) {
-  const QString account = " and F_kmbm like '" + kTopAccount + "%'";
-  s.query("select * from T_Pub_ZwKmType where F_bm='" + kTopAccount.left(1) + "'");
-  s.query("select count(F_jfje) from T_ZW_Pz where F_Zy='期初数'" + account);
-  s.query("select sum(F_jfje)-sum(F_dfje) as 金额 from T_ZW_Pz where (F_hao=0 or F_Zy='期初数')" +
-          account);
-  for (int m = 1; m <= 12; ++m)
-    s.query("select * from T_ZW_Pz where F_hao>0" + account + " and F_QJ='" +
-            QString("%1").arg(m, 2, 10, QChar('0')) + "' order by F_Date,F_hao,F_sxh");
-}
-
-// The older edition's summary: the chart, then one T_KMHZ row per account.
-void PalvexAccountSummary(Session& s) {
-  QStringList codes;
-  s.query("select F_KMH,F_KMM from t_gakm order by F_KMH",
-          [&](jet::RecordSet& rs) { codes << rs.text("F_KMH"); });
-  for (const QString& c : codes)
-    s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
-}
-
-// The balance sheet: two counts, the five classes, then one T_KMHZ row per account.
-void BalanceSheet(Session& s) {
-  s.query("select * from t_gakm where (F_KMH like '1%' or F_KMH like '5%') order by F_KMH");
-  s.query(
-      "select * from t_gakm where (F_KMH like '2%' or F_KMH like '3%' or F_KMH like '4%') "
-      "order by F_KMH");
-  QStringList codes;
-  for (const char* digit : {"1", "5", "2", "3", "4"})
-    s.query(
-        QString("select F_KMH,F_KMM from t_gakm where F_KMH like '%1%' order by F_KMH").arg(digit),
-        [&](jet::RecordSet& rs) { codes << rs.text("F_KMH"); });
-  for (const QString& c : codes)
-    s.query("select * from T_KMHZ where F_KMH='" + c + "' order by F_KMH");
-}
-
-// Appropriations of the whole year: the detail list with its bank names, then
-// the bank summary with one total per bank.
-void Appropriations(Session& s) {
-  const QString months =
-      " and (F_month='01' or F_month='02' or F_month='03' or F_month='04' or F_month='05' or "
-      "F_month='06' or F_month='07' or F_month='08' or F_month='09' or F_month='10' or "
-      "F_month='11' or F_month='12')";
-  const QString where = QString("F_year='%1'").arg(kYear) + months;
-  QStringList banks;
-  s.query("select * from T_bkpz where " + where + " order by F_bh");
-  s.query("select distinct F_xgdwbm from T_bkpz where " + where + " order by F_xgdwbm",
-          [&](jet::RecordSet& rs) { banks << rs.text(0); });
-  for (const QString& bank : banks) {
-    s.query("select F_KMM from t_gakm where F_KMH='" + bank.mid(1) + "'");
-    s.query("select sum(F_je) from T_bkpz where F_xgdwbm='" + bank + "' and " + where);
-  }
-}
-
-// The work log as the window lists it, through its own database object.
-void WorkLog(jet::ExternalDatabase& log, Session& s) {
+  QDir(b.root).removeRecursively();
+  QDir().mkpath(b.root);
   QElapsedTimer t;
   t.start();
-  const int handle = log.query("select * from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME");
-  long n = 0;
-  for (log.first(handle); !log.atEnd(handle); log.next(handle), ++n) {
-    for (const char* field : {"F_YH", "F_CZNR", "F_JQM", "F_JRDATE", "F_TCDATE"})
-      (void)log.read(handle, field);
-    (void)log.readDate(handle, "F_JRTIME");
-    (void)log.readDate(handle, "F_TCTIME");
+  fixtures::BookOptions options;
+  options.firstYear = b.firstYear;
+  options.years = kYears;
+  options.accounts = 3000;
+  options.linesPerYear = lines;
+  const fixtures::Books books = fixtures::GenerateBooks(options);
+  {
+    fixtures::PalvexInstall palvex(b.root + "/palvex");
+    palvex.addAccountSet(b.set, "性能测试");
+    for (const auto& y : books.years)
+      fixtures::FillPalvexYear(palvex.addYear(b.set, y.year), books, y);
+    if (!palvex.write(error)) return false;
   }
-  log.close(handle);
-  s.note(t.nsecsElapsed() / 1e6, n);
+  {
+    fixtures::DurnakInstall durnak(b.root + "/durnak");
+    durnak.addAccountSet(b.set, "性能测试");
+    for (const auto& y : books.years)
+      fixtures::FillDurnakYear(durnak.addYear(b.set, y.year), books, y);
+    if (!durnak.write(error)) return false;
+  }
+  if (!WriteToolDatabase(b, &books, error)) return false;
+  QFile f(stamp);
+  if (!f.open(QIODevice::WriteOnly) || f.write(want) != want.size()) return false;
+  std::fprintf(stderr, "generated %zu accounts, %d years of %d lines per edition in %.1f s\n",
+               books.chart.size(), kYears, lines, t.elapsed() / 1000.0);
+  return true;
 }
 
-struct Operation {
-  const char* name;
-  const char* edition;  // which file it reads
-  QStringList tables;
-};
+// ---- Child: one window, cold then warm ----------------------------------------
 
-const std::vector<Operation>& Operations() {
-  static const std::vector<Operation> ops = {
-      {"general ledger 501", "palvex", {"t_gakm", "T_KMHZ"}},
-      {"detail ledger 501", "palvex", {"T_KMHZ", "T_GAPD1", "T_GAPD", "T_PZLB"}},
-      {"voucher search", "palvex", {"T_GAPD1", "t_gakm"}},
-      {"account summary", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
-      {"palvex account summary", "palvex", {"t_gakm", "T_KMHZ"}},
-      {"balance sheet", "palvex", {"t_gakm", "T_KMHZ"}},
-      {"appropriations", "palvex", {"T_bkpz", "t_gakm"}},
-      {"work log", "palvex", {"T_GZRZ"}},
-      {"voucher search grid", "palvex", {"T_GAPD1", "t_gakm"}},
-      {"voucher search all", "palvex", {"T_GAPD1", "t_gakm"}},
-      {"durnak cross-year 501", "durnak", {"T_Pub_ZwKmType", "T_ZW_Pz"}},
-      {"durnak summary window", "durnak", {"T_Pub_ZwKm", "T_Pub_ZwKmType", "T_ZW_Pz"}},
-      {"durnak search all", "durnak", {"T_ZW_Pz", "T_Pub_ZwKm"}},
-  };
-  return ops;
-}
+QElapsedTimer gProcessClock;
 
-// Child: open, run cold, run again warm; prints "cold warm slowest statements rows".
-int RunOperation(int index, const QString& path) {
-  const Operation& op = Operations()[size_t(index)];
-  auto once = [&](Timing& timing) {
-    QElapsedTimer t;
-    t.start();
-    if (index == 2) {
-      jet::ExternalDatabase lines, names;
-      if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
-      jet::Connection unused;
-      Session s(unused);
-      VoucherSearch(lines, names, s);
-      timing = s.timing();
-    } else if (index == 7) {
-      jet::ExternalDatabase log;
-      if (!log.open(path, "QWZP")) return false;
-      jet::Connection unused;
-      Session s(unused);
-      WorkLog(log, s);
-      timing = s.timing();
-    } else if (index == 8 || index == 9) {
-      // The search window's own run: the grid filled with names and totals;
-      // without a keyword every line of the year.
-      jet::ExternalDatabase lines, names;
-      if (!lines.open(path, "QWZP") || !names.open(path, "QWZP")) return false;
-      grid::GridModel grid;
-      const palvex::VoucherSearchRequest request{QStringLiteral("摘要"),
-                                                 index == 8 ? kKeyword : QString(),
-                                                 QDate(kYear, 1, 1), QDate(kYear, 12, 31)};
-      const auto outcome =
-          palvex::PalvexVoucherSearch(lines, names).RunPalvexVoucherQuery(request, grid);
-      jet::Connection unused;
-      Session s(unused);
-      s.note(0, outcome.lineCount);
-      timing = s.timing();
-    } else if (index == 11 || index == 12) {
-      // The newer edition's windows as they run: the summary's grouped reads
-      // of the whole chart, and the search listing every line of the year.
-      jet::Connection c;
-      if (!c.open(path, QString())) return false;
-      grid::GridModel grid;
-      Session s(c);
-      if (index == 11) {
-        durnak::DurnakAccountSummary(c).LoadDurnakAccountSummary(12, grid);
-        s.note(0, grid.rowCount() - 1);
-      } else {
-        const auto outcome = durnak::DurnakVoucherSearch(c).RunDurnakVoucherQuery(
-            {QStringLiteral("摘要"), QString(), 1, 12}, grid);
-        s.note(0, outcome.lineCount);
-      }
-      timing = s.timing();
-    } else {
-      jet::Connection c;
-      if (!c.open(path, QString(op.edition) == QLatin1String("palvex") ? "QWZP" : "")) return false;
-      Session s(c);
-      if (index == 0) GeneralLedger(s);
-      if (index == 1) DetailLedger(s);
-      if (index == 3) AccountSummary(s);
-      if (index == 4) PalvexAccountSummary(s);
-      if (index == 5) BalanceSheet(s);
-      if (index == 6) Appropriations(s);
-      if (index == 10) DurnakCrossYearLedger(s);
-      timing = s.timing();
-    }
-    timing.total = t.nsecsElapsed() / 1e6;  // open included
-    return true;
+int RunWindow(int index, const Books& b) {
+  const Window& w = Windows()[size_t(index)];
+  std::set<std::pair<QString, QString>> loaded;
+  double slowest = 0;
+  // BENCH_TRACE=ms lists every statement that took longer, for finding the slow ones.
+  const double trace = qEnvironmentVariable("BENCH_TRACE", "-1").toDouble();
+  jet::Probe().tableLoaded = [&](const QString& path, const QString& table, qint64 ns) {
+    loaded.insert({path, table});
+    if (trace >= 0 && ns / 1e6 >= trace)
+      std::fprintf(stderr, "%8.1f ms  load %s\n", ns / 1e6, qPrintable(table));
   };
-  Timing cold, warm;
-  if (!once(cold) || !once(warm)) {
-    std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+  if (trace >= 0)
+    jet::Probe().statementRun = [trace](const QString& sql, qint64 ns) {
+      if (ns / 1e6 >= trace) std::fprintf(stderr, "%8.1f ms  %s\n", ns / 1e6, qPrintable(sql));
+    };
+  Shown cold;
+  if (!w.build(b, 0, {}, cold)) {
+    std::fprintf(stderr, "%s: cannot open the books\n", w.name);
     return 1;
   }
-  std::printf("%.3f %.3f %.3f %d %ld\n", cold.total, warm.total, warm.slowest, warm.statements,
-              warm.rows);
+  const double coldMs = gProcessClock.nsecsElapsed() / 1e6;
+  jet::Probe().statementRun = [&](const QString& sql, qint64 ns) {
+    slowest = std::max(slowest, ns / 1e6);
+    if (trace >= 0 && ns / 1e6 >= trace)
+      std::fprintf(stderr, "%8.1f ms  warm  %s\n", ns / 1e6, qPrintable(sql));
+  };
+  QElapsedTimer t;
+  t.start();
+  Shown warm;
+  w.build(b, 1, {}, warm);
+  const double warmMs = t.nsecsElapsed() / 1e6;
+  // The high-water mark of this process's own memory: getrusage would report
+  // the parent's, as the kernel carries it across fork and exec.
+  double peakMb = 0;
+  QFile status("/proc/self/status");
+  if (status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:"))
+        peakMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+  for (const auto& [path, table] : loaded)
+    std::printf("T\t%s\t%s\n", qPrintable(path), qPrintable(table));
+  std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\n", coldMs, warmMs, slowest, peakMb);
   return 0;
 }
 
-double TimeMdbExport(const QString& path, const QStringList& tables) {
+// ---- Parent ---------------------------------------------------------------
+
+struct Row {
+  double cold = 0, warm = 0, exportMs = 0, ratio = 0, slowest = 0, peak = 0;
+};
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double TimeExport(const std::set<std::pair<QString, QString>>& tables) {
   QElapsedTimer t;
   t.start();
-  for (const QString& table : tables) {
+  for (const auto& [path, table] : tables) {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start("mdb-export", {path, table});
@@ -350,62 +468,235 @@ double TimeMdbExport(const QString& path, const QStringList& tables) {
   return t.nsecsElapsed() / 1e6;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  if (args.size() == 4 && args[1] == "--run") return RunOperation(args[2].toInt(), args[3]);
-
-  QTemporaryDir dir;
-  fixtures::BookOptions options;
-  options.firstYear = kYear;
-  options.years = 1;
-  options.accounts = 3000;
-  options.linesPerYear = 200000;
-  QElapsedTimer t;
-  t.start();
-  const fixtures::Books books = fixtures::GenerateBooks(options);
-  fixtures::PalvexInstall palvex(dir.path() + "/palvex");
-  palvex.addAccountSet("001", "性能测试");
-  auto& py = palvex.addYear("001", kYear);
-  fixtures::FillPalvexYear(py, books, books.years.front());
-  fixtures::DurnakInstall durnak(dir.path() + "/durnak");
-  durnak.addAccountSet("001", "性能测试");
-  auto& dy = durnak.addYear("001", kYear);
-  fixtures::FillDurnakYear(dy, books, books.years.front());
-  QString error;
-  if (!palvex.write(&error) || !durnak.write(&error)) {
-    std::fprintf(stderr, "bench: %s\n", qPrintable(error));
-    return 1;
+std::optional<Row> MeasureOnce(const QString& self, int index, const Books& b) {
+  QProcess child;
+  child.start(self, {"--run", QString::number(index), b.root});
+  child.waitForFinished(-1);
+  const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
+  std::set<std::pair<QString, QString>> tables;
+  std::optional<Row> row;
+  for (const QString& line : lines) {
+    const QStringList f = line.split('\t');
+    if (f.size() == 3 && f[0] == "T") tables.insert({f[1], f[2]});
+    if (f.size() == 5 && f[0] == "R") {
+      row = Row{};
+      row->cold = f[1].toDouble();
+      row->warm = f[2].toDouble();
+      row->slowest = f[3].toDouble();
+      row->peak = f[4].toDouble();
+    }
   }
-  std::printf("generated %zu accounts, %d + %d lines (older, newer) in %.1f s\n\n",
-              books.chart.size(), py.lineCount(), dy.lineCount(), t.elapsed() / 1000.0);
-  std::printf("%-22s %12s %12s %7s %10s %12s %10s\n", "operation", "mdb-export", "engine", "ratio",
-              "warm", "statements", "slowest");
+  if (child.exitCode() != 0 || !row) {
+    std::fprintf(stderr, "%s failed:\n%s\n", Windows()[size_t(index)].name,
+                 child.readAllStandardError().constData());
+    return std::nullopt;
+  }
+  row->exportMs = TimeExport(tables);
+  row->ratio = row->exportMs > 0 ? row->cold / row->exportMs : 0;
+  return row;
+}
+
+int RunBench(const QString& self, const Books& b, int lines, int runs, const QString& csvPath,
+             const QString& only) {
+  QString csv = "window,lines,cold_ms,warm_ms,export_ms,ratio,slowest_ms,peak_mb\n";
+  std::printf(
+      "%d voucher lines a year, 3,000 accounts, medians of %d run(s); spread = (max - "
+      "min) / median of the cold time\n\n",
+      lines, runs);
+  std::printf("%-30s %9s %9s %9s %6s %8s %8s %7s\n", "window", "cold ms", "warm ms", "export",
+              "ratio", "slowest", "peak MB", "spread");
   int failures = 0;
-  for (int i = 0; i < int(Operations().size()); ++i) {
-    const Operation& op = Operations()[size_t(i)];
-    const QString path = QString(op.edition) == QLatin1String("palvex") ? py.path() : dy.path();
-    const double exportMs = TimeMdbExport(path, op.tables);
-    QProcess child;
-    child.start(app.applicationFilePath(), {"--run", QString::number(i), path});
-    child.waitForFinished(-1);
-    const QStringList f = QString::fromLatin1(child.readAllStandardOutput()).split(' ');
-    if (child.exitCode() != 0 || f.size() < 5) {
-      std::fprintf(stderr, "%s failed:\n%s\n", op.name, child.readAllStandardError().constData());
+  for (int i = 0; i < int(Windows().size()); ++i) {
+    const Window& w = Windows()[size_t(i)];
+    if (!only.isEmpty() && !QString(w.name).contains(only)) continue;
+    std::vector<double> cold, warm, exportMs, ratio, slowest, peak;
+    for (int r = 0; r < runs; ++r) {
+      const auto row = MeasureOnce(self, i, b);
+      if (!row) continue;
+      cold.push_back(row->cold);
+      warm.push_back(row->warm);
+      exportMs.push_back(row->exportMs);
+      ratio.push_back(row->ratio);
+      slowest.push_back(row->slowest);
+      peak.push_back(row->peak);
+    }
+    if (cold.empty()) {
       ++failures;
       continue;
     }
-    const double cold = f[0].toDouble();
-    std::printf("%-22s %9.0f ms %9.0f ms %7.2f %7.0f ms %12d %7.1f ms\n", op.name, exportMs, cold,
-                cold / exportMs, f[1].toDouble(), f[3].toInt(), f[2].toDouble());
+    const double c = Median(cold);
+    const double spread = c > 0 ? (*std::max_element(cold.begin(), cold.end()) -
+                                   *std::min_element(cold.begin(), cold.end())) /
+                                      c * 100
+                                : 0;
+    std::printf("%-30s %9.0f %9.0f %9.0f %6.2f %8.1f %8.0f %6.0f%%\n", w.name, c, Median(warm),
+                Median(exportMs), Median(ratio), Median(slowest), Median(peak), spread);
+    std::fflush(stdout);
+    csv += QString("%1,%2,%3,%4,%5,%6,%7,%8\n")
+               .arg(w.name)
+               .arg(lines)
+               .arg(c, 0, 'f', 1)
+               .arg(Median(warm), 0, 'f', 1)
+               .arg(Median(exportMs), 0, 'f', 1)
+               .arg(Median(ratio), 0, 'f', 3)
+               .arg(Median(slowest), 0, 'f', 1)
+               .arg(Median(peak), 0, 'f', 0);
   }
   std::printf(
-      "\nengine = open + statements in a fresh process; warm = the same statements on "
-      "the opened year; slowest = slowest single warm statement.\n"
-      "Ledgers of account %s; the search looks for \"%s\" in the summaries of the year; "
-      "\"voucher search all\" lists every line of the year.\n",
-      qPrintable(kTopAccount), qPrintable(kKeyword));
+      "\ncold = a fresh process opening the books and building the window; warm = the same "
+      "window rebuilt on the opened year (another account, keyword or range); export = "
+      "mdb-export of every table the build read; ratio = cold / export; slowest = the slowest "
+      "single statement of the warm build; peak = the process's peak resident memory.\n");
+  if (!csvPath.isEmpty()) {
+    QSaveFile f(csvPath);
+    const QByteArray bytes = csv.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+      std::fprintf(stderr, "cannot write %s\n", qPrintable(csvPath));
+      return 1;
+    }
+  }
   return failures ? 1 : 0;
+}
+
+// ---- Dump: what every window shows, to compare before and after a change --------
+
+QString DumpGrid(const grid::GridModel& g) {
+  QString out;
+  QTextStream s(&out);
+  s << "rows " << g.rowCount() << " columns " << g.columnCount() << " fixed " << g.fixedRows()
+    << "," << g.fixedColumns() << " stripes " << g.stripeMode() << " title " << g.printTitle()
+    << "\nwidths";
+  for (int c = 0; c < g.columnCount(); ++c) s << ' ' << g.columnWidth(c) << ':' << g.columnType(c);
+  s << "\nmerges";
+  for (const grid::Block& m : g.merges())
+    s << ' ' << m.firstRow << ',' << m.firstColumn << '-' << m.lastRow << ',' << m.lastColumn;
+  s << '\n';
+  for (int r = 0; r < g.rowCount(); ++r) {
+    for (int c = 0; c < g.columnCount(); ++c) {
+      if (c) s << '\t';
+      s << g.cellText(r, c);
+      const int align = g.cellAlignment(r, c);
+      const int style = g.cellFontStyle(r, c);
+      const grid::Colour colour = g.cellTextColour(r, c);
+      const grid::Colour back = g.cellBackground(r, c);
+      if (align || style || colour != grid::Black || back != grid::White)
+        s << " {" << align << ' ' << style << ' ' << Qt::hex << colour << ' ' << back << Qt::dec
+          << '}';
+    }
+    s << '\n';
+  }
+  return out;
+}
+
+QString DumpSheet(const workbook::SheetView& v) {
+  QString out;
+  for (int r = 0; r <= v.rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < 10; ++c) cells << v.readCell(c, r);
+    out += cells.join('\t') + '\n';
+  }
+  return out;
+}
+
+int Dump(const QString& dir, const std::vector<Books>& sets) {
+  QDir().mkpath(dir);
+  int failures = 0;
+  for (const Books& b : sets) {
+    for (const Window& w : Windows()) {
+      std::vector<QString> params = w.dumpParams;
+      if (params.empty()) params.push_back({});
+      QString out;
+      for (const QString& p : params) {
+        for (int variant = 0; variant < 2; ++variant) {
+          Shown shown;
+          const bool ok = w.build(b, variant, p, shown);
+          out += QString("==== %1 %2 variant %3: %4\n")
+                     .arg(w.name, p)
+                     .arg(variant)
+                     .arg(ok ? "built" : "failed");
+          if (!ok) ++failures;
+          out += shown.isSheet ? DumpSheet(shown.sheet) : DumpGrid(shown.grid);
+          if (!p.isEmpty()) break;  // a given parameter stands for both variants
+        }
+      }
+      QFile f(QDir(dir).filePath(
+          QString("%1 %2.txt").arg(QFileInfo(b.root).fileName() + "-" + b.set, w.name)));
+      if (!f.open(QIODevice::WriteOnly)) return 1;
+      f.write(out.toUtf8());
+    }
+  }
+  std::printf("grids written under %s\n", qPrintable(dir));
+  return failures ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gProcessClock.start();
+  // The fills write through the sheet control, a widget: no screen needed.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  if (args.size() == 4 && args[1] == "--run") {
+    Books b;
+    b.root = args[3];
+    return RunWindow(args[2].toInt(), b);
+  }
+  int lines = 0, runs = 1;
+  QString csv, only, booksDir, dumpDir;
+  for (int i = 1; i < args.size(); ++i) {
+    const QString& a = args[i];
+    const QString value = i + 1 < args.size() ? args[i + 1] : QString();
+    if (a == "--lines")
+      lines = value.toInt(), ++i;
+    else if (a == "--runs")
+      runs = std::max(1, value.toInt()), ++i;
+    else if (a == "--csv")
+      csv = value, ++i;
+    else if (a == "--only")
+      only = value, ++i;
+    else if (a == "--books")
+      booksDir = value, ++i;
+    else if (a == "--dump")
+      dumpDir = value, ++i;
+    else {
+      std::fprintf(stderr,
+                   "usage: bench [--lines N] [--runs K] [--csv FILE] [--only WORD] [--books DIR]\n"
+                   "       bench --dump DIR [--lines N] [--books DIR]\n");
+      return 2;
+    }
+  }
+  QTemporaryDir temp;
+  const QString root = booksDir.isEmpty() ? temp.path() : QDir(booksDir).absolutePath();
+  QString error;
+
+  if (!dumpDir.isEmpty() && lines == 0) {
+    // The demo books: both sets, their last four years.
+    Books demo;
+    demo.root = root + "/demo";
+    QDir().mkpath(demo.root);
+    if (!fixtures::WriteDemoPalvex(demo.root + "/palvex", &error) ||
+        !fixtures::WriteDemoDurnak(demo.root + "/durnak", &error) ||
+        !WriteToolDatabase(demo, nullptr, &error)) {
+      std::fprintf(stderr, "bench: %s\n", qPrintable(error));
+      return 1;
+    }
+    std::vector<Books> sets;
+    for (const char* set : {"001", "002"}) {
+      Books b = demo;
+      b.set = set;
+      b.firstYear = 2010;
+      sets.push_back(b);
+    }
+    return Dump(dumpDir, sets);
+  }
+
+  Books b;
+  b.root = root + QString("/books-%1").arg(lines ? lines : 50000);
+  if (!MakeBooks(b, lines ? lines : 50000, &error)) {
+    std::fprintf(stderr, "bench: %s\n", qPrintable(error));
+    return 1;
+  }
+  if (!dumpDir.isEmpty()) return Dump(dumpDir, {b});
+  return RunBench(app.applicationFilePath(), b, lines ? lines : 50000, runs, csv, only);
 }

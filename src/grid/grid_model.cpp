@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 
 namespace grid {
@@ -109,15 +108,19 @@ struct GridModel::Data {
 
   template <typename Change>
   void changeLooks(const Block& b, Change change) {
-    std::unordered_map<std::uint32_t, std::uint32_t> done;  // old look -> new look
+    // Old look -> new look. A block holds a handful of looks and listings
+    // align every row on its own: a short list, no hash table per call.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> done;
     for (int r = b.firstRow; r <= b.lastRow; ++r) {
       for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
         std::uint32_t& index = rows[r].look[c];
-        auto hit = done.find(index);
+        auto hit = std::find_if(done.begin(), done.end(),
+                                [index](const auto& pair) { return pair.first == index; });
         if (hit == done.end()) {
           Look look = looks[index];
           change(look);
-          hit = done.emplace(index, intern(look)).first;
+          done.emplace_back(index, intern(look));
+          hit = done.end() - 1;
         }
         index = hit->second;
       }

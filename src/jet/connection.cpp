@@ -3,12 +3,14 @@
 // NULL or of an unknown field give "" or 0, never an earlier value.
 #include "jet/connection.h"
 
+#include <QElapsedTimer>
 #include <QLocale>
 #include <cmath>
 #include <optional>
 
 #include "jet/database.h"
 #include "jet/day_number.h"
+#include "jet/engine_probe.h"
 #include "platform/paths.h"
 
 namespace jet {
@@ -126,7 +128,12 @@ bool RecordSet::open(const QString& sql) {
     return false;
   }
   auto result = std::make_unique<Result>();
-  if (!database->execute(sql, result.get(), &error_)) return false;
+  const auto& observe = Probe().statementRun;
+  QElapsedTimer timer;
+  if (observe) timer.start();
+  const bool ran = database->execute(sql, result.get(), &error_);
+  if (observe) observe(sql, timer.nsecsElapsed());
+  if (!ran) return false;
   result_ = std::move(result);
   row_ = 0;
   return true;

@@ -96,11 +96,45 @@ std::optional<QByteArray> fileDigest(const QString& path, QString* error) {
   return hash.result();
 }
 
+// The buffers of the last result closed, kept for the next select.
+struct SpareBuffers {
+  std::vector<ResultTable::Cell> cells;
+  std::string strings;
+};
+SpareBuffers& spare() {
+  // Never destroyed: a result may be released while statics are torn down.
+  static thread_local SpareBuffers* buffers = new SpareBuffers;
+  return *buffers;
+}
+constexpr std::size_t kSpareBytes = std::size_t(128) << 20;  // each; larger ones go back
+
 }  // namespace
 
+ResultTable::~ResultTable() {
+  SpareBuffers& s = spare();
+  if (cells.capacity() > s.cells.capacity() && cells.capacity() * sizeof(Cell) <= kSpareBytes) {
+    cells.clear();
+    s.cells.swap(cells);
+  }
+  if (strings.capacity() > s.strings.capacity() && strings.capacity() <= kSpareBytes) {
+    strings.clear();
+    s.strings.swap(strings);
+  }
+}
+
 int ResultTable::columnIndex(const QString& name) const {
+  // Only texts that live as long as the program (literals, which own no
+  // heap block) are remembered by address; any other may be freed and its
+  // address reused.
+  const QChar* key = name.isEmpty() || name.data_ptr().isMutable() ? nullptr : name.constData();
+  if (key)
+    for (const auto& [address, index] : recent_)
+      if (address == key && index < columns && names[index].size() == name.size()) return index;
   for (int i = 0; i < columns; ++i)
-    if (names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
+      if (key) recent_[next_++ % 8] = {key, i};
+      return i;
+    }
   return -1;
 }
 
@@ -220,6 +254,8 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
 
 bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached) {
   ResultTable result;
+  result.cells.swap(spare().cells);
+  result.strings.swap(spare().strings);
   result.columns = sqlite3_column_count(stmt);
   if (cached && cached->described) {
     result.names = cached->names;
@@ -240,7 +276,8 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     for (int i = 0; i < result.columns; ++i) {
       ResultTable::Cell cell;
-      switch (sqlite3_column_type(stmt, i)) {
+      const int type = sqlite3_column_type(stmt, i);
+      switch (type) {
         case SQLITE_INTEGER:
           cell.type = ResultTable::Cell::Integer;
           cell.i = sqlite3_column_int64(stmt, i);
@@ -251,7 +288,7 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
           break;
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-          const bool text = sqlite3_column_type(stmt, i) == SQLITE_TEXT;
+          const bool text = type == SQLITE_TEXT;
           const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, i))
                                   : sqlite3_column_blob(stmt, i);
           cell.type = text ? ResultTable::Cell::Text : ResultTable::Cell::Bytes;

@@ -26,14 +26,24 @@ enum class FileRole {
 // The rows of a select, held whole so that the count is exact and a later
 // statement on the same file cannot change what a record set shows.
 struct ResultTable {
+  // 16 bytes: a whole-year listing holds millions of them.
   struct Cell {
     enum Type : unsigned char { Null, Integer, Real, Text, Bytes } type = Null;
     union {
-      qint64 i;
+      qint64 i = 0;
       double d;
+      struct {
+        std::uint32_t offset, length;  // Text and Bytes: a slice of `strings`
+      };
     };
-    std::uint32_t offset = 0, length = 0;  // Text and Bytes: a slice of `strings`
   };
+  ResultTable() = default;
+  ResultTable(ResultTable&&) = default;
+  ResultTable& operator=(ResultTable&&) = default;
+  // Hands its buffers on to the next select, whose rows then land in memory
+  // already mapped instead of faulting in fresh pages row after row.
+  ~ResultTable();
+
   std::vector<QString> names;
   std::vector<bool> isDate;  // column declared as a date: reads as date text
   int columns = 0;
@@ -46,6 +56,12 @@ struct ResultTable {
     return &cells[static_cast<std::size_t>(row) * columns + column];
   }
   int columnIndex(const QString& name) const;
+
+ private:
+  // Callers read the same few fields row after row, by literal names: the
+  // last names asked for are known by their text's address.
+  mutable std::pair<const QChar*, int> recent_[8] = {};
+  mutable unsigned next_ = 0;
 };
 
 class Database {

@@ -57,6 +57,24 @@ std::optional<double> ParseJetDate(const QString& text) {
 }
 
 QString DayNumberText(double day) {
+  // A whole day, the common case, is formatted by hand: no locale per row.
+  if (day == std::trunc(day) && std::fabs(day) < 3e6) {
+    int y = 0, m = 0, d = 0;
+    kBase.addDays(static_cast<qint64>(day)).getDate(&y, &m, &d);
+    if (y >= 1 && y <= 9999) {
+      const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                                 char16_t(u'0' + y / 100 % 10),
+                                 char16_t(u'0' + y / 10 % 10),
+                                 char16_t(u'0' + y % 10),
+                                 u'-',
+                                 char16_t(u'0' + m / 10),
+                                 char16_t(u'0' + m % 10),
+                                 u'-',
+                                 char16_t(u'0' + d / 10),
+                                 char16_t(u'0' + d % 10)};
+      return QString(reinterpret_cast<const QChar*>(text), 10);
+    }
+  }
   const QDateTime dt = DateTimeOfDayNumber(day);
   const bool hasTime = dt.time() != QTime(0, 0);
   if (std::trunc(day) == 0 && hasTime) return dt.time().toString(QStringLiteral("hh:mm:ss"));

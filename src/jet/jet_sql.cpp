@@ -178,7 +178,8 @@ class Translator {
   bool translateExpressionUntilEnd(QString* out);
   bool translateToken(QString* out);
   std::optional<QString> literalFor(const StoredColumn& column, std::size_t* at);
-  void noteFilter(const QString& column, bool prefix);
+  enum class FilterKind { Equal, Prefix, Range };
+  void noteFilter(const QString& column, FilterKind kind);
   void appendPiece(QString* out, const QString& piece);
 
   std::optional<Translation> select();
@@ -192,8 +193,17 @@ class Translator {
   JetStore& store_;
   QString& error_;
   std::vector<StoredTable*> tables_;                     // tables of the statement, for indexes
-  std::vector<std::pair<QString, bool>> filterColumns_;  // column, matched by prefix
-  QString orderColumn_;
+  struct Filter {
+    QString column;
+    FilterKind kind;
+    bool topLevel;  // a term of the where clause's and, outside any brackets
+  };
+  std::vector<Filter> filters_;
+  int depth_ = 0;                 // open brackets
+  bool everyColumn_ = false;      // select *
+  std::vector<QString> columns_;  // every column the statement names
+  bool topLevelOr_ = false;       // the where clause is an or of terms
+  std::vector<QString> orderColumns_;
   bool inOrderBy_ = false;
   bool afterAs_ = false;
   bool parameters_ = false;  // texts of a select become ? (see JetSql::selectShape)
@@ -216,8 +226,8 @@ StoredTable* Translator::tableNamed(const Token& tok) {
   return table;
 }
 
-void Translator::noteFilter(const QString& column, bool prefix) {
-  filterColumns_.push_back({column, prefix});
+void Translator::noteFilter(const QString& column, FilterKind kind) {
+  filters_.push_back({column, kind, depth_ == 0});
 }
 
 // One token (or a like/date construct) of an expression, select list or
@@ -244,6 +254,12 @@ bool Translator::translateToken(QString* out) {
     }
     case Tok::Op: {
       ++pos_;
+      if (tok.text == QLatin1String("(")) ++depth_;
+      if (tok.text == QLatin1String(")")) --depth_;
+      if (tok.text == QLatin1String("*") && pos_ >= 2 &&
+          (isWord(t_[pos_ - 2], "select") || isWord(t_[pos_ - 2], "distinct") ||
+           isOp(t_[pos_ - 2], ",")))
+        everyColumn_ = true;
       if (tok.text == QLatin1String("!=")) return fail(QStringLiteral("不支持的运算符 !="));
       if (tok.text == QLatin1String("&"))
         appendPiece(out, QStringLiteral("||"));
@@ -308,6 +324,7 @@ bool Translator::translateToken(QString* out) {
         appendPiece(out, QStringLiteral(","));
       }
     } else {
+      if (lower == QLatin1String("or") && depth_ == 0) topLevelOr_ = true;
       if (lower == QLatin1String("order")) inOrderBy_ = true;
       if (lower == QLatin1String("where") || lower == QLatin1String("group") ||
           lower == QLatin1String("having"))
@@ -345,19 +362,22 @@ bool Translator::translateToken(QString* out) {
   ++pos_;
   appendPiece(out, quoteName(tok.text));
   if (isOp(peek(), ".")) return true;  // a table qualifier; the column follows
+  columns_.push_back(tok.text);
   if (inOrderBy_) {
-    if (orderColumn_.isEmpty()) orderColumn_ = tok.text;
+    orderColumns_.push_back(tok.text);
     return true;
   }
   const Token& next = peek();
-  // Equality and prefix matches narrow a big table; a date range usually
-  // spans most of a year, where an index walk is slower than a scan.
+  // Equality and prefix matches narrow a big table and may lead an index; a
+  // range (a month of dates) rides along in it, checked before a row is read.
   if (isOp(next, "=")) {
-    noteFilter(tok.text, false);
+    noteFilter(tok.text, FilterKind::Equal);
   } else if (isWord(next, "like") && peek(1).kind == Tok::String &&
              !peek(1).text.startsWith(QLatin1Char('%')) &&
              !peek(1).text.startsWith(QLatin1Char('_'))) {
-    noteFilter(tok.text, true);
+    noteFilter(tok.text, FilterKind::Prefix);
+  } else if (isWord(next, "between")) {
+    noteFilter(tok.text, FilterKind::Range);
   }
   return true;
 }
@@ -471,14 +491,36 @@ std::optional<QString> Translator::literalFor(const StoredColumn& column, std::s
   return QString::number(v, 'g', 17);
 }
 
-// A prefix match (an account with its sub-accounts) gets an index carrying
-// every column, which serves the rest of the condition too; without one,
-// each equality gets its own.
+// One narrow index per statement, on the columns its where clause filters:
+// equalities first, then prefix matches, then ranges, so that an equality
+// and the range after it both bound the walk and the rest is checked in the
+// index before a row is read. Terms inside brackets or of an or cannot key
+// it. When no term of the where clause's and can, each column compared in
+// its or gets an index of its own, which the or walks term by term; none
+// when one of them is a long text, which no index serves cheaply.
 void Translator::makeIndexes(StoredTable& table) {
-  bool prefixed = false;
-  for (const auto& filter : filterColumns_) prefixed = prefixed || filter.second;
-  for (const auto& [column, prefix] : filterColumns_)
-    if (prefix == prefixed) store_.ensureIndex(table, column, prefix);
+  std::vector<QString> kinds[3];
+  if (!topLevelOr_)
+    for (const Filter& f : filters_)
+      if (f.topLevel) kinds[static_cast<int>(f.kind)].push_back(f.column);
+  if (!kinds[0].empty() || !kinds[1].empty()) {
+    store_.ensureIndex(table, kinds[0], kinds[1], kinds[2]);
+    return;
+  }
+  for (const Filter& f : filters_) {
+    const StoredColumn* column = table.column(f.column);
+    if (f.kind != FilterKind::Range && column && column->isLongText()) return;
+  }
+  // A sum over the accounts of an or reads many rows: when the statement
+  // names only short columns, they ride in the index and no row is read.
+  bool cover = !everyColumn_;
+  for (const QString& name : columns_)
+    if (const StoredColumn* column = table.column(name); column && column->isLongText())
+      cover = false;
+  for (const Filter& f : filters_) {
+    if (f.kind == FilterKind::Equal) store_.ensureIndex(table, {f.column}, {}, {}, cover);
+    if (f.kind == FilterKind::Prefix) store_.ensureIndex(table, {}, {f.column}, {}, cover);
+  }
 }
 
 std::optional<Translation> Translator::select() {
@@ -492,8 +534,13 @@ std::optional<Translation> Translator::select() {
   // Indexes help a single table's filters and order; joins are not used.
   if (tables_.size() == 1) {
     makeIndexes(*tables_[0]);
-    if (!orderColumn_.isEmpty() && filterColumns_.empty())
-      store_.ensureIndex(*tables_[0], orderColumn_);
+    // Without an equality or prefix to narrow it, a statement walks its
+    // order's index; ranges are checked on the way.
+    const bool narrowed = std::any_of(filters_.begin(), filters_.end(),
+                                      [](const Filter& f) { return f.kind != FilterKind::Range; });
+    // The whole order is keyed, so the listing needs no sort of its rows.
+    if (!orderColumns_.empty() && !narrowed)
+      store_.ensureIndex(*tables_[0], {}, {orderColumns_.front()}, orderColumns_);
   }
   return result;
 }

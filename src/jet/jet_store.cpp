@@ -5,14 +5,18 @@
 
 #include <mdbtools.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <list>
 
 #include "jet/day_number.h"
+#include "jet/engine_probe.h"
 
 namespace jet {
 namespace {
@@ -108,12 +112,110 @@ bool decodeCodePage(iconv_t cd, const unsigned char* p, int len, std::string* ou
   return true;
 }
 
+// sum() whose result does not depend on the order rows arrive in, so that
+// the plan an index choice gives never changes a total: reals are added
+// exactly in partial sums (Shewchuk's method) and rounded once at the end.
+// Integers, NULLs and the result types follow SQLite's own sum().
+struct ExactSum {
+  std::vector<double> partials;
+  qint64 integer = 0;
+  bool any = false, approximate = false, overflow = false;
+
+  void addReal(double x) {
+    std::size_t used = 0;
+    for (double y : partials) {
+      if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
+      const double high = x + y;
+      const double low = y - (high - x);
+      if (low != 0.0) partials[used++] = low;
+      x = high;
+    }
+    partials.resize(used);
+    partials.push_back(x);
+  }
+
+  double real() const {
+    if (partials.empty()) return 0.0;
+    // Round the exact sum of the partials once, as math.fsum does.
+    std::size_t n = partials.size();
+    double high = partials[--n];
+    double low = 0.0;
+    while (n > 0) {
+      const double x = high;
+      const double y = partials[--n];
+      high = x + y;
+      low = y - (high - x);
+      if (low != 0.0) break;
+    }
+    if (n > 0 && ((low < 0 && partials[n - 1] < 0) || (low > 0 && partials[n - 1] > 0))) {
+      const double y = low * 2;
+      const double x = high + y;
+      if (y == x - high) high = x;
+    }
+    return high;
+  }
+};
+
+void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv) {
+  auto* sum = static_cast<ExactSum*>(sqlite3_aggregate_context(context, sizeof(ExactSum*)));
+  if (!sum) return;
+  ExactSum*& state = *reinterpret_cast<ExactSum**>(sum);
+  const int type = sqlite3_value_numeric_type(argv[0]);
+  if (type == SQLITE_NULL) return;
+  if (!state) state = new ExactSum;
+  state->any = true;
+  if (type == SQLITE_INTEGER) {
+    const qint64 v = sqlite3_value_int64(argv[0]);
+    state->addReal(static_cast<double>(v));
+    if (!state->approximate && !state->overflow &&
+        __builtin_add_overflow(state->integer, v, &state->integer))
+      state->overflow = true;
+  } else {
+    state->approximate = true;
+    state->addReal(sqlite3_value_double(argv[0]));
+  }
+}
+
+void exactSumFinal(sqlite3_context* context) {
+  auto* sum = static_cast<ExactSum**>(sqlite3_aggregate_context(context, 0));
+  ExactSum* state = sum ? *sum : nullptr;
+  if (!state) {
+    sqlite3_result_null(context);
+    return;
+  }
+  if (state->overflow)
+    sqlite3_result_error(context, "integer overflow", -1);
+  else if (state->approximate)
+    sqlite3_result_double(context, state->real());
+  else
+    sqlite3_result_int64(context, state->integer);
+  delete state;
+  *sum = nullptr;
+}
+
 struct CacheEntry {
   QString path;
   std::shared_ptr<JetStore> store;
 };
-// Recently opened stores stay alive so that re-opening a year is free.
-constexpr std::size_t kCacheSize = 4;
+// Recently opened stores stay alive so that re-opening a year is free, as
+// many as fit in a share of the machine's memory: a five-year ledger keeps
+// its five years when they fit, and a small machine is never asked for more.
+std::size_t cacheBudget() {
+  static const std::size_t budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    const std::size_t physical =
+        pages > 0 && size > 0 ? std::size_t(pages) * std::size_t(size) : std::size_t(2) << 30;
+    return std::min<std::size_t>(physical / 4, std::size_t(640) << 20);
+  }();
+  return budget;
+}
+
+std::size_t memoryOf(sqlite3* db) {
+  int used = 0, highest = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+  return std::size_t(std::max(used, 0));
+}
+
 std::list<CacheEntry>& cache() {
   static std::list<CacheEntry> entries;
   return entries;
@@ -157,7 +259,13 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
   store->modified_ = info.lastModified();
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   entries.push_front({canonical, store});
-  if (entries.size() > kCacheSize) entries.pop_back();
+  // The least recently opened go first; the one just opened always stays.
+  std::size_t total = 0;
+  for (const CacheEntry& e : entries) total += memoryOf(e.store->db_);
+  while (entries.size() > 1 && total > cacheBudget()) {
+    total -= std::min(total, memoryOf(entries.back().store->db_));
+    entries.pop_back();
+  }
   return store;
 }
 
@@ -257,6 +365,8 @@ sqlite3* JetStore::newDatabase() {
     sqlite3_close(db);
     return nullptr;
   }
+  sqlite3_create_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
+                          exactSumStep, exactSumFinal);
   // A misspelt column must be an error, never a string that silently matches nothing.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
@@ -342,6 +452,8 @@ bool JetStore::createTable(const StoredTable& table, QString* error) {
 }
 
 bool JetStore::load(StoredTable& table, QString* error) {
+  QElapsedTimer loadTimer;
+  loadTimer.start();
   MdbHandle* mdb = handle(mdb_);
   if (!mdb) {
     if (error) *error = QStringLiteral("找不到表: ") + table.name;
@@ -547,48 +659,99 @@ bool JetStore::load(StoredTable& table, QString* error) {
   table.loadedInTransaction = !ownTransaction;
   table.locationsValid = true;
   table.indexedColumns.clear();
+  table.narrowing.clear();
   initAutoNumber(table);
+  if (Probe().tableLoaded) Probe().tableLoaded(path_, table.name, loadTimer.nsecsElapsed());
   return true;
 }
 
-void JetStore::ensureIndex(StoredTable& table, const QString& column, bool covering) {
-  const QString key = column.toLower();
+// Whether an index led by the column would narrow a big table: a column of
+// few values (a month, a flag) narrows nothing and would only lead the
+// planner away from a selective index. Rows are sampled over the whole
+// table, as tables are often in date or voucher order.
+bool JetStore::narrows(StoredTable& table, const StoredColumn& column) {
+  const QString key = column.name.toLower();
+  for (const auto& [name, verdict] : table.narrowing)
+    if (name == key) return verdict;
+  constexpr qint64 kSample = 2000;
+  const qint64 step = std::max<qint64>(1, table.rowCount / kSample);
+  const QString sample =
+      QStringLiteral(
+          "WITH RECURSIVE s(r) AS (VALUES(1) UNION ALL SELECT r + %1 FROM s "
+          "WHERE r + %1 <= %2) SELECT count(DISTINCT %3) FROM s JOIN %4 ON %4.rowid = s.r")
+          .arg(step)
+          .arg(table.rowCount)
+          .arg(quoted(column.name), quoted(table.name));
+  sqlite3_stmt* stmt = nullptr;
+  qint64 distinct = 0;
+  if (sqlite3_prepare_v2(db_, sample.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+      sqlite3_step(stmt) == SQLITE_ROW)
+    distinct = sqlite3_column_int64(stmt, 0);
+  sqlite3_finalize(stmt);
+  const bool verdict = distinct >= 100;
+  table.narrowing.push_back({key, verdict});
+  return verdict;
+}
+
+void JetStore::ensureIndex(StoredTable& table, const std::vector<QString>& equal,
+                           const std::vector<QString>& prefix, const std::vector<QString>& range,
+                           bool coverShort) {
+  // Long texts (summaries) sort slowly: an equality on one is left to the
+  // rows when a code or a prefix narrows the statement already.
+  auto isLong = [&](const QString& name) {
+    const StoredColumn* c = table.column(name);
+    return c && c->isLongText();
+  };
+  std::vector<QString> keyed;
+  for (const QString& name : equal)
+    if (!isLong(name)) keyed.push_back(name);
+  if (keyed.empty() && prefix.empty()) keyed = equal;
+  std::vector<const StoredColumn*> columns;
+  const std::vector<QString>* lists[] = {&keyed, &prefix, &range};
+  for (const std::vector<QString>* names : lists)
+    for (const QString& name : *names) {
+      const StoredColumn* c = table.column(name);
+      if (c && std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+    }
+  // A range alone (a year of dates) is walked faster in the table itself.
+  if (columns.empty() || (keyed.empty() && prefix.empty())) return;
+  if (table.rowCount > 20000) {
+    bool narrowed = false;
+    for (const QString& name : keyed)
+      if (const StoredColumn* c = table.column(name); c && narrows(table, *c)) {
+        narrowed = true;
+        break;
+      }
+    if (!narrowed && !prefix.empty())
+      if (const StoredColumn* c = table.column(prefix.front())) narrowed = narrows(table, *c);
+    if (!narrowed) return;
+  }
+  if (coverShort && table.rowCount > 20000)
+    for (const StoredColumn& c : table.columns)
+      if (!c.isLongText() && std::find(columns.begin(), columns.end(), &c) == columns.end())
+        columns.push_back(&c);
+  QString key, list;
+  for (const StoredColumn* c : columns) {
+    if (!key.isEmpty()) {
+      key += QLatin1Char(',');
+      list += QLatin1Char(',');
+    }
+    key += c->name.toLower();
+    list += quoted(c->name);
+  }
   if (std::find(table.indexedColumns.begin(), table.indexedColumns.end(), key) !=
       table.indexedColumns.end())
     return;
-  const StoredColumn* c = table.column(column);
-  if (!c) return;
   table.indexedColumns.push_back(key);  // tried once, kept or not
   if (!sqlite3_get_autocommit(db_)) indexesInTransaction_.push_back({&table, key});
-  const bool big = table.rowCount > 20000;
-  if (big) {
-    // A column of few values (a month, a flag) narrows nothing; an index on
-    // it would only lead the planner away from a selective one.
-    const QString sample =
-        QStringLiteral("SELECT count(DISTINCT v) FROM (SELECT %1 AS v FROM %2 LIMIT 2000)")
-            .arg(quoted(c->name), quoted(table.name));
-    sqlite3_stmt* stmt = nullptr;
-    qint64 distinct = 0;
-    if (sqlite3_prepare_v2(db_, sample.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW)
-      distinct = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    if (distinct < 100) return;
-  }
   const QString index = QStringLiteral("ix_%1").arg(++indexCounter_);
-  QString columns = quoted(c->name);
-  // For a prefix match on a big table the index carries every column: an
-  // account with its sub-accounts is then read in one sweep of the index,
-  // not row by row from the table.
-  if (big && covering)
-    for (const StoredColumn& other : table.columns)
-      if (&other != c) columns += QLatin1Char(',') + quoted(other.name);
   const QString sql = QStringLiteral("CREATE INDEX ") + index + QStringLiteral(" ON ") +
-                      quoted(table.name) + QLatin1Char('(') + columns + QLatin1Char(')');
+                      quoted(table.name) + QLatin1Char('(') + list + QLatin1Char(')');
   // Without statistics SQLite takes any equality index as selective and may
   // walk many rows of one value instead of an account's prefix range.
-  if (exec(sql.toUtf8().constData()))
+  if (exec(sql.toUtf8().constData())) {
     exec((QStringLiteral("ANALYZE ") + index).toUtf8().constData());
+  }
 }
 
 void JetStore::transactionEnded(bool committed) {
@@ -599,6 +762,7 @@ void JetStore::transactionEnded(bool committed) {
       t->loaded = false;
       t->locations.clear();
       t->indexedColumns.clear();
+      t->narrowing.clear();
     }
   }
   if (!committed) {

@@ -21,6 +21,11 @@ struct StoredColumn {
   int size = 255;
   bool autoNumber = false;
   bool writable = true;  // false for kinds the writer cannot reproduce (OLE, GUID, ...)
+
+  // Summaries and notes: slow to sort, so a poor key for an index.
+  bool isLongText() const {
+    return type == ColumnType::Memo || (type == ColumnType::Text && size > 50);
+  }
 };
 
 struct StoredTable {
@@ -32,7 +37,8 @@ struct StoredTable {
   // Empty when the file no longer matches (after a rewrite) or for no file.
   std::vector<RowLocation> locations;
   bool locationsValid = false;
-  std::vector<QString> indexedColumns;  // lower case
+  std::vector<QString> indexedColumns;  // indexes made or refused: lower-case columns, ","
+  std::vector<std::pair<QString, bool>> narrowing;  // lower-case column: whether it narrows
   qint64 nextAutoNumber = 1;
   qint64 rowCount = 0;  // as loaded; sizes the indexes
 
@@ -68,9 +74,14 @@ class JetStore {
   std::vector<QString> tableNames() const;
   bool loadAll(QString* error = nullptr);
 
-  // Makes an index on `column` of a loaded table once; used for filters and
-  // orders. `covering` (for prefix matches) makes it carry every column.
-  void ensureIndex(StoredTable& table, const QString& column, bool covering = false);
+  // Makes, once, a narrow index for a statement's filter or order on the
+  // columns compared by equality, then by prefix, then by range. On a big
+  // table only when an equality or the first prefix column narrows it.
+  // `coverShort` adds every column but long texts, so the index alone
+  // answers a statement that reads no long text.
+  void ensureIndex(StoredTable& table, const std::vector<QString>& equal,
+                   const std::vector<QString>& prefix, const std::vector<QString>& range,
+                   bool coverShort = false);
 
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
@@ -99,6 +110,7 @@ class JetStore {
   bool load(StoredTable& table, QString* error);
   bool createTable(const StoredTable& table, QString* error);
   bool exec(const char* sql, QString* error = nullptr);
+  bool narrows(StoredTable& table, const StoredColumn& column);
   void initAutoNumber(StoredTable& table);
 
   QString path_;

@@ -178,6 +178,7 @@ void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> colum
   for (int row = 1; row < grid.rowCount(); ++row) {
     for (int column : columns) {
       const QString cell = grid.cellText(row, column);
+      if (cell.isEmpty()) continue;  // half of all amount cells: nothing to group
       const QString grouped = text::GroupAmountCell(cell);
       if (grouped != cell) grid.setCellText(row, column, grouped);
     }

@@ -93,7 +93,22 @@ QString AccessDateLiteral(int year, int month, int day) {
 }
 
 QString ShortDateText(const QDate& date) {
-  return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+  int y = 0, m = 0, d = 0;
+  date.getDate(&y, &m, &d);
+  if (y < 1 || y > 9999)
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+  // Listings format a date per row: digits by hand, not through the locale.
+  const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                             char16_t(u'0' + y / 100 % 10),
+                             char16_t(u'0' + y / 10 % 10),
+                             char16_t(u'0' + y % 10),
+                             u'-',
+                             char16_t(u'0' + m / 10),
+                             char16_t(u'0' + m % 10),
+                             u'-',
+                             char16_t(u'0' + d / 10),
+                             char16_t(u'0' + d % 10)};
+  return QString(reinterpret_cast<const QChar*>(text), 10);
 }
 
 QDate DateFromOleDays(double days) {
@@ -102,7 +117,17 @@ QDate DateFromOleDays(double days) {
 }
 
 QString VoucherNumberText(const QDate& date, const QString& voucherId) {
-  return QStringLiteral("%1.%2：%3#").arg(date.year()).arg(date.month()).arg(voucherId.right(4));
+  // Built in one piece: listings call this for every line.
+  const QString id = voucherId.right(4);
+  QString text;
+  text.reserve(12 + id.size());
+  text += QString::number(date.year());
+  text += QLatin1Char('.');
+  text += QString::number(date.month());
+  text += QChar(u'：');
+  text += id;
+  text += QLatin1Char('#');
+  return text;
 }
 
 QString AccountText(const QString& code, const QString& name) {

@@ -1,0 +1,19 @@
+// Observers of the engine's work, for the benchmark: which tables a run read
+// and how long each statement took. Unset, they cost one test per event.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace jet {
+
+struct EngineProbe {
+  // A table was read from its file into memory, in that wall time.
+  std::function<void(const QString& path, const QString& table, qint64 nanoseconds)> tableLoaded;
+  // A statement ran through a record set: its text and wall time.
+  std::function<void(const QString& statement, qint64 nanoseconds)> statementRun;
+};
+
+EngineProbe& Probe();
+
+}  // namespace jet
