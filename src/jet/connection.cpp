@@ -9,6 +9,7 @@
 
 #include "jet/database.h"
 #include "jet/day_number.h"
+#include "jet/jet_file_check.h"
 #include "platform/paths.h"
 
 namespace jet {
@@ -69,6 +70,7 @@ void Connection::close() {
   }
   database_.reset();
   path_.clear();
+  damageReported_.clear();
 }
 
 bool Connection::beginTransaction() {
@@ -96,6 +98,15 @@ bool Connection::rollbackTransaction() {
 }
 
 QString Connection::lastError() const { return error_; }
+
+void Connection::setDamageReporter(std::function<void(const QString&)> report) {
+  reportDamage_ = std::move(report);
+}
+
+void Connection::noteFailure(const QString& error) {
+  if (!reportDamage_ || !IsDamagedFileMessage(error)) return;
+  if (damageReported_.insert(error).second) reportDamage_(error);
+}
 std::shared_ptr<Database> Connection::database() const { return database_; }
 
 // ---- RecordSet
@@ -120,7 +131,10 @@ bool RecordSet::open(const QString& sql) {
     return false;
   }
   auto result = std::make_unique<Result>();
-  if (!database->execute(sql, result.get(), &error_)) return false;
+  if (!database->execute(sql, result.get(), &error_)) {
+    connection_->noteFailure(error_);
+    return false;
+  }
   result_ = std::move(result);
   row_ = 0;
   return true;

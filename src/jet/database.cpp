@@ -246,7 +246,21 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
   return sqlite(del, error);
 }
 
+bool Database::reopenIfChanged(QString* error) {
+  // Another program (the package itself) may change a year file while a
+  // window is open: statements must see the file as it is now. Inside a
+  // transaction the file is checked again at commit instead.
+  if (transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
+  auto fresh = JetStore::open(store_->path(), error);
+  if (!fresh) return false;
+  for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
+  selects_.clear();
+  store_ = std::move(fresh);
+  return true;
+}
+
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
+  if (!reopenIfChanged(error)) return false;
   // Selects of one shape (a voucher's category, line after line) share one
   // translation and prepared statement; their texts are bound as parameters.
   auto bindAndStep = [&](CachedSelect& cached, const std::vector<QString>& texts) {

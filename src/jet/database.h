@@ -66,6 +66,7 @@ class Database {
   bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached = nullptr);
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
+  bool reopenIfChanged(QString* error);
   bool sqlite(const QString& sql, QString* error);
 
   std::shared_ptr<JetStore> store_;
