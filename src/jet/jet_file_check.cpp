@@ -119,9 +119,14 @@ bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
   objects.table_pg = 2;
   std::strcpy(objects.object_name, "MSysObjects");
   MdbTableDef* def = mdb_read_table(&objects);
-  const qint64 expected = def ? qint64(def->num_rows) : -1;
+  const bool walkable = def && UsageMapSound(def);
+  const qint64 expected = walkable ? qint64(def->num_rows) : -1;
   if (def) mdb_free_tabledef(def);
-  const bool read = expected >= 0 && mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+  if (!walkable) {
+    if (error) *error = DamagedFileMessage(path, QStringLiteral("目录无法读取"));
+    return false;
+  }
+  const bool read = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
   QString detail = guard.problem();
   if (detail.isEmpty() && read && qint64(mdb->num_catalog) != expected)
     detail = QStringLiteral("目录应有 %1 项，只读到 %2 项").arg(expected).arg(mdb->num_catalog);
@@ -134,6 +139,15 @@ bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
     return false;
   }
   return true;
+}
+
+bool UsageMapSound(const MdbTableDef* table) {
+  const unsigned char* map = table->usage_map;
+  const std::size_t size = table->map_sz;
+  if (!map || size < 1 || size > MDB_PGSIZE) return false;
+  if (map[0] == 0) return size >= 5;  // first page, then a bitmap
+  if (map[0] == 1) return true;       // pointers to bitmap pages
+  return false;
 }
 
 MdbCatalogEntry* TableEntry(MdbHandle* mdb, const char* name) {

@@ -27,6 +27,10 @@ class PageReadGuard;
 bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
                       QString* error);
 
+// Whether libmdb can walk the table's pages: it follows the usage map
+// without looking at it first.
+bool UsageMapSound(const MdbTableDef* table);
+
 // The catalog entry of the table `name` (any letter case); nullptr when none.
 // Forms and reports may share a table's name, so the kind matters.
 MdbCatalogEntry* TableEntry(MdbHandle* mdb, const char* name);

@@ -355,6 +355,11 @@ bool JetStore::load(StoredTable& table, QString* error) {
   MdbCatalogEntry* entry = TableEntry(mdb, name.constData());
   guard_->begin(4);
   MdbTableDef* def = entry ? mdb_read_table(entry) : nullptr;
+  if (def && !UsageMapSound(def)) {
+    mdb_free_tabledef(def);
+    if (error) *error = DamagedFileMessage(path_, QStringLiteral("表 %1 的页表无法读取").arg(table.name));
+    return false;
+  }
   if (!def || !mdb_read_columns(def)) {
     if (def) mdb_free_tabledef(def);
     if (error) *error = QStringLiteral("无法读取表: ") + table.name;

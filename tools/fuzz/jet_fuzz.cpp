@@ -3,8 +3,12 @@
 // engine must refuse damaged input with a message, never crash, hang or
 // take memory beyond what the input's size calls for.
 //
-// Built only with -DORVESSA_FUZZ=ON under clang (see tools/CMakeLists.txt):
-//   jet-fuzz -close_fd_mask=2 -rss_limit_mb=1024 -timeout=10 corpus/ seeds/
+// Built only with -DORVESSA_FUZZ=ON under clang, in a build of its own:
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVESSA_FUZZ=ON -DBUILD_TESTING=OFF
+//   cmake --build build-fuzz --target jet-fuzz
+//   tools/fuzz/make_seeds.py seeds ../shared/testdata/access-corpus/*.mdb
+//   build-fuzz/tools/jet-fuzz -fork=2 -close_fd_mask=2 -rss_limit_mb=2048 -timeout=15 \
+//       -max_len=800000 corpus seeds
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
