@@ -16,6 +16,8 @@
 namespace jet {
 namespace {
 
+constexpr std::chrono::milliseconds kStatementGap{100};
+
 bool isNameChar(QChar c) {
   return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
@@ -248,9 +250,15 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
 
 bool Database::reopenIfChanged(QString* error) {
   // Another program (the package itself) may change a year file while a
-  // window is open: statements must see the file as it is now. Inside a
-  // transaction the file is checked again at commit instead.
-  if (transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
+  // window is open: a build or query must see the file as it is now. A
+  // window runs many statements in a row for one build (a line at a time),
+  // so the file is checked only after a pause: one build sees one copy of
+  // the file, and the check costs one stat per build, not per line. Inside
+  // a transaction the file is checked again at commit instead.
+  const auto now = std::chrono::steady_clock::now();
+  const bool paused = now - lastStatement_ > kStatementGap;
+  lastStatement_ = now;
+  if (!paused || transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
   auto fresh = JetStore::open(store_->path(), error);
   if (!fresh) return false;
   for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
@@ -261,6 +269,10 @@ bool Database::reopenIfChanged(QString* error) {
 
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
   if (!reopenIfChanged(error)) return false;
+  struct Ended {
+    std::chrono::steady_clock::time_point& at;
+    ~Ended() { at = std::chrono::steady_clock::now(); }
+  } ended{lastStatement_};
   // Selects of one shape (a voucher's category, line after line) share one
   // translation and prepared statement; their texts are bound as parameters.
   auto bindAndStep = [&](CachedSelect& cached, const std::vector<QString>& texts) {

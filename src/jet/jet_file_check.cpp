@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace jet {
 
@@ -108,6 +110,71 @@ bool CheckFileShape(const QString& path, qint64 size, QString* error) {
   return true;
 }
 
+namespace {
+
+unsigned Get16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+quint32 Get32(const unsigned char* p) { return Get16(p) | (quint32(Get16(p + 2)) << 16); }
+
+// An object's properties as libmdb parses them: "KKD" or "MR2", then blocks
+// of a 32-bit length and a type; a block of names (type 0x80) lists 16-bit
+// lengths and names, a block of values (0 or 1) its name, then entries each
+// led by its 16-bit length. libmdb trusts every length and steps by it, so
+// a zero length never ends; such a blob is damage.
+bool PropertiesSound(const unsigned char* p, std::size_t size) {
+  if (size < 4 || (std::memcmp(p, "KKD", 4) != 0 && std::memcmp(p, "MR2", 4) != 0))
+    return true;  // libmdb refuses an unknown blob at once
+  for (std::size_t at = 4; at < size;) {
+    if (size - at < 6) return false;
+    const quint32 length = Get32(p + at);
+    const unsigned type = Get16(p + at + 4);
+    if (length < 6 || length > size - at) return false;
+    const unsigned char* block = p + at + 6;
+    const std::size_t blockSize = length - 6;
+    if (type == 0x80) {
+      for (std::size_t i = 0; i < blockSize;) {
+        if (blockSize - i < 2 || Get16(block + i) > blockSize - i - 2) return false;
+        i += 2 + Get16(block + i);
+      }
+    } else if (type == 0x00 || type == 0x01) {
+      if (blockSize < 6) return false;
+      std::size_t i = 6 + Get16(block + 4);
+      while (i < blockSize) {
+        if (blockSize - i < 8) return false;
+        const unsigned entry = Get16(block + i);
+        if (entry < 8 || entry > blockSize - i) return false;
+        i += entry;
+      }
+    }
+    at += length;
+  }
+  return true;
+}
+
+// Reads every object's properties the way the catalog read will, checking
+// each before libmdb parses it.
+bool CatalogPropertiesSound(MdbTableDef* objects) {
+  MdbHandle* mdb = objects->entry->mdb;
+  if (!mdb_read_columns(objects)) return false;
+  std::vector<char> buffer(mdb->bind_size + 16);
+  int length = 0;
+  const int number = mdb_bind_column_by_name(objects, const_cast<gchar*>("LvProp"), buffer.data(),
+                                             &length);
+  if (number < 1) return true;
+  auto* column = static_cast<MdbColumn*>(g_ptr_array_index(objects->columns, number - 1));
+  mdb_rewind_table(objects);
+  while (mdb_fetch_row(objects)) {
+    if (!length) continue;
+    size_t size = 0;
+    void* blob = mdb_ole_read_full(mdb, column, &size);
+    const bool sound = !blob || PropertiesSound(static_cast<const unsigned char*>(blob), size);
+    std::free(blob);
+    if (!sound) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
                       QString* error) {
   guard.begin(4);
@@ -121,8 +188,9 @@ bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
   MdbTableDef* def = mdb_read_table(&objects);
   const bool walkable = def && UsageMapSound(def);
   const qint64 expected = walkable ? qint64(def->num_rows) : -1;
+  const bool properties = walkable && CatalogPropertiesSound(def);
   if (def) mdb_free_tabledef(def);
-  if (!walkable) {
+  if (!walkable || !properties) {
     if (error) *error = DamagedFileMessage(path, QStringLiteral("目录无法读取"));
     return false;
   }

@@ -153,19 +153,31 @@ TEST_F(DamagedFileTest, AFileCutShortOrNotOfWholePagesDoesNotOpen) {
   }
 }
 
-TEST_F(DamagedFileTest, FlippedCatalogBitsOfAJet3FileAreRefused) {
-  QFile f(kCorpus + "/testV1997.mdb");
-  if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no corpus at " << kCorpus.toStdString();
-  QByteArray bytes = f.readAll();
-  // Made libmdb follow a usage map it never read.
-  bytes[4131] = char(0x10);
-  bytes[4609] = char(0x6D);
-  bytes[5092] = char(0x20);
-  write(bytes);
-  Connection connection;
-  EXPECT_FALSE(connection.open(path));
-  EXPECT_TRUE(connection.lastError().startsWith("年度数据库已损坏：" + path))
-      << connection.lastError().toStdString();
+// Damage found by fuzzing, as byte patches on files of the shared corpus.
+TEST_F(DamagedFileTest, DamagedCatalogsAreRefusedAtOnce) {
+  struct Case {
+    const char* file;
+    std::vector<std::pair<qsizetype, char>> patch;
+    const char* once;
+  };
+  const Case cases[] = {
+      {"testV1997.mdb", {{4131, 0x10}, {4609, 0x6D}, {5092, 0x20}},
+       "libmdb followed a usage map it never read"},
+      {"test2V1997.mdb", {{122340, 0x24}},
+       "an object's properties held an entry of length 0: libmdb looped on it forever"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.once);
+    QFile f(kCorpus + "/" + c.file);
+    if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no corpus at " << kCorpus.toStdString();
+    QByteArray bytes = f.readAll();
+    for (const auto& [at, value] : c.patch) bytes[at] = value;
+    write(bytes);
+    Connection connection;
+    EXPECT_FALSE(connection.open(path));
+    EXPECT_TRUE(connection.lastError().startsWith("年度数据库已损坏：" + path))
+        << connection.lastError().toStdString();
+  }
 }
 
 }  // namespace
