@@ -153,30 +153,32 @@ TEST_F(DamagedFileTest, AFileCutShortOrNotOfWholePagesDoesNotOpen) {
   }
 }
 
-// Damage found by fuzzing, as byte patches on files of the shared corpus.
-TEST_F(DamagedFileTest, DamagedCatalogsAreRefusedAtOnce) {
+// Damage found by mutating files of the shared corpus, as byte patches.
+TEST_F(DamagedFileTest, DamageFoundByMutatingIsRefused) {
   struct Case {
     const char* file;
     std::vector<std::pair<qsizetype, char>> patch;
-    const char* once;
+    const char* what;  // what it once did
   };
   const Case cases[] = {
       {"testV1997.mdb", {{4131, 0x10}, {4609, 0x6D}, {5092, 0x20}},
        "libmdb followed a usage map it never read"},
       {"test2V1997.mdb", {{122340, 0x24}},
        "an object's properties held an entry of length 0: libmdb looped on it forever"},
+      {"testV1997.mdb", {{65532, char(0xB8)}},
+       "a text's length came out negative and reached the code-page decoder"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.once);
+    SCOPED_TRACE(c.what);
     QFile f(kCorpus + "/" + c.file);
     if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no corpus at " << kCorpus.toStdString();
     QByteArray bytes = f.readAll();
     for (const auto& [at, value] : c.patch) bytes[at] = value;
     write(bytes);
-    Connection connection;
-    EXPECT_FALSE(connection.open(path));
-    EXPECT_TRUE(connection.lastError().startsWith("年度数据库已损坏：" + path))
-        << connection.lastError().toStdString();
+    QString error;
+    auto store = JetStore::open(path, &error);
+    if (store) EXPECT_FALSE(store->loadAll(&error));
+    EXPECT_TRUE(error.startsWith("年度数据库已损坏：" + path)) << error.toStdString();
   }
 }
 
