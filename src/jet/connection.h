@@ -15,6 +15,10 @@ namespace jet {
 
 class Database;  // an opened file: its in-memory store and SQL session
 
+// Whether an error is the engine's word that a file is damaged
+// ("年度数据库已损坏：<file>（<where>）").
+bool IsDamagedFileMessage(const QString& error);
+
 class Connection {
  public:
   Connection();

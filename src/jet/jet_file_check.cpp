@@ -1,8 +1,9 @@
 // Guards around libmdb for damaged files. libmdb reads every page with a
 // seek to the end, a seek to the page and one read, through the handle's
-// stream; that stream is swapped for one of ours, which reads the file
-// unbuffered, notes reads past the end, and refuses reads once the
-// operation has taken more pages than a sound file could need.
+// stream; that stream is swapped for one of ours, which counts what it
+// reads and refuses reads once the operation has taken more pages than a
+// sound file could need. What libmdb parses without reading pages (the
+// objects' property blobs) is checked before it gets there.
 #include "jet/jet_file_check.h"
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "jet/connection.h"
 
 namespace jet {
 
@@ -89,7 +92,7 @@ QString DamagedFileMessage(const QString& path, const QString& detail) {
   return kDamaged + QStringLiteral("%1（%2）").arg(path, detail);
 }
 
-bool IsDamagedFileMessage(const QString& message) { return message.startsWith(kDamaged); }
+bool IsDamagedFileMessage(const QString& error) { return error.startsWith(kDamaged); }
 
 bool CheckFileShape(const QString& path, qint64 size, QString* error) {
   QFile file(path);

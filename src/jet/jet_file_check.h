@@ -1,7 +1,7 @@
 // Reading files that may be damaged: libmdb trusts every pointer and count
-// it finds, so it reads pages through a guarded stream that notices pages
-// beyond the end and bounds how many pages one read may take; the reader
-// checks what came back against what the file says it holds.
+// it finds, so it reads pages through a guarded stream that bounds how many
+// pages one read may take, what it walks is checked before it walks it, and
+// the reader checks what came back against what the file says it holds.
 #pragma once
 
 #include <QString>
@@ -14,7 +14,6 @@ namespace jet {
 
 // The message for a file that cannot be read whole; `detail` says where.
 QString DamagedFileMessage(const QString& path, const QString& detail);
-bool IsDamagedFileMessage(const QString& message);
 
 // Whether the file at `path` of `size` bytes can be an Access file at all:
 // a known version in its header and a whole number of pages. Sets `error`.

@@ -55,6 +55,8 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 SmallEnterpriseReportWindow::SmallEnterpriseReportWindow(common::AppContext& context,
                                                          QWidget* parent)
     : QDialog(parent), context_(context) {
+  // A year table that cannot be read whole fills nothing silently.
+  year_.setDamageReporter([this](const QString& text) { context_.ui.message(text, this); });
   setObjectName(QStringLiteral("SmallEnterpriseReportWindow"));
   setWindowTitle(QStringLiteral("Durnak报表工具  【适用小企业会计制度】 v2.0"));
   resize(1040, 657);
@@ -206,8 +208,11 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
   }
   if (!year_.open(resolved)) {
     // A failed open must not leave the previous set's figures behind.
+    const QString why = year_.lastError();
     year_.close();
-    context_.ui.message(QStringLiteral("失败_Vantoro"), this);
+    context_.ui.message(QStringLiteral("失败_Vantoro") +
+                            (jet::IsDamagedFileMessage(why) ? QStringLiteral("\r\n") + why : QString()),
+                        this);
   }
   const SmallEnterpriseFill fill{*sheet_, year_, tool_, endDate, chosenSetName_};
   switch (reportType()) {
