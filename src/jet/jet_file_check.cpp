@@ -30,6 +30,8 @@ struct PageReadGuard::Stream {
   qint64 reads = 0;  // bytes
   qint64 rows = 0;
   int pagesPerRow = 4;
+  bool perRow = false;   // reading a table's rows: each row has its own bound
+  qint64 rowBytes = 0;   // read since the last row
   QString problem;
 
   ~Stream() {
@@ -38,6 +40,9 @@ struct PageReadGuard::Stream {
   // A few passes over the whole file (catalog, map pages, a fallback scan)
   // and a few long-value pages per row read so far.
   qint64 budget() const { return 4 * pages + rows * pagesPerRow + 64; }
+  // One row's long values cannot be longer than the file: a loop in one
+  // row's chain must not use up what the rows before it left unused.
+  qint64 rowBudget() const { return 2 * pages + 64; }
 };
 
 namespace {
@@ -50,7 +55,9 @@ ssize_t streamRead(void* cookie, char* buffer, size_t size) {
   size = static_cast<size_t>(std::min<qint64>(static_cast<qint64>(size), s.size - s.position));
   // stdio may read ahead a page: the budget is in bytes, twice the pages.
   s.reads += static_cast<qint64>(size);
-  if (s.reads > 2 * s.budget() * s.pageSize) {
+  s.rowBytes += static_cast<qint64>(size);
+  if (s.reads > 2 * s.budget() * s.pageSize ||
+      (s.perRow && s.rowBytes > 2 * s.rowBudget() * s.pageSize)) {
     if (s.problem.isEmpty()) s.problem = QStringLiteral("页链循环或指向错误");
     errno = EIO;
     return -1;
@@ -155,17 +162,18 @@ bool PropertiesSound(const unsigned char* p, std::size_t size) {
 
 // Reads every object's properties the way the catalog read will, checking
 // each before libmdb parses it.
-bool CatalogPropertiesSound(MdbTableDef* objects) {
+bool CatalogPropertiesSound(MdbTableDef* objects, PageReadGuard& guard) {
   MdbHandle* mdb = objects->entry->mdb;
   if (!mdb_read_columns(objects)) return false;
   std::vector<char> buffer(mdb->bind_size + 16);
   int length = 0;
-  const int number = mdb_bind_column_by_name(objects, const_cast<gchar*>("LvProp"), buffer.data(),
-                                             &length);
+  const int number =
+      mdb_bind_column_by_name(objects, const_cast<gchar*>("LvProp"), buffer.data(), &length);
   if (number < 1) return true;
   auto* column = static_cast<MdbColumn*>(g_ptr_array_index(objects->columns, number - 1));
   mdb_rewind_table(objects);
   while (mdb_fetch_row(objects)) {
+    guard.rowRead();
     if (!length) continue;
     size_t size = 0;
     void* blob = mdb_ole_read_full(mdb, column, &size);
@@ -178,8 +186,7 @@ bool CatalogPropertiesSound(MdbTableDef* objects) {
 
 }  // namespace
 
-bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
-                      QString* error) {
+bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path, QString* error) {
   guard.begin(4);
   // The catalog is the table on page 2; its definition says how many
   // objects it holds.
@@ -191,13 +198,22 @@ bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
   MdbTableDef* def = mdb_read_table(&objects);
   const bool walkable = def && UsageMapSound(def);
   const qint64 expected = walkable ? qint64(def->num_rows) : -1;
-  const bool properties = walkable && CatalogPropertiesSound(def);
+  const bool properties = walkable && CatalogPropertiesSound(def, guard);
   if (def) mdb_free_tabledef(def);
   if (!walkable || !properties) {
     if (error) *error = DamagedFileMessage(path, QStringLiteral("目录无法读取"));
     return false;
   }
-  const bool read = mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+  // The catalog read takes the rows just read again, with their properties.
+  const QString checked = guard.problem();
+  const qint64 rows = guard.rowsRead();
+  guard.begin(4);
+  guard.allowRows(rows);
+  const bool read = checked.isEmpty() && mdb_read_catalog(mdb, MDB_ANY) != nullptr;
+  if (!checked.isEmpty()) {
+    if (error) *error = DamagedFileMessage(path, checked);
+    return false;
+  }
   QString detail = guard.problem();
   if (detail.isEmpty() && read && qint64(mdb->num_catalog) != expected)
     detail = QStringLiteral("目录应有 %1 项，只读到 %2 项").arg(expected).arg(mdb->num_catalog);
@@ -302,8 +318,12 @@ void PageReadGuard::begin(int pagesPerRow) {
   stream_->reads = 0;
   stream_->rows = 0;
   stream_->pagesPerRow = pagesPerRow;
+  stream_->perRow = false;
+  stream_->rowBytes = 0;
   stream_->problem.clear();
 }
+
+void PageReadGuard::allowRows(qint64 rows) { stream_->rows = rows; }
 
 void PageReadGuard::beginRows(const MdbTableDef* table) {
   int longValues = 0;
@@ -312,10 +332,17 @@ void PageReadGuard::beginRows(const MdbTableDef* table) {
     if (col->col_type == MDB_MEMO || col->col_type == MDB_OLE) ++longValues;
   }
   stream_->pagesPerRow = 2 + 2 * longValues;
+  stream_->perRow = true;
+  stream_->rowBytes = 0;
 }
 
-void PageReadGuard::rowRead() { ++stream_->rows; }
+void PageReadGuard::rowRead() {
+  ++stream_->rows;
+  stream_->rowBytes = 0;
+}
 
 QString PageReadGuard::problem() const { return stream_->problem; }
+
+qint64 PageReadGuard::rowsRead() const { return stream_->rows; }
 
 }  // namespace jet

@@ -23,8 +23,7 @@ bool CheckFileShape(const QString& path, qint64 size, QString* error);
 // catalog that holds fewer entries than its table's row count, or whose
 // reads ran past what a sound file needs, is damaged.
 class PageReadGuard;
-bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path,
-                      QString* error);
+bool ReadCatalogWhole(MdbHandle* mdb, PageReadGuard& guard, const QString& path, QString* error);
 
 // Whether libmdb can walk the table's pages: it follows the usage map
 // without looking at it first.
@@ -55,6 +54,9 @@ class PageReadGuard {
   // Before the rows of `table`: each may add a page per long value.
   void beginRows(const MdbTableDef* table);
   void rowRead();
+  qint64 rowsRead() const;
+  // Lets the operation read as if `rows` rows had been read already.
+  void allowRows(qint64 rows);
   // What went wrong since begin(), "" when nothing did.
   QString problem() const;
 

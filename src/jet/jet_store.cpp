@@ -357,14 +357,16 @@ bool JetStore::load(StoredTable& table, QString* error) {
   MdbTableDef* def = entry ? mdb_read_table(entry) : nullptr;
   if (def && !UsageMapSound(def)) {
     mdb_free_tabledef(def);
-    if (error) *error = DamagedFileMessage(path_, QStringLiteral("表 %1 的页表无法读取").arg(table.name));
+    if (error)
+      *error = DamagedFileMessage(path_, QStringLiteral("表 %1 的页表无法读取").arg(table.name));
     return false;
   }
   if (!def || !mdb_read_columns(def)) {
     if (def) mdb_free_tabledef(def);
     if (error) *error = QStringLiteral("无法读取表: ") + table.name;
     if (error && !guard_->problem().isEmpty())
-      *error = DamagedFileMessage(path_, QStringLiteral("表 %1：%2").arg(table.name, guard_->problem()));
+      *error =
+          DamagedFileMessage(path_, QStringLiteral("表 %1：%2").arg(table.name, guard_->problem()));
     return false;
   }
   guard_->beginRows(def);
@@ -568,7 +570,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   if (damage.isEmpty() && !guard_->problem().isEmpty())
     damage = QStringLiteral("表 %1：%2").arg(table.name, guard_->problem());
   if (damage.isEmpty() && rowid != static_cast<sqlite3_int64>(def->num_rows))
-    damage = QStringLiteral("表 %1 应有 %2 行，只读到 %3 行")
+    damage = QStringLiteral("表 %1 应有 %2 行，读到 %3 行")
                  .arg(table.name)
                  .arg(def->num_rows)
                  .arg(rowid);

@@ -210,9 +210,10 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
     // A failed open must not leave the previous set's figures behind.
     const QString why = year_.lastError();
     year_.close();
-    context_.ui.message(QStringLiteral("失败_Vantoro") +
-                            (jet::IsDamagedFileMessage(why) ? QStringLiteral("\r\n") + why : QString()),
-                        this);
+    context_.ui.message(
+        QStringLiteral("失败_Vantoro") +
+            (jet::IsDamagedFileMessage(why) ? QStringLiteral("\r\n") + why : QString()),
+        this);
   }
   const SmallEnterpriseFill fill{*sheet_, year_, tool_, endDate, chosenSetName_};
   switch (reportType()) {

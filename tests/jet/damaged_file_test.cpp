@@ -102,7 +102,9 @@ TEST_F(DamagedFileTest, ATableNotReadWholeFailsWithTheFileAndTableNamed) {
       {"row count one too many",
        [](QByteArray& b, quint32 def, auto&) { Put32(b, def * kPage + 16, kVouchers + 1); }},
       {"a data page zeroed",
-       [](QByteArray& b, quint32, auto& pages) { b.replace(pages[1] * kPage, kPage, QByteArray(kPage, 0)); }},
+       [](QByteArray& b, quint32, auto& pages) {
+         b.replace(pages[1] * kPage, kPage, QByteArray(kPage, 0));
+       }},
       {"a data page given to another table",
        [](QByteArray& b, quint32 def, auto& pages) { Put32(b, pages[0] * kPage + 4, def + 1); }},
       {"a row's offset beyond its page",
@@ -138,8 +140,8 @@ TEST_F(DamagedFileTest, ATableNotReadWholeFailsWithTheFileAndTableNamed) {
 
 TEST_F(DamagedFileTest, AFileCutShortOrNotOfWholePagesDoesNotOpen) {
   const qsizetype pages = sound.size() / kPage;
-  for (const qsizetype size : {qsizetype(kPage + 100), sound.size() - kPage / 2, 3 * qsizetype(kPage),
-                               (pages / 2) * kPage, (pages - 1) * kPage}) {
+  for (const qsizetype size : {qsizetype(kPage + 100), sound.size() - kPage / 2,
+                               3 * qsizetype(kPage), (pages / 2) * kPage, (pages - 1) * kPage}) {
     SCOPED_TRACE(size);
     write(sound.left(size));
     Connection connection;
@@ -161,11 +163,14 @@ TEST_F(DamagedFileTest, DamageFoundByMutatingIsRefused) {
     const char* what;  // what it once did
   };
   const Case cases[] = {
-      {"testV1997.mdb", {{4131, 0x10}, {4609, 0x6D}, {5092, 0x20}},
+      {"testV1997.mdb",
+       {{4131, 0x10}, {4609, 0x6D}, {5092, 0x20}},
        "libmdb followed a usage map it never read"},
-      {"test2V1997.mdb", {{122340, 0x24}},
+      {"test2V1997.mdb",
+       {{122340, 0x24}},
        "an object's properties held an entry of length 0: libmdb looped on it forever"},
-      {"testV1997.mdb", {{65532, char(0xB8)}},
+      {"testV1997.mdb",
+       {{65532, char(0xB8)}},
        "a text's length came out negative and reached the code-page decoder"},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,8 @@ QTemporaryDir& workDir() {
 // leaves beside it (copies) goes before the next input.
 void clearWorkDir() {
   QDir dir(workDir().path());
-  for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot |
-                                                  QDir::Hidden)) {
+  for (const QFileInfo& entry :
+       dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
     if (entry.isDir())
       QDir(entry.filePath()).removeRecursively();
     else
