@@ -8,7 +8,9 @@
 //   cmake --build build-fuzz --target jet-fuzz
 //   tools/fuzz/make_seeds.py seeds ../shared/testdata/access-corpus/*.mdb
 //   build-fuzz/tools/jet-fuzz -fork=2 -close_fd_mask=2 -rss_limit_mb=2048 -timeout=15 \
-//       -max_len=800000 corpus seeds
+//       -max_len=300000 corpus seeds
+// libmdb itself leaks a few bytes while parsing a damaged object's
+// properties; -detect_leaks=0 keeps such reports from stopping a run.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
