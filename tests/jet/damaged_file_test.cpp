@@ -187,5 +187,30 @@ TEST_F(DamagedFileTest, DamageFoundByMutatingIsRefused) {
   }
 }
 
+TEST_F(DamagedFileTest, ADeleteOnAPageWhoseRowTablePointsOutsideItChangesNothing) {
+  QFile f(kCorpus + "/test2V1997.mdb");
+  if (!f.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no corpus at " << kCorpus.toStdString();
+  QByteArray bytes = f.readAll();
+  bytes[79880] = char(0x23);  // a row offset beyond its page: compacting read past the page
+  write(bytes);
+  QString error;
+  std::vector<RowLocation> rows;
+  {
+    auto store = JetStore::open(path, &error);
+    ASSERT_TRUE(store) << error.toStdString();
+    StoredTable* table = store->table("MSP_PROJECTS", &error);
+    ASSERT_TRUE(table) << error.toStdString();
+    const auto& at = table->locations;
+    ASSERT_FALSE(at.empty());
+    rows = {at.front(), at[at.size() / 2], at.back()};
+  }
+  JetStore::clearCache();
+  EXPECT_FALSE(DeleteRowsInPlace(path, "MSP_PROJECTS", rows, &error));
+  EXPECT_TRUE(error.startsWith("年度数据库已损坏：" + path)) << error.toStdString();
+  QFile after(path);
+  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+  EXPECT_EQ(after.readAll(), bytes);
+}
+
 }  // namespace
 }  // namespace jet
