@@ -8,15 +8,16 @@
 #include <functional>
 
 #include "jet/connection.h"
-
-namespace ui {
-class UiServices;
-}
+#include "ui/ui_services.h"
 
 namespace common {
 
 struct AppContext {
-  explicit AppContext(ui::UiServices& services) : ui(services) {}
+  explicit AppContext(ui::UiServices& services) : ui(services) {
+    // A year file found damaged mid-query is named to the user whichever
+    // window asked; the window itself may only see an empty result.
+    sharedConnection.setDamageReporter([this](const QString& text) { ui.message(text); });
+  }
 
   ui::UiServices& ui;
   QString runDirectory;  // directory of the executable, with a trailing separator

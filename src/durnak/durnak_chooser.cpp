@@ -72,9 +72,14 @@ bool DurnakChooser::OpenDurnakYearDatabase() {
     ownPath_ = connection.path();
     if (variant_.yearOpened) variant_.yearOpened();
   } else {
+    // A damaged file says what is wrong with it on a line of its own.
+    const QString why = connection.lastError();
     ownPath_.clear();
     connection.close();
-    context_.ui.message(QStringLiteral("连接失败\r\n") + path, controls_.tree->window());
+    context_.ui.message(
+        QStringLiteral("连接失败\r\n") + path +
+            (jet::IsDamagedFileMessage(why) ? QStringLiteral("\r\n") + why : QString()),
+        controls_.tree->window());
   }
   if (variant_.afterOpen) variant_.afterOpen(opened);
   return opened;

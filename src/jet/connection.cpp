@@ -11,6 +11,7 @@
 #include "jet/database.h"
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
+#include "jet/jet_file_check.h"
 #include "platform/paths.h"
 
 namespace jet {
@@ -77,6 +78,7 @@ void Connection::close() {
   }
   database_.reset();
   path_.clear();
+  damageReported_.clear();
 }
 
 bool Connection::beginTransaction() {
@@ -104,6 +106,15 @@ bool Connection::rollbackTransaction() {
 }
 
 QString Connection::lastError() const { return error_; }
+
+void Connection::setDamageReporter(std::function<void(const QString&)> report) {
+  reportDamage_ = std::move(report);
+}
+
+void Connection::noteFailure(const QString& error) {
+  if (!reportDamage_ || !IsDamagedFileMessage(error)) return;
+  if (damageReported_.insert(error).second) reportDamage_(error);
+}
 std::shared_ptr<Database> Connection::database() const { return database_; }
 
 // ---- RecordSet
@@ -133,7 +144,10 @@ bool RecordSet::open(const QString& sql) {
   if (observe) timer.start();
   const bool ran = database->execute(sql, result.get(), &error_);
   if (observe) observe(sql, timer.nsecsElapsed());
-  if (!ran) return false;
+  if (!ran) {
+    connection_->noteFailure(error_);
+    return false;
+  }
   result_ = std::move(result);
   row_ = 0;
   return true;

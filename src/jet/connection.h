@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "jet/table_data.h"
@@ -13,6 +15,10 @@ namespace jet {
 
 class Database;  // an opened file: its in-memory store and SQL session
 enum class FileRole;
+
+// Whether an error is the engine's word that a file is damaged
+// ("年度数据库已损坏：<file>（<where>）").
+bool IsDamagedFileMessage(const QString& error);
 
 class Connection {
  public:
@@ -41,6 +47,12 @@ class Connection {
 
   QString lastError() const;
 
+  // Called with the message when a statement finds the file damaged, once
+  // per message while the connection stays on the file: windows that only
+  // see a failed or empty result must still let the user know.
+  void setDamageReporter(std::function<void(const QString&)> report);
+  void noteFailure(const QString& error);
+
   // For record sets: the database the connection currently points at.
   std::shared_ptr<Database> database() const;
 
@@ -50,6 +62,8 @@ class Connection {
   std::shared_ptr<Database> database_;
   QString path_;
   QString error_;
+  std::function<void(const QString&)> reportDamage_;
+  std::set<QString> damageReported_;
 };
 
 class RecordSet {
@@ -116,6 +130,9 @@ class ExternalDatabase {
   void close(int handle);
   bool execute(const QString& sql);
   QString lastError() const;
+  void setDamageReporter(std::function<void(const QString&)> report) {
+    connection_.setDamageReporter(std::move(report));
+  }
 
  private:
   Connection connection_;

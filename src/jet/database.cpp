@@ -22,6 +22,8 @@
 namespace jet {
 namespace {
 
+constexpr std::chrono::milliseconds kStatementGap{100};
+
 bool isNameChar(QChar c) {
   return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
@@ -381,7 +383,31 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
   return sqlite(del, error);
 }
 
+bool Database::reopenIfChanged(QString* error) {
+  // Another program (the package itself) may change a year file while a
+  // window is open: a build or query must see the file as it is now. A
+  // window runs many statements in a row for one build (a line at a time),
+  // so the file is checked only after a pause: one build sees one copy of
+  // the file, and the check costs one stat per build, not per line. Inside
+  // a transaction the file is checked again at commit instead.
+  const auto now = std::chrono::steady_clock::now();
+  const bool paused = now - lastStatement_ > kStatementGap;
+  lastStatement_ = now;
+  if (!paused || transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
+  auto fresh = JetStore::open(store_->path(), error);
+  if (!fresh) return false;
+  for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
+  selects_.clear();
+  store_ = std::move(fresh);
+  return true;
+}
+
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
+  if (!reopenIfChanged(error)) return false;
+  struct Ended {
+    std::chrono::steady_clock::time_point& at;
+    ~Ended() { at = std::chrono::steady_clock::now(); }
+  } ended{lastStatement_};
   if (role_ != FileRole::Tool || !store_->hasFile() ||
       statement.trimmed().startsWith(QLatin1String("select"), Qt::CaseInsensitive))
     return run(statement, rows, error);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <list>
 #include <map>
 #include <memory>
@@ -89,6 +90,10 @@ class Database {
   bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached = nullptr);
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
+  bool reopenIfChanged(QString* error);
+  // When the last statement ended: one that follows closely belongs to the
+  // same build or query and sees the same copy of the file.
+  std::chrono::steady_clock::time_point lastStatement_;
   bool sqlite(const QString& sql, QString* error);
   bool run(const QString& statement, ResultTable* rows, QString* error);
   bool writeInPlaceOnly(QString* error) const;

@@ -749,6 +749,24 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   for (const RowSlot& slot : LongValueRows(store, path, table, allSlots))
     byPage[slot.page].insert(slot.row);
 
+  // A page whose row table points outside it is damaged: compacting it
+  // would read past the page.
+  for (const auto& [page, rowsOnPage] : byPage) {
+    const std::uint8_t* p = store.page(page);
+    const int n = p ? RowCount(store, p) : 0;
+    const int tableEnd = store.geometry().rowCountOffset + 2 + 2 * n;
+    bool sound = p && tableEnd <= store.pageSize();
+    for (int i = 0; sound && i < n; ++i) {
+      const std::uint16_t offset = RowOffset(store, p, i);
+      const int start = offset & kRowOffsetMask;
+      sound = start <= store.pageSize() && (IsDeletedRow(offset) || start >= tableEnd);
+    }
+    if (!sound)
+      return Fail(error, QString("年度数据库已损坏：%1（第 %2 页的行表越界），未删除任何记录")
+                             .arg(path)
+                             .arg(page));
+  }
+
   // Every index is walked before and after in memory: a structure the
   // deleter does not know, or a change it cannot make correctly, is refused
   // before anything is written.

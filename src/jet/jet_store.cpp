@@ -5,9 +5,11 @@
 
 #include <mdbtools.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
+#include "jet/jet_file_check.h"
 
 namespace jet {
 namespace {
@@ -231,6 +234,7 @@ const StoredColumn* StoredTable::column(const QString& name) const {
 
 JetStore::~JetStore() {
   if (mdb_) mdb_close(handle(mdb_));
+  guard_.reset();
   if (db_) sqlite3_close(db_);
 }
 
@@ -255,8 +259,10 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
 
   std::shared_ptr<JetStore> store(new JetStore);
   store->path_ = canonical;
+  store->nativePath_ = QFile::encodeName(canonical);
   store->size_ = info.size();
   store->modified_ = info.lastModified();
+  store->modifiedMs_ = store->modified_.toMSecsSinceEpoch();
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   entries.push_front({canonical, store});
   // The least recently opened go first; the one just opened always stays.
@@ -385,12 +391,19 @@ bool JetStore::exec(const char* sql, QString* error) {
 }
 
 bool JetStore::openFile(QString* error) {
+  if (!CheckFileShape(path_, size_, error)) return false;
   MdbHandle* mdb = mdb_open(path_.toLocal8Bit().constData(), MDB_NOFLAGS);
   if (!mdb) {
     if (error) *error = QStringLiteral("无法打开数据库文件: ") + path_;
     return false;
   }
   mdb_ = mdb;
+  if (!(guard_ = PageReadGuard::attach(mdb, path_))) {
+    mdb_close(mdb);
+    mdb_ = nullptr;
+    if (error) *error = QStringLiteral("无法打开数据库文件: ") + path_;
+    return false;
+  }
   if (IS_JET3(mdb)) {
     // Jet 3 stores text in the writer's code page; the package's files are
     // Chinese (code page 936), whatever the file header claims.
@@ -403,10 +416,7 @@ bool JetStore::openFile(QString* error) {
 
 bool JetStore::readCatalog(QString* error) {
   MdbHandle* mdb = handle(mdb_);
-  if (!mdb_read_catalog(mdb, MDB_TABLE)) {
-    if (error) *error = QStringLiteral("无法读取数据库目录: ") + path_;
-    return false;
-  }
+  if (!ReadCatalogWhole(mdb, *guard_, path_, error)) return false;
   if (!tables_.empty()) return true;  // reopened after a change: names stay
   for (unsigned i = 0; i < mdb->num_catalog; ++i) {
     auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
@@ -460,13 +470,24 @@ bool JetStore::load(StoredTable& table, QString* error) {
     return false;
   }
   const QByteArray name = table.name.toUtf8();
-  MdbCatalogEntry* entry = mdb_get_catalogentry_by_name(mdb, name.constData());
+  MdbCatalogEntry* entry = TableEntry(mdb, name.constData());
+  guard_->begin(4);
   MdbTableDef* def = entry ? mdb_read_table(entry) : nullptr;
+  if (def && !UsageMapSound(def)) {
+    mdb_free_tabledef(def);
+    if (error)
+      *error = DamagedFileMessage(path_, QStringLiteral("表 %1 的页表无法读取").arg(table.name));
+    return false;
+  }
   if (!def || !mdb_read_columns(def)) {
     if (def) mdb_free_tabledef(def);
     if (error) *error = QStringLiteral("无法读取表: ") + table.name;
+    if (error && !guard_->problem().isEmpty())
+      *error =
+          DamagedFileMessage(path_, QStringLiteral("表 %1：%2").arg(table.name, guard_->problem()));
     return false;
   }
+  guard_->beginRows(def);
   const bool jet4 = !IS_JET3(mdb);
 
   // Column kinds as libmdb reports them; the writer gets the nearest type.
@@ -570,10 +591,13 @@ bool JetStore::load(StoredTable& table, QString* error) {
 
   std::vector<std::string> texts(def->num_cols);  // bound until each row is stepped
   table.locations.clear();
-  table.locations.reserve(def->num_rows);
+  // The count is the file's word: a damaged one must not size memory.
+  table.locations.reserve(std::min<qint64>(def->num_rows, size_ / 16));
   mdb_rewind_table(def);
   sqlite3_int64 rowid = 0;
-  while (mdb_fetch_row(def)) {
+  QString damage;
+  while (damage.isEmpty() && mdb_fetch_row(def)) {
+    guard_->rowRead();
     table.locations.push_back({def->cur_phys_pg, static_cast<std::uint16_t>(def->cur_row - 1)});
     sqlite3_bind_int64(stmt, 1, ++rowid);
     const unsigned char* page = mdb->pg_buf;
@@ -582,6 +606,13 @@ bool JetStore::load(StoredTable& table, QString* error) {
       const int p = static_cast<int>(i) + 2;
       const int start = col->cur_value_start;
       const int len = col->cur_value_len;
+      if (!ValueFits(mdb, col, size_)) {
+        damage = QStringLiteral("表 %1 第 %2 页第 %3 行的值越界")
+                     .arg(table.name)
+                     .arg(def->cur_phys_pg)
+                     .arg(def->cur_row - 1);
+        break;
+      }
       if (col->col_type == MDB_BOOL) {
         // libmdb keeps a Yes/No value in the null mask: a set bit reads as "not null"
         sqlite3_bind_int(stmt, p, len ? 0 : -1);
@@ -647,11 +678,27 @@ bool JetStore::load(StoredTable& table, QString* error) {
         }
       }
     }
+    if (!damage.isEmpty()) break;
     sqlite3_step(stmt);
     sqlite3_reset(stmt);
   }
   sqlite3_finalize(stmt);
+  // A table is read whole or not at all: what was read must be what the
+  // file says the table holds.
+  if (damage.isEmpty() && !guard_->problem().isEmpty())
+    damage = QStringLiteral("表 %1：%2").arg(table.name, guard_->problem());
+  if (damage.isEmpty() && rowid != static_cast<sqlite3_int64>(def->num_rows))
+    damage = QStringLiteral("表 %1 应有 %2 行，读到 %3 行")
+                 .arg(table.name)
+                 .arg(def->num_rows)
+                 .arg(rowid);
   mdb_free_tabledef(def);
+  if (!damage.isEmpty()) {
+    exec(ownTransaction ? "ROLLBACK" : "ROLLBACK TO load_table; RELEASE load_table");
+    table.locations.clear();
+    if (error) *error = DamagedFileMessage(path_, damage);
+    return false;
+  }
   exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
 
   table.loaded = true;
@@ -828,13 +875,16 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
 }
 
 bool JetStore::fileUnchanged() const {
-  const QFileInfo info(path_);
-  return info.size() == size_ && info.lastModified() == modified_;
+  struct stat st;
+  if (::stat(nativePath_.constData(), &st) != 0) return false;
+  return st.st_size == size_ &&
+         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 == modifiedMs_;
 }
 
 void JetStore::releaseFile() {
   if (mdb_) mdb_close(handle(mdb_));
   mdb_ = nullptr;
+  guard_.reset();
 }
 
 void JetStore::fileChanged(bool rewritten) {
@@ -842,10 +892,12 @@ void JetStore::fileChanged(bool rewritten) {
   const QFileInfo info(path_);
   size_ = info.size();
   modified_ = info.lastModified();
+  modifiedMs_ = modified_.toMSecsSinceEpoch();
   if (mdb_) {
     mdb_close(handle(mdb_));
     mdb_ = nullptr;
   }
+  guard_.reset();
   QString ignored;
   openFile(&ignored);
   if (rewritten)

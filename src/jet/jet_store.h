@@ -15,6 +15,8 @@ struct sqlite3;
 
 namespace jet {
 
+class PageReadGuard;
+
 struct StoredColumn {
   QString name;
   ColumnType type = ColumnType::Text;
@@ -87,6 +89,7 @@ class JetStore {
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
 
   // Whether the file is still as it was read: row locations hold only then.
+  // One stat: cheap enough to ask before every statement.
   bool fileUnchanged() const;
 
   // After this program changed the file itself: records its new size and
@@ -116,8 +119,11 @@ class JetStore {
   QString path_;
   qint64 size_ = -1;
   QDateTime modified_;
+  qint64 modifiedMs_ = 0;  // modified_, for the check before each statement
+  QByteArray nativePath_;
   sqlite3* db_ = nullptr;
   void* mdb_ = nullptr;  // MdbHandle*, kept open for loads on first use
+  std::unique_ptr<PageReadGuard> guard_;  // libmdb's page reads while mdb_ is open
   std::vector<std::unique_ptr<StoredTable>> tables_;
   int indexCounter_ = 0;
   std::vector<std::pair<StoredTable*, QString>> indexesInTransaction_;

@@ -82,11 +82,12 @@ void PalvexChooser::OpenPalvexYearDatabase() {
     return;
   }
   const QString path = PalvexYearDatabasePath(context_.palvexInstallDir, folder(), year);
-  // A failed open is not reported; the connection is then closed so that no
-  // query of this window reads whatever file it held before.
+  // A failed open is reported by name, and the connection is closed so that
+  // no query of this window reads whatever file it held before.
   if (!year.isEmpty() && connection.open(path, context_.palvexDatabasePassword)) {
     ownPath_ = connection.path();
   } else {
+    if (!year.isEmpty()) context_.ui.message(connection.lastError(), controls_.tree->window());
     ownPath_.clear();
     connection.close();
   }

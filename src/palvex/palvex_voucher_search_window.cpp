@@ -98,6 +98,9 @@ PalvexVoucherSearchWindow::PalvexVoucherSearchWindow(common::AppContext& context
       QStringLiteral("退出凭证查询"), QRect(545, 39, 115, 28));
   buttons_ = {searchButton, exportButton, printButton, exitButton};
 
+  for (jet::ExternalDatabase* database : {&lineDatabase_, &nameDatabase_})
+    database->setDamageReporter([this](const QString& text) { context_.ui.message(text, this); });
+
   PalvexChooser::Variant variant;
   variant.beforeListing = [this] { grid_.setRowCount(1); };
   variant.ownYearRoutine = [this](const QString& folder, const QString& year) {
@@ -127,7 +130,10 @@ void PalvexVoucherSearchWindow::openYear(const QString& folder, const QString& y
     nameDatabase_.close();
   } else {
     const QString path = PalvexYearDatabasePath(context_.palvexInstallDir, folder, year);
-    if (!lineDatabase_.open(path, context_.palvexDatabasePassword)) lineDatabase_.close();
+    if (!lineDatabase_.open(path, context_.palvexDatabasePassword)) {
+      context_.ui.message(lineDatabase_.lastError(), this);  // the same file for both: told once
+      lineDatabase_.close();
+    }
     if (!nameDatabase_.open(path, context_.palvexDatabasePassword)) nameDatabase_.close();
   }
   bool isYear = false;

@@ -57,6 +57,8 @@ SmallEnterpriseReportWindow::SmallEnterpriseReportWindow(common::AppContext& con
                                                          QWidget* parent,
                                                          ReceivablesPayablesAnalysis analysis)
     : QDialog(parent), context_(context), analyse_(std::move(analysis)) {
+  // A year table that cannot be read whole fills nothing silently.
+  year_.setDamageReporter([this](const QString& text) { context_.ui.message(text, this); });
   if (!analyse_) {
     analyse_ = [&ui = context_.ui](QWidget& window, jet::Connection& year, const QString& clause) {
       return std::optional<ReceivablesPayables>(
@@ -213,8 +215,9 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
   }
   if (!year_.open(resolved)) {
     // A failed open must not leave the previous set's figures behind.
+    const QString why = year_.lastError();
     year_.close();
-    context_.ui.message(WithReason(QStringLiteral("失败_Vantoro"), year_.lastError()), this);
+    context_.ui.message(WithReason(QStringLiteral("失败_Vantoro"), why), this);
   }
   const SmallEnterpriseFill fill{*sheet_, year_, tool_, endDate, chosenSetName_};
   switch (reportType()) {

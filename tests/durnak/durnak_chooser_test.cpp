@@ -141,6 +141,20 @@ TEST_F(DurnakChooserTest, FailedOpenIsToldAndLeavesNoFileOpen) {
   EXPECT_FALSE(host.chooser->EnsureOwnDatabase());
 }
 
+TEST_F(DurnakChooserTest, ADamagedYearFileSaysWhatIsWrongWithIt) {
+  QFile year(yearPath("Tz001", 2013));
+  ASSERT_TRUE(year.resize(year.size() - 100));  // half copied: not whole pages
+  ChooserHost host(context, false);
+  host.chooser->BuildDurnakAccountSetTree();
+  ASSERT_EQ(ui.messages.size(), 1);
+  const QStringList lines = ui.messages[0].split("\r\n");
+  ASSERT_EQ(lines.size(), 3) << ui.messages[0].toStdString();
+  EXPECT_EQ(lines[0], "连接失败");
+  EXPECT_TRUE(lines[2].startsWith("年度数据库已损坏：")) << lines[2].toStdString();
+  EXPECT_TRUE(lines[2].contains("QMERP2013")) << lines[2].toStdString();
+  EXPECT_FALSE(context.sharedConnection.isOpen());
+}
+
 TEST_F(DurnakChooserTest, OwnDatabaseComesBackAfterAnotherWindowMovedTheConnection) {
   ChooserHost host(context, false);
   host.chooser->BuildDurnakAccountSetTree();

@@ -108,6 +108,52 @@ TEST_F(LedgerWindowsTest, SetsAreStillListedWithoutThePublicDatabase) {
   EXPECT_EQ(window.grid().cellText(0, 0), "2013年");
 }
 
+TEST_F(LedgerWindowsTest, AYearFileThatCannotBeReadIsNamed) {
+  // A half-copied year file: not even whole pages.
+  QFile year(install.root() + "/TZ001/ZW2013.MDB");
+  ASSERT_TRUE(year.resize(year.size() - 100));
+  GeneralLedgerWindow window(context);
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("年度数据库已损坏：")) << ui.messages[0].toStdString();
+  EXPECT_TRUE(ui.messages[0].contains("TZ001/ZW2013.MDB")) << ui.messages[0].toStdString();
+}
+
+TEST_F(LedgerWindowsTest, ATableOfTheYearReadInPartIsNamedAndShowsNoFigures) {
+  // The voucher lines' definition says one row more than its pages hold.
+  const QString path = install.root() + "/TZ001/ZW2013.MDB";
+  QFile year(path);
+  ASSERT_TRUE(year.open(QIODevice::ReadWrite));
+  QByteArray bytes = year.readAll();
+  bool patched = false;
+  for (qsizetype page = 0; page + 4096 <= bytes.size() && !patched; page += 4096) {
+    // The definition naming F_JIE (in UCS-2) is the voucher lines' table.
+    const QByteArray def = bytes.mid(page, 4096);
+    const QString column = QStringLiteral("F_JIE");
+    if (def[0] != 0x02 ||
+        !def.contains(QByteArray(reinterpret_cast<const char*>(column.utf16()), column.size() * 2)))
+      continue;
+    const qsizetype rows = page + 16;
+    quint32 count = 0;
+    for (int i = 3; i >= 0; --i) count = (count << 8) | static_cast<unsigned char>(bytes[rows + i]);
+    ++count;
+    for (int i = 0; i < 4; ++i) bytes[rows + i] = char((count >> (8 * i)) & 0xFF);
+    patched = true;
+  }
+  if (!patched) GTEST_SKIP() << "no voucher-line definition found";
+  year.seek(0);
+  year.write(bytes);
+  year.close();
+
+  DetailLedgerWindow window(context);
+  Find<QComboBox>(window, "组合框1")->setEditText("101  现金");
+  Click(window, "按钮2");
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("年度数据库已损坏：")) << ui.messages[0].toStdString();
+  EXPECT_TRUE(ui.messages[0].contains("T_GAPD1")) << ui.messages[0].toStdString();
+  for (int row = 0; row < window.grid().rowCount(); ++row)
+    EXPECT_NE(window.grid().cellText(row, 4), "付款") << row;
+}
+
 TEST_F(LedgerWindowsTest, GeneralLedgerBuildsForTheAccountTheCodeResolvesTo) {
   GeneralLedgerWindow window(context);
   auto* code = Find<QLineEdit>(window, "科目编码框");

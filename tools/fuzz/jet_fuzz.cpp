@@ -1,0 +1,77 @@
+// Fuzz target for the engine: every input is written as a year file, opened,
+// every table read whole, and a few of the rows read deleted in place. The
+// engine must refuse damaged input with a message, never crash, hang or
+// take memory beyond what the input's size calls for.
+//
+// Built only with -DORVESSA_FUZZ=ON under clang, in a build of its own:
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVESSA_FUZZ=ON -DBUILD_TESTING=OFF
+//   cmake --build build-fuzz --target jet-fuzz
+//   tools/fuzz/make_seeds.py seeds ../shared/testdata/access-corpus/*.mdb
+//   build-fuzz/tools/jet-fuzz -fork=2 -close_fd_mask=2 -rss_limit_mb=2048 -timeout=15 \
+//       -max_len=300000 corpus seeds
+// libmdb itself leaks a few bytes while parsing a damaged object's
+// properties; -detect_leaks=0 keeps such reports from stopping a run.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <memory>
+
+#include "jet/jet_store.h"
+#include "jet/jet_writer.h"
+
+namespace {
+
+QTemporaryDir& workDir() {
+  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/jet-fuzz-XXXXXX"));
+  return dir;
+}
+
+// The file under test sits alone in the work directory: whatever a delete
+// leaves beside it (copies) goes before the next input.
+void clearWorkDir() {
+  QDir dir(workDir().path());
+  for (const QFileInfo& entry :
+       dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    if (entry.isDir())
+      QDir(entry.filePath()).removeRecursively();
+    else
+      QFile::remove(entry.filePath());
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static int qtArgc = 1;
+  static char* qtArgv[] = {(*argv)[0], nullptr};
+  static QCoreApplication app(qtArgc, qtArgv);
+  (void)argc;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  clearWorkDir();
+  const QString path = workDir().filePath(QStringLiteral("ZW2013.MDB"));
+  {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 0;
+    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+  }
+  jet::JetStore::clearCache();
+  QString error;
+  std::shared_ptr<jet::JetStore> store = jet::JetStore::open(path, &error);
+  if (!store) return 0;
+  std::vector<std::pair<QString, std::vector<jet::RowLocation>>> doomed;
+  for (const QString& name : store->tableNames()) {
+    jet::StoredTable* table = store->table(name, &error);
+    if (!table || !table->locationsValid || table->locations.empty()) continue;
+    const auto& at = table->locations;
+    doomed.push_back({name, {at.front(), at[at.size() / 2], at.back()}});
+  }
+  store.reset();
+  jet::JetStore::clearCache();
+  for (const auto& [name, rows] : doomed) jet::DeleteRowsInPlace(path, name, rows, &error);
+  return 0;
+}
