@@ -4,6 +4,8 @@
 #include <QTimeZone>
 #include <cmath>
 
+#include "text/ledger_text.h"
+
 namespace jet {
 namespace {
 const QDate kBase(1899, 12, 30);
@@ -59,21 +61,8 @@ std::optional<double> ParseJetDate(const QString& text) {
 QString DayNumberText(double day) {
   // A whole day, the common case, is formatted by hand: no locale per row.
   if (day == std::trunc(day) && std::fabs(day) < 3e6) {
-    int y = 0, m = 0, d = 0;
-    kBase.addDays(static_cast<qint64>(day)).getDate(&y, &m, &d);
-    if (y >= 1 && y <= 9999) {
-      const char16_t text[10] = {char16_t(u'0' + y / 1000),
-                                 char16_t(u'0' + y / 100 % 10),
-                                 char16_t(u'0' + y / 10 % 10),
-                                 char16_t(u'0' + y % 10),
-                                 u'-',
-                                 char16_t(u'0' + m / 10),
-                                 char16_t(u'0' + m % 10),
-                                 u'-',
-                                 char16_t(u'0' + d / 10),
-                                 char16_t(u'0' + d % 10)};
-      return QString(reinterpret_cast<const QChar*>(text), 10);
-    }
+    const QDate date = kBase.addDays(static_cast<qint64>(day));
+    if (date.year() >= 1 && date.year() <= 9999) return text::ShortDateText(date);
   }
   const QDateTime dt = DateTimeOfDayNumber(day);
   const bool hasTime = dt.time() != QTime(0, 0);
