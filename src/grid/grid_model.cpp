@@ -1,11 +1,15 @@
-// Storage of the result grid. Cells hold their text and an index into a small
-// pool of shared looks, so 20,000-row ledgers cost little more than their
-// texts; merges are few and indexed by cell on first lookup after a change.
+// Storage of the result grid. A whole-year listing holds millions of cells, so
+// a cell is 12 bytes: where its text lies in a shared character arena and an
+// index into a small pool of shared looks. Texts are copied in rather than
+// kept as QStrings: a QString per cell costs a heap block and its header,
+// several times the characters of a date or an amount. Merges are few and
+// indexed by cell on first lookup after a change.
 #include "grid/grid_model.h"
 
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -26,10 +30,75 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-struct Row {
-  std::vector<QString> text;
-  std::vector<std::uint32_t> look;
-  int height = -1;  // -1: the default height
+// A text of `size` characters at `at` in the arena; with LongBit set in size,
+// `at` indexes the texts too long for a chunk.
+struct Cell {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  std::uint32_t look = 0;
+};
+
+constexpr std::uint32_t LongBit = 0x80000000u;
+
+// Characters of every cell in fixed chunks, so growth never copies what is
+// there and never needs twice the memory. Overwritten texts stay as garbage
+// until it outweighs the live texts; the grid then repacks.
+class TextArena {
+ public:
+  static constexpr int ChunkBits = 15;
+  static constexpr std::uint32_t ChunkSize = 1u << ChunkBits;  // characters
+  static constexpr std::uint32_t LongSize = 2048;
+
+  Cell store(const QString& text, std::uint32_t look) {
+    Cell cell;
+    cell.look = look;
+    const auto size = std::uint32_t(text.size());
+    if (size == 0) return cell;
+    live_ += size;
+    if (size >= LongSize) {
+      cell.at = std::uint32_t(long_.size());
+      cell.size = size | LongBit;
+      long_.push_back(text);
+      return cell;
+    }
+    if (chunks_.empty() || used_ + size > ChunkSize) {
+      chunks_.push_back(std::make_unique<char16_t[]>(ChunkSize));
+      used_ = 0;
+    }
+    std::memcpy(chunks_.back().get() + used_, text.utf16(), size * sizeof(char16_t));
+    cell.at = (std::uint32_t(chunks_.size() - 1) << ChunkBits) | used_;
+    cell.size = size;
+    used_ += size;
+    return cell;
+  }
+
+  QString text(const Cell& cell) const {
+    if (cell.size == 0) return QString();
+    if (cell.size & LongBit) return long_[cell.at];
+    const char16_t* start = chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
+    return QString(reinterpret_cast<const QChar*>(start), qsizetype(cell.size));
+  }
+
+  void release(Cell& cell) {
+    if (cell.size == 0) return;
+    const std::uint32_t size = cell.size & ~LongBit;
+    if (cell.size & LongBit) long_[cell.at] = QString();
+    live_ -= size;
+    garbage_ += size;
+    cell.at = 0;
+    cell.size = 0;
+  }
+
+  bool wantsRepack() const { return garbage_ > (1u << 20) && garbage_ > live_; }
+
+  void reset() { *this = TextArena(); }
+
+ private:
+  std::vector<std::unique_ptr<char16_t[]>> chunks_;
+  std::uint32_t used_ = 0;
+  std::vector<QString> long_;
+  std::uint64_t live_ = 0;
+  std::uint64_t garbage_ = 0;
 };
 
 struct Column {
@@ -42,7 +111,9 @@ quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | qu
 }  // namespace
 
 struct GridModel::Data {
-  std::vector<Row> rows;
+  std::vector<Cell> cells;  // row by row
+  std::vector<int> heights;  // one per row; -1: the default height
+  TextArena texts;
   std::vector<Column> columns;
   int fixedRows = 1;
   int fixedColumns = 0;
@@ -74,20 +145,35 @@ struct GridModel::Data {
 
   std::function<void()> changed;
 
-  int rowCount() const { return int(rows.size()); }
+  int rowCount() const { return int(heights.size()); }
   int columnCount() const { return int(columns.size()); }
   bool inGrid(int r, int c) const {
     return r >= 0 && c >= 0 && r < rowCount() && c < columnCount();
   }
 
-  Row emptyRow() const {
-    Row row;
-    row.text.resize(columns.size());
-    row.look.resize(columns.size(), 0);
-    return row;
+  Cell& cell(int r, int c) { return cells[std::size_t(r) * columns.size() + std::size_t(c)]; }
+  const Cell& cell(int r, int c) const {
+    return cells[std::size_t(r) * columns.size() + std::size_t(c)];
   }
 
-  const Look& lookAt(int r, int c) const { return looks[rows[r].look[c]]; }
+  const Look& lookAt(int r, int c) const { return looks[cell(r, c).look]; }
+
+  void setText(Cell& target, const QString& text) {
+    texts.release(target);
+    target = texts.store(text, target.look);
+  }
+
+  // Frees the texts of cells about to be dropped.
+  void releaseRange(std::size_t first, std::size_t last) {
+    for (std::size_t i = first; i < last; ++i) texts.release(cells[i]);
+  }
+
+  void repackIfWasteful() {
+    if (!texts.wantsRepack()) return;
+    TextArena fresh;
+    for (Cell& c : cells) c = fresh.store(texts.text(c), c.look);
+    texts = std::move(fresh);
+  }
 
   std::uint32_t intern(const Look& look) {
     for (std::size_t i = 0; i < looks.size(); ++i)
@@ -113,7 +199,7 @@ struct GridModel::Data {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> done;
     for (int r = b.firstRow; r <= b.lastRow; ++r) {
       for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
-        std::uint32_t& index = rows[r].look[c];
+        std::uint32_t& index = cell(r, c).look;
         auto hit = std::find_if(done.begin(), done.end(),
                                 [index](const auto& pair) { return pair.first == index; });
         if (hit == done.end()) {
@@ -170,7 +256,8 @@ struct GridModel::Data {
 
 GridModel::GridModel() : d_(std::make_shared<Data>()) {
   d_->columns.resize(1);
-  d_->rows.push_back(d_->emptyRow());
+  d_->cells.resize(1);
+  d_->heights.push_back(-1);
 }
 
 int GridModel::rowCount() const { return d_->rowCount(); }
@@ -179,12 +266,11 @@ int GridModel::columnCount() const { return d_->columnCount(); }
 void GridModel::setRowCount(int rows) {
   rows = std::max({rows, d_->fixedRows, 0});
   if (rows == rowCount()) return;
-  if (rows < rowCount()) {
-    d_->rows.resize(rows);
-  } else {
-    d_->rows.reserve(rows);
-    while (rowCount() < rows) d_->rows.push_back(d_->emptyRow());
-  }
+  const std::size_t cellCount = std::size_t(rows) * d_->columns.size();
+  if (cellCount < d_->cells.size()) d_->releaseRange(cellCount, d_->cells.size());
+  d_->cells.resize(cellCount);
+  d_->heights.resize(std::size_t(rows), -1);
+  d_->repackIfWasteful();
   d_->clipMerges();
   d_->fitCursor();
   d_->notify();
@@ -193,11 +279,21 @@ void GridModel::setRowCount(int rows) {
 void GridModel::setColumnCount(int columns) {
   columns = std::max(columns, 0);
   if (columns == columnCount()) return;
-  d_->columns.resize(columns);
-  for (Row& row : d_->rows) {
-    row.text.resize(columns);
-    row.look.resize(columns, 0);
+  const std::size_t oldWidth = d_->columns.size();
+  const std::size_t newWidth = std::size_t(columns);
+  std::vector<Cell> cells(d_->heights.size() * newWidth);
+  for (std::size_t r = 0; r < d_->heights.size(); ++r) {
+    for (std::size_t c = 0; c < oldWidth; ++c) {
+      Cell& old = d_->cells[r * oldWidth + c];
+      if (c < newWidth)
+        cells[r * newWidth + c] = old;
+      else
+        d_->texts.release(old);
+    }
   }
+  d_->cells = std::move(cells);
+  d_->columns.resize(columns);
+  d_->repackIfWasteful();
   d_->fixedColumns = std::min(d_->fixedColumns, columns);
   d_->clipMerges();
   d_->fitCursor();
@@ -225,23 +321,27 @@ void GridModel::setFixedColumns(int columns) {
 
 void GridModel::setCellText(int row, int column, const QString& text) {
   if (!d_->inGrid(row, column)) return;
-  d_->rows[row].text[column] = text;
+  d_->setText(d_->cell(row, column), text);
+  d_->repackIfWasteful();
   d_->notify();
 }
 
 QString GridModel::cellText(int row, int column) const {
   if (!d_->inGrid(row, column)) return QString();
-  return d_->rows[row].text[column];
+  return d_->texts.text(d_->cell(row, column));
 }
 
 void GridModel::insertRow(const QString& text, int row) {
   if (row < 0 || row >= rowCount()) row = rowCount();
-  Row fresh = d_->emptyRow();
+  const std::size_t width = d_->columns.size();
+  const auto at = d_->cells.begin() + std::ptrdiff_t(std::size_t(row) * width);
+  d_->cells.insert(at, width, Cell{});
+  d_->heights.insert(d_->heights.begin() + row, -1);
   if (!text.isEmpty()) {
     const QStringList parts = text.split(QLatin1Char('\t'));
-    for (int c = 0; c < columnCount() && c < parts.size(); ++c) fresh.text[c] = parts[c];
+    for (int c = 0; c < columnCount() && c < parts.size(); ++c)
+      d_->setText(d_->cell(row, c), parts[c]);
   }
-  d_->rows.insert(d_->rows.begin() + row, std::move(fresh));
   for (Block& b : d_->merges) {
     if (b.firstRow >= row) {
       ++b.firstRow;
@@ -257,7 +357,13 @@ void GridModel::insertRow(const QString& text, int row) {
 
 void GridModel::deleteRow(int row) {
   if (row < d_->fixedRows || row >= rowCount()) return;
-  d_->rows.erase(d_->rows.begin() + row);
+  const std::size_t width = d_->columns.size();
+  const std::size_t first = std::size_t(row) * width;
+  d_->releaseRange(first, first + width);
+  d_->cells.erase(d_->cells.begin() + std::ptrdiff_t(first),
+                  d_->cells.begin() + std::ptrdiff_t(first + width));
+  d_->heights.erase(d_->heights.begin() + row);
+  d_->repackIfWasteful();
   for (Block& b : d_->merges) {
     if (b.firstRow > row) {
       --b.firstRow;
@@ -273,10 +379,8 @@ void GridModel::deleteRow(int row) {
 }
 
 void GridModel::clear() {
-  for (Row& row : d_->rows) {
-    std::fill(row.text.begin(), row.text.end(), QString());
-    std::fill(row.look.begin(), row.look.end(), 0);
-  }
+  std::fill(d_->cells.begin(), d_->cells.end(), Cell{});
+  d_->texts.reset();
   d_->looks.assign(1, Look{});
   d_->merges.clear();
   d_->mergeIndexValid = false;
@@ -345,13 +449,13 @@ int GridModel::columnWidth(int column) const {
 
 void GridModel::setRowHeight(int row, int height) {
   if (row < 0 || row >= rowCount()) return;
-  d_->rows[row].height = height < 0 ? -1 : height;
+  d_->heights[row] = height < 0 ? -1 : height;
   d_->notify();
 }
 
 int GridModel::rowHeight(int row) const {
   if (row < 0 || row >= rowCount()) return 0;
-  const int height = d_->rows[row].height;
+  const int height = d_->heights[row];
   return height < 0 ? d_->defaultRowHeight : height;
 }
 

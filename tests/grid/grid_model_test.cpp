@@ -124,6 +124,30 @@ TEST(GridModel, ClearEmptiesCellsAndLooksButKeepsCounts) {
   EXPECT_EQ(g.columnWidth(1), 77);
 }
 
+// Texts outlive overwrites, dropped rows and columns, and the repacking that
+// reclaims what those left behind; long texts and column growth keep theirs too.
+TEST(GridModel, TextsSurviveOverwritesAndRepacking) {
+  GridModel g = MakeGrid(40, 3);
+  const QString wide(1500, QLatin1Char('x'));
+  const QString longText = QString(5000, QLatin1Char('y')) + QStringLiteral("末");
+  for (int round = 0; round < 30; ++round)  // megabytes of overwritten text
+    for (int r = 1; r < 40; ++r) g.setCellText(r, 1, wide + QString::number(round));
+  g.setCellText(2, 2, longText);
+  g.deleteRow(3);
+  g.setColumnCount(5);
+  g.setCellText(1, 1, QString());
+  EXPECT_EQ(g.cellText(1, 1), "");
+  EXPECT_EQ(g.cellText(2, 1), wide + "29");
+  EXPECT_EQ(g.cellText(2, 2), longText);
+  EXPECT_EQ(g.cellText(3, 0), "4,0");
+  EXPECT_EQ(g.cellText(3, 4), "");
+  g.setColumnCount(2);
+  g.setColumnCount(3);
+  EXPECT_EQ(g.cellText(2, 2), "");
+  EXPECT_EQ(g.cellText(38, 1), wide + "29");
+  EXPECT_EQ(g.cellText(0, 0), "0,0");
+}
+
 TEST(GridModel, CursorFollowsRowsAndLeavesWhenTheyGo) {
   GridModel g = MakeGrid(5, 2);
   EXPECT_EQ(g.cursorRow(), -1);
