@@ -62,7 +62,8 @@ class TextArena {
       return cell;
     }
     if (chunks_.empty() || used_ + size > ChunkSize) {
-      chunks_.push_back(std::make_unique<char16_t[]>(ChunkSize));
+      // Uninitialised: every page touched costs, and texts overwrite it anyway.
+      chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(ChunkSize));
       used_ = 0;
     }
     std::memcpy(chunks_.back().get() + used_, text.utf16(), size * sizeof(char16_t));
