@@ -62,12 +62,17 @@ class TextArena {
       return cell;
     }
     if (chunks_.empty() || used_ + size > ChunkSize) {
-      // Uninitialised: every page touched costs, and texts overwrite it anyway.
-      chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(ChunkSize));
+      if (chunks_.empty() || current_ + 1 == chunks_.size()) {
+        // Uninitialised: every page touched costs, and texts overwrite it anyway.
+        chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(ChunkSize));
+        current_ = chunks_.size() - 1;
+      } else {
+        ++current_;
+      }
       used_ = 0;
     }
-    std::memcpy(chunks_.back().get() + used_, text.utf16(), size * sizeof(char16_t));
-    cell.at = (std::uint32_t(chunks_.size() - 1) << ChunkBits) | used_;
+    std::memcpy(chunks_[current_].get() + used_, text.utf16(), size * sizeof(char16_t));
+    cell.at = (std::uint32_t(current_) << ChunkBits) | used_;
     cell.size = size;
     used_ += size;
     return cell;
@@ -92,10 +97,18 @@ class TextArena {
 
   bool wantsRepack() const { return garbage_ > (1u << 20) && garbage_ > live_; }
 
-  void reset() { *this = TextArena(); }
+  // Every text gone; the chunks stay for the refill that follows a clear.
+  void reset() {
+    current_ = 0;
+    used_ = 0;
+    long_.clear();
+    live_ = 0;
+    garbage_ = 0;
+  }
 
  private:
   std::vector<std::unique_ptr<char16_t[]>> chunks_;
+  std::size_t current_ = 0;  // the chunk being filled
   std::uint32_t used_ = 0;
   std::vector<QString> long_;
   std::uint64_t live_ = 0;
@@ -112,7 +125,12 @@ quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | qu
 }  // namespace
 
 struct GridModel::Data {
-  std::vector<Cell> cells;  // row by row
+  // Rows in blocks of BlockRows, so a growing listing never copies its cells
+  // to a larger array (on big grids that copying and the fresh pages it
+  // touches cost more than filling the cells).
+  static constexpr int BlockBits = 12;
+  static constexpr int BlockRows = 1 << BlockBits;
+  std::vector<std::unique_ptr<Cell[]>> blocks;
   std::vector<int> heights;  // one per row; -1: the default height
   TextArena texts;
   std::vector<Column> columns;
@@ -152,9 +170,26 @@ struct GridModel::Data {
     return r >= 0 && c >= 0 && r < rowCount() && c < columnCount();
   }
 
-  Cell& cell(int r, int c) { return cells[std::size_t(r) * columns.size() + std::size_t(c)]; }
-  const Cell& cell(int r, int c) const {
-    return cells[std::size_t(r) * columns.size() + std::size_t(c)];
+  Cell* rowCells(int r) const {
+    return blocks[std::size_t(r >> BlockBits)].get() +
+           std::size_t(r & (BlockRows - 1)) * columns.size();
+  }
+  Cell& cell(int r, int c) { return rowCells(r)[c]; }
+  const Cell& cell(int r, int c) const { return rowCells(r)[c]; }
+
+  // Rows past the new count lose their texts; new rows come empty.
+  void resizeRows(int count) {
+    const int old = rowCount();
+    const std::size_t width = columns.size();
+    for (int r = count; r < old; ++r)
+      for (std::size_t c = 0; c < width; ++c) texts.release(rowCells(r)[c]);
+    // Blocks stay when rows go, as a vector keeps its capacity: windows clear
+    // and refill the same grid on every rebuild.
+    for (std::size_t need = (std::size_t(count) + BlockRows - 1) >> BlockBits;
+         blocks.size() < need;)
+      blocks.push_back(std::make_unique_for_overwrite<Cell[]>(BlockRows * width));
+    heights.resize(std::size_t(count), -1);
+    for (int r = old; r < count; ++r) std::fill_n(rowCells(r), width, Cell{});
   }
 
   const Look& lookAt(int r, int c) const { return looks[cell(r, c).look]; }
@@ -164,15 +199,14 @@ struct GridModel::Data {
     target = texts.store(text, target.look);
   }
 
-  // Frees the texts of cells about to be dropped.
-  void releaseRange(std::size_t first, std::size_t last) {
-    for (std::size_t i = first; i < last; ++i) texts.release(cells[i]);
-  }
-
   void repackIfWasteful() {
     if (!texts.wantsRepack()) return;
     TextArena fresh;
-    for (Cell& c : cells) c = fresh.store(texts.text(c), c.look);
+    for (int r = 0; r < rowCount(); ++r) {
+      Cell* row = rowCells(r);
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        row[c] = fresh.store(texts.text(row[c]), row[c].look);
+    }
     texts = std::move(fresh);
   }
 
@@ -257,8 +291,7 @@ struct GridModel::Data {
 
 GridModel::GridModel() : d_(std::make_shared<Data>()) {
   d_->columns.resize(1);
-  d_->cells.resize(1);
-  d_->heights.push_back(-1);
+  d_->resizeRows(1);
 }
 
 int GridModel::rowCount() const { return d_->rowCount(); }
@@ -267,10 +300,7 @@ int GridModel::columnCount() const { return d_->columnCount(); }
 void GridModel::setRowCount(int rows) {
   rows = std::max({rows, d_->fixedRows, 0});
   if (rows == rowCount()) return;
-  const std::size_t cellCount = std::size_t(rows) * d_->columns.size();
-  if (cellCount < d_->cells.size()) d_->releaseRange(cellCount, d_->cells.size());
-  d_->cells.resize(cellCount);
-  d_->heights.resize(std::size_t(rows), -1);
+  d_->resizeRows(rows);
   d_->repackIfWasteful();
   d_->clipMerges();
   d_->fitCursor();
@@ -282,17 +312,21 @@ void GridModel::setColumnCount(int columns) {
   if (columns == columnCount()) return;
   const std::size_t oldWidth = d_->columns.size();
   const std::size_t newWidth = std::size_t(columns);
-  std::vector<Cell> cells(d_->heights.size() * newWidth);
-  for (std::size_t r = 0; r < d_->heights.size(); ++r) {
-    for (std::size_t c = 0; c < oldWidth; ++c) {
-      Cell& old = d_->cells[r * oldWidth + c];
-      if (c < newWidth)
-        cells[r * newWidth + c] = old;
+  std::vector<std::unique_ptr<Cell[]>> blocks(d_->blocks.size());
+  for (auto& block : blocks)
+    block = std::make_unique_for_overwrite<Cell[]>(Data::BlockRows * newWidth);
+  for (int r = 0; r < rowCount(); ++r) {
+    const Cell* old = d_->rowCells(r);
+    Cell* fresh = blocks[std::size_t(r >> Data::BlockBits)].get() +
+                  std::size_t(r & (Data::BlockRows - 1)) * newWidth;
+    for (std::size_t c = 0; c < std::max(oldWidth, newWidth); ++c) {
+      if (c >= newWidth)
+        d_->texts.release(const_cast<Cell&>(old[c]));
       else
-        d_->texts.release(old);
+        fresh[c] = c < oldWidth ? old[c] : Cell{};
     }
   }
-  d_->cells = std::move(cells);
+  d_->blocks = std::move(blocks);
   d_->columns.resize(columns);
   d_->repackIfWasteful();
   d_->fixedColumns = std::min(d_->fixedColumns, columns);
@@ -335,8 +369,11 @@ QString GridModel::cellText(int row, int column) const {
 void GridModel::insertRow(const QString& text, int row) {
   if (row < 0 || row >= rowCount()) row = rowCount();
   const std::size_t width = d_->columns.size();
-  const auto at = d_->cells.begin() + std::ptrdiff_t(std::size_t(row) * width);
-  d_->cells.insert(at, width, Cell{});
+  d_->resizeRows(rowCount() + 1);
+  for (int r = rowCount() - 1; r > row; --r)
+    std::copy_n(d_->rowCells(r - 1), width, d_->rowCells(r));
+  std::fill_n(d_->rowCells(row), width, Cell{});
+  d_->heights.pop_back();
   d_->heights.insert(d_->heights.begin() + row, -1);
   if (!text.isEmpty()) {
     const QStringList parts = text.split(QLatin1Char('\t'));
@@ -359,11 +396,13 @@ void GridModel::insertRow(const QString& text, int row) {
 void GridModel::deleteRow(int row) {
   if (row < d_->fixedRows || row >= rowCount()) return;
   const std::size_t width = d_->columns.size();
-  const std::size_t first = std::size_t(row) * width;
-  d_->releaseRange(first, first + width);
-  d_->cells.erase(d_->cells.begin() + std::ptrdiff_t(first),
-                  d_->cells.begin() + std::ptrdiff_t(first + width));
+  for (std::size_t c = 0; c < width; ++c) d_->texts.release(d_->rowCells(row)[c]);
+  for (int r = row; r + 1 < rowCount(); ++r)
+    std::copy_n(d_->rowCells(r + 1), width, d_->rowCells(r));
+  std::fill_n(d_->rowCells(rowCount() - 1), width, Cell{});
   d_->heights.erase(d_->heights.begin() + row);
+  d_->heights.push_back(-1);
+  d_->resizeRows(rowCount() - 1);
   d_->repackIfWasteful();
   for (Block& b : d_->merges) {
     if (b.firstRow > row) {
@@ -380,7 +419,7 @@ void GridModel::deleteRow(int row) {
 }
 
 void GridModel::clear() {
-  std::fill(d_->cells.begin(), d_->cells.end(), Cell{});
+  for (int r = 0; r < rowCount(); ++r) std::fill_n(d_->rowCells(r), columnCount(), Cell{});
   d_->texts.reset();
   d_->looks.assign(1, Look{});
   d_->merges.clear();

@@ -148,6 +148,29 @@ TEST(GridModel, TextsSurviveOverwritesAndRepacking) {
   EXPECT_EQ(g.cellText(0, 0), "0,0");
 }
 
+// Listings run to hundreds of thousands of rows; inserts, deletes and column
+// changes must carry every row along, not only the first few thousand.
+TEST(GridModel, LongGridsKeepEveryRowThroughEdits) {
+  GridModel g = MakeGrid(9000, 2);
+  g.insertRow(QStringLiteral("new\tline"), 10);
+  g.deleteRow(4500);
+  g.setColumnCount(3);
+  g.setRowHeight(8999, 30);
+  ASSERT_EQ(g.rowCount(), 9000);
+  EXPECT_EQ(g.cellText(9, 1), "9,1");
+  EXPECT_EQ(g.cellText(10, 1), "line");
+  EXPECT_EQ(g.cellText(4499, 0), "4498,0");
+  EXPECT_EQ(g.cellText(4500, 0), "4500,0");
+  EXPECT_EQ(g.cellText(8999, 1), "8999,1");
+  EXPECT_EQ(g.cellText(8999, 2), "");
+  EXPECT_EQ(g.rowHeight(8999), 30);
+  g.setRowCount(5000);
+  g.setRowCount(9000);
+  EXPECT_EQ(g.cellText(4999, 0), "4999,0");
+  EXPECT_EQ(g.cellText(5000, 0), "");
+  EXPECT_EQ(g.rowHeight(8999), g.defaultRowHeight());
+}
+
 TEST(GridModel, CursorFollowsRowsAndLeavesWhenTheyGo) {
   GridModel g = MakeGrid(5, 2);
   EXPECT_EQ(g.cursorRow(), -1);
