@@ -316,12 +316,12 @@ void GridModel::setColumnCount(int columns) {
   for (auto& block : blocks)
     block = std::make_unique_for_overwrite<Cell[]>(Data::BlockRows * newWidth);
   for (int r = 0; r < rowCount(); ++r) {
-    const Cell* old = d_->rowCells(r);
+    Cell* old = d_->rowCells(r);
     Cell* fresh = blocks[std::size_t(r >> Data::BlockBits)].get() +
                   std::size_t(r & (Data::BlockRows - 1)) * newWidth;
     for (std::size_t c = 0; c < std::max(oldWidth, newWidth); ++c) {
       if (c >= newWidth)
-        d_->texts.release(const_cast<Cell&>(old[c]));
+        d_->texts.release(old[c]);
       else
         fresh[c] = c < oldWidth ? old[c] : Cell{};
     }
