@@ -1,11 +1,15 @@
-// Storage of the result grid. Cells hold their text and an index into a small
-// pool of shared looks, so 20,000-row ledgers cost little more than their
-// texts; merges are few and indexed by cell on first lookup after a change.
+// Storage of the result grid. A whole-year listing holds millions of cells, so
+// a cell is 12 bytes: where its text lies in a shared character arena and an
+// index into a small pool of shared looks. Texts are copied in rather than
+// kept as QStrings: a QString per cell costs a heap block and its header,
+// several times the characters of a date or an amount. Merges are few and
+// indexed by cell on first lookup after a change.
 #include "grid/grid_model.h"
 
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -26,10 +30,89 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-struct Row {
-  std::vector<QString> text;
-  std::vector<std::uint32_t> look;
-  int height = -1;  // -1: the default height
+// A text of `size` characters at `at` in the arena; with LongBit set in size,
+// `at` indexes the texts too long for a chunk.
+struct Cell {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  std::uint32_t look = 0;
+};
+
+constexpr std::uint32_t LongBit = 0x80000000u;
+
+// Characters of every cell in fixed chunks, so growth never copies what is
+// there and never needs twice the memory. Overwritten texts stay as garbage
+// until it outweighs the live texts; the grid then repacks.
+class TextArena {
+ public:
+  static constexpr int ChunkBits = 15;
+  static constexpr std::uint32_t ChunkSize = 1u << ChunkBits;  // characters
+  static constexpr std::uint32_t LongSize = 2048;
+
+  Cell store(const QString& text, std::uint32_t look) {
+    Cell cell;
+    cell.look = look;
+    const auto size = std::uint32_t(text.size());
+    if (size == 0) return cell;
+    live_ += size;
+    if (size >= LongSize) {
+      cell.at = std::uint32_t(long_.size());
+      cell.size = size | LongBit;
+      long_.push_back(text);
+      return cell;
+    }
+    if (chunks_.empty() || used_ + size > ChunkSize) {
+      if (chunks_.empty() || current_ + 1 == chunks_.size()) {
+        // Uninitialised: every page touched costs, and texts overwrite it anyway.
+        chunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(ChunkSize));
+        current_ = chunks_.size() - 1;
+      } else {
+        ++current_;
+      }
+      used_ = 0;
+    }
+    std::memcpy(chunks_[current_].get() + used_, text.utf16(), size * sizeof(char16_t));
+    cell.at = (std::uint32_t(current_) << ChunkBits) | used_;
+    cell.size = size;
+    used_ += size;
+    return cell;
+  }
+
+  QString text(const Cell& cell) const {
+    if (cell.size == 0) return QString();
+    if (cell.size & LongBit) return long_[cell.at];
+    const char16_t* start = chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
+    return QString(reinterpret_cast<const QChar*>(start), qsizetype(cell.size));
+  }
+
+  void release(Cell& cell) {
+    if (cell.size == 0) return;
+    const std::uint32_t size = cell.size & ~LongBit;
+    if (cell.size & LongBit) long_[cell.at] = QString();
+    live_ -= size;
+    garbage_ += size;
+    cell.at = 0;
+    cell.size = 0;
+  }
+
+  bool wantsRepack() const { return garbage_ > (1u << 20) && garbage_ > live_; }
+
+  // Every text gone; the chunks stay for the refill that follows a clear.
+  void reset() {
+    current_ = 0;
+    used_ = 0;
+    long_.clear();
+    live_ = 0;
+    garbage_ = 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<char16_t[]>> chunks_;
+  std::size_t current_ = 0;  // the chunk being filled
+  std::uint32_t used_ = 0;
+  std::vector<QString> long_;
+  std::uint64_t live_ = 0;
+  std::uint64_t garbage_ = 0;
 };
 
 struct Column {
@@ -42,7 +125,14 @@ quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | qu
 }  // namespace
 
 struct GridModel::Data {
-  std::vector<Row> rows;
+  // Rows in blocks of BlockRows, so a growing listing never copies its cells
+  // to a larger array (on big grids that copying and the fresh pages it
+  // touches cost more than filling the cells).
+  static constexpr int BlockBits = 12;
+  static constexpr int BlockRows = 1 << BlockBits;
+  std::vector<std::unique_ptr<Cell[]>> blocks;
+  std::vector<int> heights;  // one per row; -1: the default height
+  TextArena texts;
   std::vector<Column> columns;
   int fixedRows = 1;
   int fixedColumns = 0;
@@ -74,20 +164,51 @@ struct GridModel::Data {
 
   std::function<void()> changed;
 
-  int rowCount() const { return int(rows.size()); }
+  int rowCount() const { return int(heights.size()); }
   int columnCount() const { return int(columns.size()); }
   bool inGrid(int r, int c) const {
     return r >= 0 && c >= 0 && r < rowCount() && c < columnCount();
   }
 
-  Row emptyRow() const {
-    Row row;
-    row.text.resize(columns.size());
-    row.look.resize(columns.size(), 0);
-    return row;
+  Cell* rowCells(int r) const {
+    return blocks[std::size_t(r >> BlockBits)].get() +
+           std::size_t(r & (BlockRows - 1)) * columns.size();
+  }
+  Cell& cell(int r, int c) { return rowCells(r)[c]; }
+  const Cell& cell(int r, int c) const { return rowCells(r)[c]; }
+
+  // Rows past the new count lose their texts; new rows come empty.
+  void resizeRows(int count) {
+    const int old = rowCount();
+    const std::size_t width = columns.size();
+    for (int r = count; r < old; ++r)
+      for (std::size_t c = 0; c < width; ++c) texts.release(rowCells(r)[c]);
+    // Blocks stay when rows go, as a vector keeps its capacity: windows clear
+    // and refill the same grid on every rebuild.
+    for (std::size_t need = (std::size_t(count) + BlockRows - 1) >> BlockBits;
+         blocks.size() < need;)
+      blocks.push_back(std::make_unique_for_overwrite<Cell[]>(BlockRows * width));
+    heights.resize(std::size_t(count), -1);
+    for (int r = old; r < count; ++r) std::fill_n(rowCells(r), width, Cell{});
   }
 
-  const Look& lookAt(int r, int c) const { return looks[rows[r].look[c]]; }
+  const Look& lookAt(int r, int c) const { return looks[cell(r, c).look]; }
+
+  void setText(Cell& target, const QString& text) {
+    texts.release(target);
+    target = texts.store(text, target.look);
+  }
+
+  void repackIfWasteful() {
+    if (!texts.wantsRepack()) return;
+    TextArena fresh;
+    for (int r = 0; r < rowCount(); ++r) {
+      Cell* row = rowCells(r);
+      for (std::size_t c = 0; c < columns.size(); ++c)
+        row[c] = fresh.store(texts.text(row[c]), row[c].look);
+    }
+    texts = std::move(fresh);
+  }
 
   std::uint32_t intern(const Look& look) {
     for (std::size_t i = 0; i < looks.size(); ++i)
@@ -113,7 +234,7 @@ struct GridModel::Data {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> done;
     for (int r = b.firstRow; r <= b.lastRow; ++r) {
       for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
-        std::uint32_t& index = rows[r].look[c];
+        std::uint32_t& index = cell(r, c).look;
         auto hit = std::find_if(done.begin(), done.end(),
                                 [index](const auto& pair) { return pair.first == index; });
         if (hit == done.end()) {
@@ -170,7 +291,7 @@ struct GridModel::Data {
 
 GridModel::GridModel() : d_(std::make_shared<Data>()) {
   d_->columns.resize(1);
-  d_->rows.push_back(d_->emptyRow());
+  d_->resizeRows(1);
 }
 
 int GridModel::rowCount() const { return d_->rowCount(); }
@@ -179,12 +300,8 @@ int GridModel::columnCount() const { return d_->columnCount(); }
 void GridModel::setRowCount(int rows) {
   rows = std::max({rows, d_->fixedRows, 0});
   if (rows == rowCount()) return;
-  if (rows < rowCount()) {
-    d_->rows.resize(rows);
-  } else {
-    d_->rows.reserve(rows);
-    while (rowCount() < rows) d_->rows.push_back(d_->emptyRow());
-  }
+  d_->resizeRows(rows);
+  d_->repackIfWasteful();
   d_->clipMerges();
   d_->fitCursor();
   d_->notify();
@@ -193,11 +310,25 @@ void GridModel::setRowCount(int rows) {
 void GridModel::setColumnCount(int columns) {
   columns = std::max(columns, 0);
   if (columns == columnCount()) return;
-  d_->columns.resize(columns);
-  for (Row& row : d_->rows) {
-    row.text.resize(columns);
-    row.look.resize(columns, 0);
+  const std::size_t oldWidth = d_->columns.size();
+  const std::size_t newWidth = std::size_t(columns);
+  std::vector<std::unique_ptr<Cell[]>> blocks(d_->blocks.size());
+  for (auto& block : blocks)
+    block = std::make_unique_for_overwrite<Cell[]>(Data::BlockRows * newWidth);
+  for (int r = 0; r < rowCount(); ++r) {
+    Cell* old = d_->rowCells(r);
+    Cell* fresh = blocks[std::size_t(r >> Data::BlockBits)].get() +
+                  std::size_t(r & (Data::BlockRows - 1)) * newWidth;
+    for (std::size_t c = 0; c < std::max(oldWidth, newWidth); ++c) {
+      if (c >= newWidth)
+        d_->texts.release(old[c]);
+      else
+        fresh[c] = c < oldWidth ? old[c] : Cell{};
+    }
   }
+  d_->blocks = std::move(blocks);
+  d_->columns.resize(columns);
+  d_->repackIfWasteful();
   d_->fixedColumns = std::min(d_->fixedColumns, columns);
   d_->clipMerges();
   d_->fitCursor();
@@ -225,23 +356,30 @@ void GridModel::setFixedColumns(int columns) {
 
 void GridModel::setCellText(int row, int column, const QString& text) {
   if (!d_->inGrid(row, column)) return;
-  d_->rows[row].text[column] = text;
+  d_->setText(d_->cell(row, column), text);
+  d_->repackIfWasteful();
   d_->notify();
 }
 
 QString GridModel::cellText(int row, int column) const {
   if (!d_->inGrid(row, column)) return QString();
-  return d_->rows[row].text[column];
+  return d_->texts.text(d_->cell(row, column));
 }
 
 void GridModel::insertRow(const QString& text, int row) {
   if (row < 0 || row >= rowCount()) row = rowCount();
-  Row fresh = d_->emptyRow();
+  const std::size_t width = d_->columns.size();
+  d_->resizeRows(rowCount() + 1);
+  for (int r = rowCount() - 1; r > row; --r)
+    std::copy_n(d_->rowCells(r - 1), width, d_->rowCells(r));
+  std::fill_n(d_->rowCells(row), width, Cell{});
+  d_->heights.pop_back();
+  d_->heights.insert(d_->heights.begin() + row, -1);
   if (!text.isEmpty()) {
     const QStringList parts = text.split(QLatin1Char('\t'));
-    for (int c = 0; c < columnCount() && c < parts.size(); ++c) fresh.text[c] = parts[c];
+    for (int c = 0; c < columnCount() && c < parts.size(); ++c)
+      d_->setText(d_->cell(row, c), parts[c]);
   }
-  d_->rows.insert(d_->rows.begin() + row, std::move(fresh));
   for (Block& b : d_->merges) {
     if (b.firstRow >= row) {
       ++b.firstRow;
@@ -257,7 +395,15 @@ void GridModel::insertRow(const QString& text, int row) {
 
 void GridModel::deleteRow(int row) {
   if (row < d_->fixedRows || row >= rowCount()) return;
-  d_->rows.erase(d_->rows.begin() + row);
+  const std::size_t width = d_->columns.size();
+  for (std::size_t c = 0; c < width; ++c) d_->texts.release(d_->rowCells(row)[c]);
+  for (int r = row; r + 1 < rowCount(); ++r)
+    std::copy_n(d_->rowCells(r + 1), width, d_->rowCells(r));
+  std::fill_n(d_->rowCells(rowCount() - 1), width, Cell{});
+  d_->heights.erase(d_->heights.begin() + row);
+  d_->heights.push_back(-1);
+  d_->resizeRows(rowCount() - 1);
+  d_->repackIfWasteful();
   for (Block& b : d_->merges) {
     if (b.firstRow > row) {
       --b.firstRow;
@@ -273,10 +419,8 @@ void GridModel::deleteRow(int row) {
 }
 
 void GridModel::clear() {
-  for (Row& row : d_->rows) {
-    std::fill(row.text.begin(), row.text.end(), QString());
-    std::fill(row.look.begin(), row.look.end(), 0);
-  }
+  for (int r = 0; r < rowCount(); ++r) std::fill_n(d_->rowCells(r), columnCount(), Cell{});
+  d_->texts.reset();
   d_->looks.assign(1, Look{});
   d_->merges.clear();
   d_->mergeIndexValid = false;
@@ -345,13 +489,13 @@ int GridModel::columnWidth(int column) const {
 
 void GridModel::setRowHeight(int row, int height) {
   if (row < 0 || row >= rowCount()) return;
-  d_->rows[row].height = height < 0 ? -1 : height;
+  d_->heights[row] = height < 0 ? -1 : height;
   d_->notify();
 }
 
 int GridModel::rowHeight(int row) const {
   if (row < 0 || row >= rowCount()) return 0;
-  const int height = d_->rows[row].height;
+  const int height = d_->heights[row];
   return height < 0 ? d_->defaultRowHeight : height;
 }
 

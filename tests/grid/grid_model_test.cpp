@@ -124,6 +124,53 @@ TEST(GridModel, ClearEmptiesCellsAndLooksButKeepsCounts) {
   EXPECT_EQ(g.columnWidth(1), 77);
 }
 
+// Texts outlive overwrites, dropped rows and columns, and the repacking that
+// reclaims what those left behind; long texts and column growth keep theirs too.
+TEST(GridModel, TextsSurviveOverwritesAndRepacking) {
+  GridModel g = MakeGrid(40, 3);
+  const QString wide(1500, QLatin1Char('x'));
+  const QString longText = QString(5000, QLatin1Char('y')) + QStringLiteral("末");
+  for (int round = 0; round < 30; ++round)  // megabytes of overwritten text
+    for (int r = 1; r < 40; ++r) g.setCellText(r, 1, wide + QString::number(round));
+  g.setCellText(2, 2, longText);
+  g.deleteRow(3);
+  g.setColumnCount(5);
+  g.setCellText(1, 1, QString());
+  EXPECT_EQ(g.cellText(1, 1), "");
+  EXPECT_EQ(g.cellText(2, 1), wide + "29");
+  EXPECT_EQ(g.cellText(2, 2), longText);
+  EXPECT_EQ(g.cellText(3, 0), "4,0");
+  EXPECT_EQ(g.cellText(3, 4), "");
+  g.setColumnCount(2);
+  g.setColumnCount(3);
+  EXPECT_EQ(g.cellText(2, 2), "");
+  EXPECT_EQ(g.cellText(38, 1), wide + "29");
+  EXPECT_EQ(g.cellText(0, 0), "0,0");
+}
+
+// Listings run to hundreds of thousands of rows; inserts, deletes and column
+// changes must carry every row along, not only the first few thousand.
+TEST(GridModel, LongGridsKeepEveryRowThroughEdits) {
+  GridModel g = MakeGrid(9000, 2);
+  g.insertRow(QStringLiteral("new\tline"), 10);
+  g.deleteRow(4500);
+  g.setColumnCount(3);
+  g.setRowHeight(8999, 30);
+  ASSERT_EQ(g.rowCount(), 9000);
+  EXPECT_EQ(g.cellText(9, 1), "9,1");
+  EXPECT_EQ(g.cellText(10, 1), "line");
+  EXPECT_EQ(g.cellText(4499, 0), "4498,0");
+  EXPECT_EQ(g.cellText(4500, 0), "4500,0");
+  EXPECT_EQ(g.cellText(8999, 1), "8999,1");
+  EXPECT_EQ(g.cellText(8999, 2), "");
+  EXPECT_EQ(g.rowHeight(8999), 30);
+  g.setRowCount(5000);
+  g.setRowCount(9000);
+  EXPECT_EQ(g.cellText(4999, 0), "4999,0");
+  EXPECT_EQ(g.cellText(5000, 0), "");
+  EXPECT_EQ(g.rowHeight(8999), g.defaultRowHeight());
+}
+
 TEST(GridModel, CursorFollowsRowsAndLeavesWhenTheyGo) {
   GridModel g = MakeGrid(5, 2);
   EXPECT_EQ(g.cursorRow(), -1);
