@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "workbook/excel_tables.h"
+#include "workbook/xml_names.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
@@ -126,16 +127,6 @@ std::optional<QByteArray> WriteEntries(const std::vector<Entry>& entries) {
   return out;
 }
 
-const char* LocalName(const pugi::xml_node& n) {
-  const char* name = n.name();
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-pugi::xml_node Child(const pugi::xml_node& n, const char* local) {
-  for (pugi::xml_node c : n.children())
-    if (c.type() == pugi::node_element && std::strcmp(LocalName(c), local) == 0) return c;
-  return {};
-}
 std::string Prefix(const pugi::xml_node& n) {
   const std::string name = n.name();
   const auto colon = name.rfind(':');

@@ -15,6 +15,7 @@
 #include <pugixml.hpp>
 
 #include "workbook/excel_tables.h"
+#include "workbook/xml_names.h"
 
 namespace workbook {
 namespace {
@@ -95,17 +96,6 @@ bool ParseXml(const QByteArray& data, pugi::xml_document& doc) {
 QString Text(const pugi::xml_node& n) { return QString::fromUtf8(n.text().get()); }
 QString Attr(const pugi::xml_node& n, const char* name) {
   return QString::fromUtf8(n.attribute(name).value());
-}
-// Elements are matched by local name: some writers put a prefix on every tag.
-const char* LocalName(const pugi::xml_node& n) {
-  const char* name = n.name();
-  const char* colon = std::strrchr(name, ':');
-  return colon ? colon + 1 : name;
-}
-pugi::xml_node Child(const pugi::xml_node& n, const char* local) {
-  for (pugi::xml_node c : n.children())
-    if (std::strcmp(LocalName(c), local) == 0) return c;
-  return {};
 }
 template <typename F>
 void ForChildren(const pugi::xml_node& n, const char* local, F f) {
