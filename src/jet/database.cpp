@@ -141,7 +141,9 @@ int ResultTable::columnIndex(const QString& name) const {
 }
 
 std::shared_ptr<Database> Database::open(const QString& path, FileRole role, QString* error) {
-  auto store = JetStore::open(path, error);
+  // The package's files only lose rows: they are held by column.
+  auto store = JetStore::open(path, error,
+                              role == FileRole::Package ? Layout::Columns : Layout::Tables);
   if (!store) return nullptr;
   auto database = std::make_shared<Database>(std::move(store));
   database->role_ = role;
@@ -195,7 +197,7 @@ std::optional<bool> Database::readToolFileIfChanged(QString* error) {
   const std::optional<QByteArray> digest = fileDigest(path, error);
   if (!digest) return std::nullopt;
   if (*digest == diskDigest_) return false;
-  std::shared_ptr<JetStore> fresh = JetStore::reread(path, error);
+  std::shared_ptr<JetStore> fresh = JetStore::reread(path, error, store_->layout());
   if (!fresh) return std::nullopt;
   dropSelects();
   store_ = std::move(fresh);
@@ -394,7 +396,7 @@ bool Database::reopenIfChanged(QString* error) {
   const bool paused = now - lastStatement_ > kStatementGap;
   lastStatement_ = now;
   if (!paused || transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
-  auto fresh = JetStore::open(store_->path(), error);
+  auto fresh = JetStore::open(store_->path(), error, store_->layout());
   if (!fresh) return false;
   for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
   selects_.clear();

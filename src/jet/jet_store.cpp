@@ -1,6 +1,7 @@
 // Reading tables: libmdb walks the data pages (deleted rows skipped, overflow
 // rows followed, memo and compressed text decoded); values go straight from
-// the page into prepared SQLite inserts, one transaction per table.
+// the page into a column table, or into prepared SQLite inserts (one
+// transaction per table) for a file that takes every kind of write.
 #include "jet/jet_store.h"
 
 #include <mdbtools.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <list>
 
+#include "jet/column_table.h"
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
 #include "jet/jet_file_check.h"
@@ -198,6 +200,7 @@ void exactSumFinal(sqlite3_context* context) {
 
 struct CacheEntry {
   QString path;
+  Layout layout;
   std::shared_ptr<JetStore> store;
 };
 // Recently opened stores stay alive so that re-opening a year is free, as
@@ -213,11 +216,6 @@ std::size_t cacheBudget() {
   return budget;
 }
 
-std::size_t memoryOf(sqlite3* db) {
-  int used = 0, highest = 0;
-  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
-  return std::size_t(std::max(used, 0));
-}
 
 std::list<CacheEntry>& cache() {
   static std::list<CacheEntry> entries;
@@ -238,7 +236,25 @@ JetStore::~JetStore() {
   if (db_) sqlite3_close(db_);
 }
 
-std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
+std::size_t JetStore::memoryUse() const {
+  int used = 0, highest = 0;
+  sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+  std::size_t total = std::size_t(std::max(used, 0));
+  for (const auto& t : tables_) {
+    total += t->locations.capacity() * sizeof(RowLocation);
+    if (t->columnData) total += t->columnData->memoryUse();
+  }
+  return total;
+}
+
+std::shared_ptr<ColumnTable> JetStore::columnsNamed(void* store, const char* name) {
+  const QString wanted = QString::fromUtf8(name);
+  for (const auto& t : static_cast<JetStore*>(store)->tables_)
+    if (t->name.compare(wanted, Qt::CaseInsensitive) == 0) return t->columnData;
+  return nullptr;
+}
+
+std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, Layout layout) {
   const QFileInfo info(path);
   if (!info.isFile()) {
     if (error) *error = QStringLiteral("文件不存在: ") + path;
@@ -247,11 +263,11 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
   const QString canonical = info.canonicalFilePath();
   auto& entries = cache();
   for (auto it = entries.begin(); it != entries.end(); ++it) {
-    if (it->path != canonical) continue;
+    if (it->path != canonical || it->layout != layout) continue;
     std::shared_ptr<JetStore> store = it->store;
     entries.erase(it);
     if (store->size_ == info.size() && store->modified_ == info.lastModified()) {
-      entries.push_front({canonical, store});
+      entries.push_front({canonical, layout, store});
       return store;
     }
     break;
@@ -259,17 +275,23 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
 
   std::shared_ptr<JetStore> store(new JetStore);
   store->path_ = canonical;
+  store->layout_ = layout;
   store->nativePath_ = QFile::encodeName(canonical);
   store->size_ = info.size();
   store->modified_ = info.lastModified();
   store->modifiedMs_ = store->modified_.toMSecsSinceEpoch();
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
-  entries.push_front({canonical, store});
+  if (layout == Layout::Columns &&
+      !RegisterColumnModule(store->db_, store.get(), &JetStore::columnsNamed)) {
+    if (error) *error = QStringLiteral("无法打开数据库文件: ") + path;
+    return nullptr;
+  }
+  entries.push_front({canonical, layout, store});
   // The least recently opened go first; the one just opened always stays.
   std::size_t total = 0;
-  for (const CacheEntry& e : entries) total += memoryOf(e.store->db_);
+  for (const CacheEntry& e : entries) total += e.store->memoryUse();
   while (entries.size() > 1 && total > cacheBudget()) {
-    total -= std::min(total, memoryOf(entries.back().store->db_));
+    total -= std::min(total, entries.back().store->memoryUse());
     entries.pop_back();
   }
   return store;
@@ -277,10 +299,10 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error) {
 
 void JetStore::clearCache() { cache().clear(); }
 
-std::shared_ptr<JetStore> JetStore::reread(const QString& path, QString* error) {
+std::shared_ptr<JetStore> JetStore::reread(const QString& path, QString* error, Layout layout) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
   cache().remove_if([&](const CacheEntry& entry) { return entry.path == canonical; });
-  return open(path, error);
+  return open(path, error, layout);
 }
 
 std::shared_ptr<JetStore> JetStore::fromTables(const std::vector<TableData>& tables,
@@ -549,36 +571,67 @@ bool JetStore::load(StoredTable& table, QString* error) {
     table.columns.push_back(c);
   }
 
-  QString createError;
-  QString ddl = QStringLiteral("CREATE TABLE ") + quoted(table.name) + QStringLiteral(" (");
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (i) ddl += QLatin1Char(',');
-    const bool bytes = kinds[i] == MDB_BINARY || kinds[i] == MDB_OLE;
-    ddl += quoted(table.columns[i].name) + QLatin1Char(' ') +
-           QLatin1String(bytes ? "BLOB" : declaredType(table.columns[i]));
-  }
-  ddl += QLatin1Char(')');
-
-  const bool ownTransaction = sqlite3_get_autocommit(db_);
-  exec(ownTransaction ? "BEGIN" : "SAVEPOINT load_table");
-  if (!exec(ddl.toUtf8().constData(), error)) {
-    exec(ownTransaction ? "ROLLBACK" : "ROLLBACK TO load_table");
-    mdb_free_tabledef(def);
-    return false;
-  }
-  QString insert =
-      QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral(" VALUES (?");
-  for (std::size_t i = 0; i < table.columns.size(); ++i) insert += QLatin1String(",?");
-  insert += QLatin1Char(')');
-  // The first parameter is the rowid, so that rowid - 1 indexes `locations`.
-  insert.replace(
-      QStringLiteral(" VALUES ("), QStringLiteral("(rowid") + [&] {
-        QString cols;
-        for (const StoredColumn& c : table.columns) cols += QLatin1Char(',') + quoted(c.name);
-        return cols;
-      }() + QStringLiteral(") VALUES ("));
+  // Values go to a column table behind the virtual table, or into a
+  // prepared insert, one row at a time.
+  const bool byColumn = layout_ == Layout::Columns && hasFile();
+  std::shared_ptr<ColumnTable> data;
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &stmt, nullptr);
+  const bool ownTransaction = sqlite3_get_autocommit(db_);
+  if (byColumn) {
+    std::vector<ColumnTable::Kind> columnKinds;
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const StoredColumn& c = table.columns[i];
+      columnKinds.push_back(kinds[i] == MDB_BINARY || kinds[i] == MDB_OLE ? ColumnTable::Kind::Blob
+                            : c.type == ColumnType::Text || c.type == ColumnType::Memo
+                                ? ColumnTable::Kind::Text
+                            : c.type == ColumnType::DateTime ? ColumnTable::Kind::Date
+                            : c.type == ColumnType::Double || c.type == ColumnType::Currency
+                                ? ColumnTable::Kind::Real
+                                : ColumnTable::Kind::Int);
+    }
+    // The count is the file's word: a damaged one must not size memory.
+    data = std::make_shared<ColumnTable>(
+        std::move(columnKinds), std::size_t(std::min<qint64>(def->num_rows, size_ / 16)));
+  } else {
+    QString ddl = QStringLiteral("CREATE TABLE ") + quoted(table.name) + QStringLiteral(" (");
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      if (i) ddl += QLatin1Char(',');
+      const bool bytes = kinds[i] == MDB_BINARY || kinds[i] == MDB_OLE;
+      ddl += quoted(table.columns[i].name) + QLatin1Char(' ') +
+             QLatin1String(bytes ? "BLOB" : declaredType(table.columns[i]));
+    }
+    ddl += QLatin1Char(')');
+    exec(ownTransaction ? "BEGIN" : "SAVEPOINT load_table");
+    if (!exec(ddl.toUtf8().constData(), error)) {
+      exec(ownTransaction ? "ROLLBACK" : "ROLLBACK TO load_table");
+      mdb_free_tabledef(def);
+      return false;
+    }
+    // The first parameter is the rowid, so that rowid - 1 indexes `locations`.
+    QString insert = QStringLiteral("INSERT INTO ") + quoted(table.name) + QStringLiteral("(rowid");
+    for (const StoredColumn& c : table.columns) insert += QLatin1Char(',') + quoted(c.name);
+    insert += QStringLiteral(") VALUES (?");
+    for (std::size_t i = 0; i < table.columns.size(); ++i) insert += QLatin1String(",?");
+    insert += QLatin1Char(')');
+    sqlite3_prepare_v2(db_, insert.toUtf8().constData(), -1, &stmt, nullptr);
+  }
+  ColumnTable* sink = data.get();
+  auto putNull = [&](int i) { sink ? sink->putNull(i) : (void)sqlite3_bind_null(stmt, i + 2); };
+  auto putInt = [&](int i, std::int32_t v) {
+    sink ? sink->putInt(i, v) : (void)sqlite3_bind_int(stmt, i + 2, v);
+  };
+  auto putReal = [&](int i, double v) {
+    sink ? sink->putReal(i, v) : (void)sqlite3_bind_double(stmt, i + 2, v);
+  };
+  // `stays`: the bytes outlive the row's insert, so SQLite need not copy them.
+  auto putText = [&](int i, const char* p, std::size_t n, bool stays) {
+    sink ? sink->putBytes(i, p, n)
+         : (void)sqlite3_bind_text(stmt, i + 2, p, int(n), stays ? SQLITE_STATIC : SQLITE_TRANSIENT);
+  };
+  auto putBlob = [&](int i, const void* p, std::size_t n) {
+    sink ? sink->putBytes(i, static_cast<const char*>(p), n)
+         : (void)sqlite3_bind_blob(stmt, i + 2, p, int(n), SQLITE_TRANSIENT);
+  };
 
   // OLE objects are read through a bound buffer that holds their header.
   std::vector<std::vector<char>> oleBuffers;
@@ -599,11 +652,11 @@ bool JetStore::load(StoredTable& table, QString* error) {
   while (damage.isEmpty() && mdb_fetch_row(def)) {
     guard_->rowRead();
     table.locations.push_back({def->cur_phys_pg, static_cast<std::uint16_t>(def->cur_row - 1)});
-    sqlite3_bind_int64(stmt, 1, ++rowid);
+    ++rowid;
     const unsigned char* page = mdb->pg_buf;
     for (unsigned i = 0; i < def->num_cols; ++i) {
       auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
-      const int p = static_cast<int>(i) + 2;
+      const int p = static_cast<int>(i);
       const int start = col->cur_value_start;
       const int len = col->cur_value_len;
       if (!ValueFits(mdb, col, size_)) {
@@ -615,72 +668,77 @@ bool JetStore::load(StoredTable& table, QString* error) {
       }
       if (col->col_type == MDB_BOOL) {
         // libmdb keeps a Yes/No value in the null mask: a set bit reads as "not null"
-        sqlite3_bind_int(stmt, p, len ? 0 : -1);
+        putInt(p, len ? 0 : -1);
         continue;
       }
       if (len == 0 && (start == 0 || (col->col_type != MDB_TEXT && col->col_type != MDB_MEMO))) {
-        sqlite3_bind_null(stmt, p);
+        putNull(p);
         continue;
       }
       const unsigned char* v = page + start;
       switch (col->col_type) {
         case MDB_BYTE:
-          sqlite3_bind_int(stmt, p, v[0]);
+          putInt(p, v[0]);
           break;
         case MDB_INT:
-          sqlite3_bind_int(stmt, p, readLE<std::int16_t>(v));
+          putInt(p, readLE<std::int16_t>(v));
           break;
         case MDB_LONGINT:
         case MDB_COMPLEX:
-          sqlite3_bind_int(stmt, p, readLE<std::int32_t>(v));
+          putInt(p, readLE<std::int32_t>(v));
           break;
         case MDB_MONEY:
-          sqlite3_bind_double(stmt, p, readLE<std::int64_t>(v) / 10000.0);
+          putReal(p, readLE<std::int64_t>(v) / 10000.0);
           break;
         case MDB_FLOAT:
-          sqlite3_bind_double(stmt, p, readLE<float>(v));
+          putReal(p, readLE<float>(v));
           break;
         case MDB_DOUBLE:
         case MDB_DATETIME:
-          sqlite3_bind_double(stmt, p, readLE<double>(v));
+          putReal(p, readLE<double>(v));
           break;
         case MDB_NUMERIC: {
           char* s = mdb_numeric_to_string(mdb, start, col->col_scale, col->col_prec);
-          sqlite3_bind_double(stmt, p, s ? std::strtod(s, nullptr) : 0.0);
+          putReal(p, s ? std::strtod(s, nullptr) : 0.0);
           g_free(s);
           break;
         }
         case MDB_BINARY:
-          sqlite3_bind_blob(stmt, p, v, len, SQLITE_TRANSIENT);
+          putBlob(p, v, std::size_t(len));
           break;
         case MDB_OLE: {
           size_t size = 0;
-          void* data = mdb_ole_read_full(mdb, col, &size);
-          if (data)
-            sqlite3_bind_blob(stmt, p, data, static_cast<int>(size), SQLITE_TRANSIENT);
+          void* ole = mdb_ole_read_full(mdb, col, &size);
+          if (ole)
+            putBlob(p, ole, size);
           else
-            sqlite3_bind_null(stmt, p);
-          g_free(data);
+            putNull(p);
+          g_free(ole);
           break;
         }
         case MDB_TEXT: {
           std::string& out = texts[i];
           if (jet4 ? decodeJet4Text(v, len, &out) : decodeCodePage(mdb->iconv_in, v, len, &out)) {
-            sqlite3_bind_text(stmt, p, out.data(), static_cast<int>(out.size()), SQLITE_STATIC);
+            putText(p, out.data(), out.size(), true);
             break;
           }
           [[fallthrough]];
         }
         default: {  // memo, GUID, and texts the fast path left alone
           char* s = mdb_col_to_string(mdb, mdb->pg_buf, start, col->col_type, len);
-          sqlite3_bind_text(stmt, p, s ? s : "", -1, SQLITE_TRANSIENT);
+          putText(p, s ? s : "", s ? std::strlen(s) : 0, false);
           g_free(s);
         }
       }
     }
     if (!damage.isEmpty()) break;
-    sqlite3_step(stmt);
-    sqlite3_reset(stmt);
+    if (sink) {
+      sink->endRow();
+    } else {
+      sqlite3_bind_int64(stmt, 1, rowid);
+      sqlite3_step(stmt);
+      sqlite3_reset(stmt);
+    }
   }
   sqlite3_finalize(stmt);
   // A table is read whole or not at all: what was read must be what the
@@ -694,12 +752,35 @@ bool JetStore::load(StoredTable& table, QString* error) {
                  .arg(rowid);
   mdb_free_tabledef(def);
   if (!damage.isEmpty()) {
-    exec(ownTransaction ? "ROLLBACK" : "ROLLBACK TO load_table; RELEASE load_table");
+    if (!byColumn) exec(ownTransaction ? "ROLLBACK" : "ROLLBACK TO load_table; RELEASE load_table");
     table.locations.clear();
     if (error) *error = DamagedFileMessage(path_, damage);
     return false;
   }
-  exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
+  if (byColumn) {
+    // The module's arguments are the columns as a table of the other layout
+    // declares them: the same affinities, collations and declared types.
+    table.columnData = data;
+    QString create = QStringLiteral("CREATE VIRTUAL TABLE ") + quoted(table.name) +
+                     QStringLiteral(" USING ") + QLatin1String(ColumnModuleName()) +
+                     QLatin1Char('(');
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+      const bool bytes = kinds[i] == MDB_BINARY || kinds[i] == MDB_OLE;
+      create += (i ? QStringLiteral(",") : QString()) + quoted(table.columns[i].name) +
+                QLatin1Char(' ') + QLatin1String(bytes ? "BLOB" : declaredType(table.columns[i]));
+    }
+    create += QLatin1Char(')');
+    if (!exec(create.toUtf8().constData(), error)) {
+      table.columnData.reset();
+      table.locations.clear();
+      return false;
+    }
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+      if (table.columns[i].autoNumber)
+        table.nextAutoNumber = data->maxInt(int(i)) + 1;
+  } else {
+    exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
+  }
 
   table.loaded = true;
   table.rowCount = static_cast<qint64>(rowid);
@@ -707,7 +788,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   table.locationsValid = true;
   table.indexedColumns.clear();
   table.narrowing.clear();
-  initAutoNumber(table);
+  if (!byColumn) initAutoNumber(table);
   if (Probe().tableLoaded) Probe().tableLoaded(path_, table.name, loadTimer.nsecsElapsed());
   return true;
 }
@@ -743,6 +824,9 @@ bool JetStore::narrows(StoredTable& table, const StoredColumn& column) {
 void JetStore::ensureIndex(StoredTable& table, const std::vector<QString>& equal,
                            const std::vector<QString>& prefix, const std::vector<QString>& range,
                            bool coverShort) {
+  // A table held by column finds its own rows: it sorts a column when a
+  // statement first filters on it.
+  if (table.columnData) return;
   // Long texts (summaries) sort slowly: an equality on one is left to the
   // rows when a code or a prefix narrows the statement already.
   auto isLong = [&](const QString& name) {
@@ -807,6 +891,7 @@ void JetStore::transactionEnded(bool committed) {
     t->loadedInTransaction = false;
     if (!committed) {
       t->loaded = false;
+      t->columnData.reset();
       t->locations.clear();
       t->indexedColumns.clear();
       t->narrowing.clear();

@@ -15,7 +15,13 @@ struct sqlite3;
 
 namespace jet {
 
+class ColumnTable;
 class PageReadGuard;
+
+// How a file's tables are held: as SQLite tables, which take every kind of
+// write (the tool database), or column by column behind a virtual table,
+// quicker to load and smaller, which only lose rows (the package's files).
+enum class Layout { Tables, Columns };
 
 struct StoredColumn {
   QString name;
@@ -43,6 +49,7 @@ struct StoredTable {
   std::vector<std::pair<QString, bool>> narrowing;  // lower-case column: whether it narrows
   qint64 nextAutoNumber = 1;
   qint64 rowCount = 0;  // as loaded; sizes the indexes
+  std::shared_ptr<ColumnTable> columnData;  // the rows, when held by column
 
   const StoredColumn* column(const QString& name) const;  // any letter case
 };
@@ -55,7 +62,8 @@ class JetStore {
 
   // The store of the file at `path` (already resolved), from the cache when
   // the file is unchanged. nullptr and `error` when it cannot be read.
-  static std::shared_ptr<JetStore> open(const QString& path, QString* error = nullptr);
+  static std::shared_ptr<JetStore> open(const QString& path, QString* error = nullptr,
+                                        Layout layout = Layout::Columns);
   // A store without a file, holding `tables` (rows loaded at once).
   static std::shared_ptr<JetStore> fromTables(const std::vector<TableData>& tables,
                                               QString* error = nullptr);
@@ -64,9 +72,13 @@ class JetStore {
   // The store of the file at `path` read anew from disk, whatever the cache
   // holds: for a file another program may have replaced within the time
   // resolution of its modification time.
-  static std::shared_ptr<JetStore> reread(const QString& path, QString* error = nullptr);
+  static std::shared_ptr<JetStore> reread(const QString& path, QString* error = nullptr,
+                                          Layout layout = Layout::Columns);
 
   QString path() const { return path_; }  // "" for a store without a file
+  Layout layout() const { return layout_; }
+  // Bytes the loaded tables hold, their indexes included.
+  std::size_t memoryUse() const;
   bool hasFile() const { return !path_.isEmpty(); }
   sqlite3* db() const { return db_; }
 
@@ -111,12 +123,14 @@ class JetStore {
   bool openFile(QString* error);
   bool readCatalog(QString* error);
   bool load(StoredTable& table, QString* error);
+  static std::shared_ptr<ColumnTable> columnsNamed(void* store, const char* name);
   bool createTable(const StoredTable& table, QString* error);
   bool exec(const char* sql, QString* error = nullptr);
   bool narrows(StoredTable& table, const StoredColumn& column);
   void initAutoNumber(StoredTable& table);
 
   QString path_;
+  Layout layout_ = Layout::Tables;
   qint64 size_ = -1;
   QDateTime modified_;
   qint64 modifiedMs_ = 0;  // modified_, for the check before each statement

@@ -1,0 +1,959 @@
+#include "jet/column_table.h"
+
+#include <sqlite3.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace jet {
+namespace {
+
+unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+// SQLite's NOCASE: ASCII letters folded, bytes compared up to the shorter
+// length or a NUL in both, then the shorter first.
+int compareNoCase(const char* a, std::size_t na, const char* b, std::size_t nb) {
+  const auto* x = reinterpret_cast<const unsigned char*>(a);
+  const auto* y = reinterpret_cast<const unsigned char*>(b);
+  std::size_t n = std::min(na, nb);
+  int r = 0;
+  for (;; ++x, ++y) {
+    if (n == 0) break;
+    --n;
+    if (*x == 0 || fold(*x) != fold(*y)) {
+      r = int(fold(*x)) - int(fold(*y));
+      break;
+    }
+  }
+  if (r == 0) r = na < nb ? -1 : na > nb ? 1 : 0;
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int compareBinary(const char* a, std::size_t na, const char* b, std::size_t nb) {
+  const int r = std::memcmp(a, b, std::min(na, nb));
+  if (r != 0) return r < 0 ? -1 : 1;
+  return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
+template <typename T>
+int sign(T a, T b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// A value to compare rows with: from a statement, or a bound made from one.
+struct Probe {
+  int type = SQLITE_NULL;
+  std::int64_t i = 0;
+  double d = 0;
+  const char* p = nullptr;
+  std::size_t n = 0;
+
+  static Probe of(sqlite3_value* v) {
+    Probe probe;
+    probe.type = sqlite3_value_type(v);
+    switch (probe.type) {
+      case SQLITE_INTEGER:
+        probe.i = sqlite3_value_int64(v);
+        break;
+      case SQLITE_FLOAT:
+        probe.d = sqlite3_value_double(v);
+        break;
+      case SQLITE_TEXT:
+        probe.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        probe.n = std::size_t(sqlite3_value_bytes(v));
+        break;
+      case SQLITE_BLOB:
+        probe.p = static_cast<const char*>(sqlite3_value_blob(v));
+        probe.n = std::size_t(sqlite3_value_bytes(v));
+        break;
+      default:
+        break;
+    }
+    if (!probe.p) probe.p = "";
+    return probe;
+  }
+};
+
+constexpr double kExactInteger = 9007199254740992.0;  // 2^53
+
+// Large column arrays are filled once from start to end: asking for huge
+// pages spares a fault per 4 KB page, which costs more than the copy.
+void preferHugePages(const void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+  if (bytes < 2 * kHuge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+ColumnTable::ColumnTable(std::vector<Kind> kinds, std::size_t expectedRows)
+    : expected_(expectedRows) {
+  columns_.reserve(kinds.size());
+  for (Kind k : kinds) {
+    Column c;
+    c.kind = k;
+    c.nulls.reserve(expectedRows / 64 + 1);
+    switch (k) {
+      case Kind::Int:
+        c.ints.reserve(expectedRows);
+        break;
+      case Kind::Real:
+      case Kind::Date:
+        c.reals.reserve(expectedRows);
+        break;
+      default:
+        c.ends.reserve(expectedRows);
+    }
+    columns_.push_back(std::move(c));
+  }
+}
+
+void ColumnTable::setNullBit(Column& c, bool null) {
+  const std::size_t word = rows_ / 64;
+  if (c.nulls.size() <= word) c.nulls.resize(word + 1, 0);
+  if (null) c.nulls[word] |= std::uint64_t(1) << (rows_ % 64);
+}
+
+void ColumnTable::putNull(int column) {
+  Column& c = columns_[std::size_t(column)];
+  setNullBit(c, true);
+  switch (c.kind) {
+    case Kind::Int:
+      c.ints.push_back(0);
+      break;
+    case Kind::Real:
+    case Kind::Date:
+      c.reals.push_back(0);
+      break;
+    default:
+      c.ends.push_back(std::uint32_t(c.bytes.size()));
+  }
+}
+
+void ColumnTable::putInt(int column, std::int32_t value) {
+  Column& c = columns_[std::size_t(column)];
+  if (c.kind != Kind::Int) return putReal(column, value);
+  setNullBit(c, false);
+  c.ints.push_back(value);
+}
+
+void ColumnTable::putReal(int column, double value) {
+  Column& c = columns_[std::size_t(column)];
+  if (std::isnan(value)) return putNull(column);  // SQLite keeps no NaN either
+  setNullBit(c, false);
+  c.reals.push_back(value);
+}
+
+void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
+  Column& c = columns_[std::size_t(column)];
+  setNullBit(c, false);
+  if (c.bytes.size() + size > c.bytes.capacity() && rows_ >= 256) {
+    // Grown to what the rows so far foretell for the whole table: doubling
+    // would copy and touch fresh memory many times over.
+    const std::size_t foretold =
+        c.bytes.size() / rows_ * std::max(expected_, rows_ + 1) * 9 / 8 + size;
+    c.bytes.reserve(std::max(foretold, c.bytes.capacity() * 3 / 2));
+    preferHugePages(c.bytes.data(), c.bytes.capacity());
+  }
+  c.bytes.append(data, size);
+  c.ends.push_back(std::uint32_t(c.bytes.size()));
+}
+
+bool ColumnTable::isNull(int column, std::uint32_t row) const {
+  const Column& c = columns_[std::size_t(column)];
+  const std::size_t word = row / 64;
+  return word < c.nulls.size() && (c.nulls[word] >> (row % 64) & 1);
+}
+
+std::int32_t ColumnTable::intValue(int column, std::uint32_t row) const {
+  return columns_[std::size_t(column)].ints[row];
+}
+
+double ColumnTable::realValue(int column, std::uint32_t row) const {
+  return columns_[std::size_t(column)].reals[row];
+}
+
+std::pair<const char*, std::size_t> ColumnTable::bytesValue(int column, std::uint32_t row) const {
+  const Column& c = columns_[std::size_t(column)];
+  const std::uint32_t begin = row ? c.ends[row - 1] : 0;
+  return {c.bytes.data() + begin, c.ends[row] - begin};
+}
+
+std::int64_t ColumnTable::maxInt(int column) const {
+  std::int64_t best = 0;
+  bool any = false;
+  for (std::uint32_t r = 0; r < rows_; ++r)
+    if (!isNull(column, r) && (!any || intValue(column, r) > best)) {
+      best = intValue(column, r);
+      any = true;
+    }
+  return best;
+}
+
+bool ColumnTable::isDeleted(std::uint32_t row) const {
+  const std::size_t word = row / 64;
+  return word < deleted_.size() && (deleted_[word] >> (row % 64) & 1);
+}
+
+void ColumnTable::markDeleted(std::uint32_t row) {
+  if (row >= rows_ || isDeleted(row)) return;
+  if (deleted_.size() <= row / 64) deleted_.resize(row / 64 + 1, 0);
+  deleted_[row / 64] |= std::uint64_t(1) << (row % 64);
+  journal_.push_back(row);
+}
+
+void ColumnTable::rollbackJournal(std::size_t to) {
+  while (journal_.size() > to) {
+    const std::uint32_t row = journal_.back();
+    journal_.pop_back();
+    deleted_[row / 64] &= ~(std::uint64_t(1) << (row % 64));
+  }
+}
+
+std::size_t ColumnTable::memoryUse() const {
+  std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
+  for (const Column& c : columns_)
+    total += c.ints.capacity() * 4 + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
+             c.bytes.capacity() + c.nulls.capacity() * 8 + c.sorted.capacity() * 4 +
+             c.ranks.capacity() * 4 + c.sampled.capacity() * 4;
+  for (const auto& [keys, rows] : orders_) total += rows.capacity() * 4 + keys.size() * 4;
+  return total;
+}
+
+int ColumnTable::compareRows(int column, std::uint32_t a, std::uint32_t b) const {
+  const bool na = isNull(column, a), nb = isNull(column, b);
+  if (na || nb) return na == nb ? 0 : na ? -1 : 1;
+  const Column& c = columns_[std::size_t(column)];
+  switch (c.kind) {
+    case Kind::Int:
+      return sign(c.ints[a], c.ints[b]);
+    case Kind::Real:
+    case Kind::Date:
+      return sign(c.reals[a], c.reals[b]);
+    case Kind::Text:
+    case Kind::Blob: {
+      const auto [pa, la] = bytesValue(column, a);
+      const auto [pb, lb] = bytesValue(column, b);
+      return c.kind == Kind::Text ? compareNoCase(pa, la, pb, lb) : compareBinary(pa, la, pb, lb);
+    }
+  }
+  return 0;
+}
+
+bool ColumnTable::compare(int column, std::uint32_t row, sqlite3_value* value, int* result) const {
+  const Probe probe = Probe::of(value);
+  const Column& c = columns_[std::size_t(column)];
+  if (isNull(column, row)) {
+    *result = -1;  // NULL sorts first
+    return probe.type != SQLITE_NULL;
+  }
+  switch (c.kind) {
+    case Kind::Int:
+    case Kind::Real:
+    case Kind::Date: {
+      const double mine = c.kind == Kind::Int ? double(c.ints[row]) : c.reals[row];
+      if (probe.type == SQLITE_INTEGER) {
+        if (c.kind == Kind::Int) {
+          *result = sign<std::int64_t>(c.ints[row], probe.i);
+          return true;
+        }
+        if (std::fabs(double(probe.i)) >= kExactInteger) return false;
+        *result = sign(mine, double(probe.i));
+        return true;
+      }
+      if (probe.type != SQLITE_FLOAT) return false;
+      *result = sign(mine, probe.d);
+      return true;
+    }
+    case Kind::Text:
+    case Kind::Blob: {
+      if (probe.type != (c.kind == Kind::Text ? SQLITE_TEXT : SQLITE_BLOB)) return false;
+      const auto [p, n] = bytesValue(column, row);
+      *result = c.kind == Kind::Text ? compareNoCase(p, n, probe.p, probe.n)
+                                     : compareBinary(p, n, probe.p, probe.n);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A column's order is built once as ranks: each row's place among the
+// column's distinct values (NULL 0). Texts are grouped by a hash of their
+// folded bytes, so only the distinct values are sorted (a year's thousands
+// of account codes, not its lines); a counting sort by rank then lists the
+// rows, ties in row order.
+void ColumnTable::buildOrder(int column) {
+  Column& c = columns_[std::size_t(column)];
+  std::vector<std::uint32_t> rank(rows_, 0);
+  std::uint32_t distinct = 0;
+  bool grouped = false;
+  if (c.kind == Kind::Text) {
+    // Texts holding a NUL compare oddly under NOCASE: they take the long way.
+    grouped = std::memchr(c.bytes.data(), 0, c.bytes.size()) == nullptr;
+  }
+  if (grouped) {
+    std::size_t slots = 16;
+    while (slots < rows_ * 2) slots *= 2;
+    std::vector<std::uint32_t> table(slots, 0);  // 1 + index into `firsts`
+    std::vector<std::uint32_t> firsts;          // a row of each distinct value
+    std::vector<std::uint32_t> id(rows_, 0);
+    for (std::uint32_t r = 0; r < rows_; ++r) {
+      if (isNull(column, r)) continue;
+      const auto [p, n] = bytesValue(column, r);
+      std::uint64_t h = 1469598103934665603ull;
+      for (std::size_t i = 0; i < n; ++i)
+        h = (h ^ fold(static_cast<unsigned char>(p[i]))) * 1099511628211ull;
+      std::size_t slot = std::size_t(h ^ (h >> 29)) & (slots - 1);
+      for (;; slot = (slot + 1) & (slots - 1)) {
+        if (table[slot] == 0) {
+          firsts.push_back(r);
+          table[slot] = std::uint32_t(firsts.size());
+          break;
+        }
+        const auto [q, m] = bytesValue(column, firsts[table[slot] - 1]);
+        if (m == n && compareNoCase(p, n, q, m) == 0) break;
+      }
+      id[r] = table[slot];
+    }
+    std::vector<std::uint32_t> byValue(firsts.size());
+    std::iota(byValue.begin(), byValue.end(), 0u);
+    sortByValue(column, firsts, &byValue);
+    std::vector<std::uint32_t> rankOfId(firsts.size() + 1, 0);
+    for (std::size_t i = 0; i < byValue.size(); ++i) rankOfId[byValue[i] + 1] = std::uint32_t(i + 1);
+    for (std::uint32_t r = 0; r < rows_; ++r) rank[r] = rankOfId[id[r]];
+    distinct = std::uint32_t(firsts.size());
+  } else {
+    std::vector<std::uint32_t> rows;
+    rows.reserve(rows_);
+    for (std::uint32_t r = 0; r < rows_; ++r)
+      if (!isNull(column, r)) rows.push_back(r);
+    std::vector<std::uint32_t> positions(rows.size());
+    std::iota(positions.begin(), positions.end(), 0u);
+    sortByValue(column, rows, &positions);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      const std::uint32_t r = rows[positions[i]];
+      if (i == 0 || compareRows(column, rows[positions[i - 1]], r) != 0) ++distinct;
+      rank[r] = distinct;
+    }
+  }
+  std::vector<std::uint32_t> start(std::size_t(distinct) + 2, 0);
+  for (std::uint32_t r = 0; r < rows_; ++r) ++start[rank[r] + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  c.sortedNulls = start[1];
+  c.sorted.assign(rows_, 0);
+  for (std::uint32_t r = 0; r < rows_; ++r) c.sorted[start[rank[r]]++] = r;
+  c.ranks = std::move(rank);
+}
+
+// Sorts `positions` (indexes into `rows`) by the rows' values, ties by row.
+void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows,
+                              std::vector<std::uint32_t>* positions) const {
+  const Column& c = columns_[std::size_t(column)];
+  if (c.kind == Kind::Text) {
+    // Eight folded leading bytes decide most comparisons without touching
+    // the texts; a NUL among them stops NOCASE early, so such keys defer.
+    struct Keyed {
+      std::uint64_t key;
+      std::uint32_t position;
+      bool plain;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(positions->size());
+    for (std::uint32_t i : *positions) {
+      const auto [p, n] = bytesValue(column, rows[i]);
+      std::uint64_t key = 0;
+      bool plain = true;
+      for (std::size_t k = 0; k < 8; ++k) {
+        const unsigned char b = k < n ? fold(static_cast<unsigned char>(p[k])) : 0;
+        if (k < n && b == 0) plain = false;
+        key = key << 8 | b;
+      }
+      keyed.push_back({key, i, plain});
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+      if (a.key != b.key && a.plain && b.plain) return a.key < b.key;
+      const int r = compareRows(column, rows[a.position], rows[b.position]);
+      return r != 0 ? r < 0 : rows[a.position] < rows[b.position];
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) (*positions)[i] = keyed[i].position;
+  } else if (c.kind == Kind::Int || c.kind == Kind::Real || c.kind == Kind::Date) {
+    std::vector<std::pair<double, std::uint32_t>> keyed;
+    keyed.reserve(positions->size());
+    for (std::uint32_t i : *positions)
+      keyed.push_back({c.kind == Kind::Int ? double(c.ints[rows[i]]) : c.reals[rows[i]], i});
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return rows[a.second] < rows[b.second];
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) (*positions)[i] = keyed[i].second;
+  } else {
+    std::sort(positions->begin(), positions->end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int r = compareRows(column, rows[a], rows[b]);
+      return r != 0 ? r < 0 : rows[a] < rows[b];
+    });
+  }
+}
+
+const std::vector<std::uint32_t>& ColumnTable::order(int column, std::size_t* nullCount) {
+  Column& c = columns_[std::size_t(column)];
+  if (c.sorted.size() != rows_) buildOrder(column);
+  *nullCount = c.sortedNulls;
+  return c.sorted;
+}
+
+const std::vector<std::uint32_t>& ColumnTable::ranks(int column) {
+  Column& c = columns_[std::size_t(column)];
+  if (c.ranks.size() != rows_) buildOrder(column);
+  return c.ranks;
+}
+
+const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& keys) {
+  auto found = orders_.find(keys);
+  if (found != orders_.end() && found->second.size() == rows_) return found->second;
+  std::vector<const std::uint32_t*> rankOf;
+  for (int key : keys) rankOf.push_back(ranks(std::abs(key) - 1).data());
+  std::vector<std::uint32_t> rows(rows_);
+  std::iota(rows.begin(), rows.end(), 0u);
+  std::sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      const std::uint32_t ra = rankOf[k][a], rb = rankOf[k][b];
+      if (ra != rb) return keys[k] > 0 ? ra < rb : ra > rb;
+    }
+    return a < b;
+  });
+  return orders_[keys] = std::move(rows);
+}
+
+const std::vector<std::uint32_t>& ColumnTable::sample(int column, std::size_t* nullCount,
+                                                      std::size_t* distinct) {
+  Column& c = columns_[std::size_t(column)];
+  if (c.sampled.empty() && rows_ > 0) {
+    constexpr std::size_t kSample = 1024;
+    const std::size_t step = std::max<std::size_t>(1, rows_ / kSample);
+    for (std::size_t r = step / 2; r < rows_; r += step) c.sampled.push_back(std::uint32_t(r));
+    std::sort(c.sampled.begin(), c.sampled.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int r = compareRows(column, a, b);
+      return r != 0 ? r < 0 : a < b;
+    });
+    c.sampledNulls = 0;
+    while (c.sampledNulls < c.sampled.size() && isNull(column, c.sampled[c.sampledNulls]))
+      ++c.sampledNulls;
+    c.sampledDistinct = 0;
+    for (std::size_t i = c.sampledNulls; i < c.sampled.size(); ++i)
+      if (i == c.sampledNulls || compareRows(column, c.sampled[i - 1], c.sampled[i]) != 0)
+        ++c.sampledDistinct;
+  }
+  *nullCount = c.sampledNulls;
+  *distinct = c.sampledDistinct;
+  return c.sampled;
+}
+
+// ---- The virtual table -------------------------------------------------------
+
+namespace {
+
+struct Module {
+  void* owner;
+  ColumnTableFinder find;
+};
+
+struct VTab : sqlite3_vtab {
+  std::shared_ptr<ColumnTable> table;
+  std::vector<std::size_t> savepoints;
+};
+
+struct Cursor : sqlite3_vtab_cursor {
+  ColumnTable* table = nullptr;
+  const std::uint32_t* list = nullptr;  // rows in the walk's order; nullptr: every row in order
+  std::size_t pos = 0, end = 0;
+  std::uint32_t row = 0;
+  bool eof = true;
+};
+
+// Plans, as idxNum: every row in order; one row by rowid; a column's range
+// (idxStr: column, then one letter per argument); every row in an order
+// (idxStr: the signed keys).
+enum Plan { kScan = 0, kRowid = 1, kRange = 2, kOrdered = 3 };
+
+VTab* vtab(sqlite3_vtab* v) { return static_cast<VTab*>(v); }
+Cursor* cursor(sqlite3_vtab_cursor* c) { return static_cast<Cursor*>(c); }
+
+int connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_vtab** out,
+            char** error) {
+  const auto* module = static_cast<const Module*>(aux);
+  if (argc < 4) {
+    *error = sqlite3_mprintf("column table: no columns");
+    return SQLITE_ERROR;
+  }
+  std::shared_ptr<ColumnTable> table = module->find(module->owner, argv[2]);
+  if (!table || table->columnCount() != std::size_t(argc - 3)) {
+    *error = sqlite3_mprintf("column table %s is not loaded", argv[2]);
+    return SQLITE_ERROR;
+  }
+  // The module's arguments are the column definitions, names quoted.
+  std::string ddl = "CREATE TABLE x(";
+  for (int i = 3; i < argc; ++i) {
+    if (i > 3) ddl += ',';
+    ddl += argv[i];
+  }
+  ddl += ')';
+  const int rc = sqlite3_declare_vtab(db, ddl.c_str());
+  if (rc != SQLITE_OK) return rc;
+  auto* v = new VTab;
+  std::memset(static_cast<sqlite3_vtab*>(v), 0, sizeof(sqlite3_vtab));
+  v->table = std::move(table);
+  *out = v;
+  return SQLITE_OK;
+}
+
+int disconnect(sqlite3_vtab* v) {
+  delete vtab(v);
+  return SQLITE_OK;
+}
+
+bool isRangeOp(unsigned char op) {
+  return op == SQLITE_INDEX_CONSTRAINT_GT || op == SQLITE_INDEX_CONSTRAINT_GE ||
+         op == SQLITE_INDEX_CONSTRAINT_LT || op == SQLITE_INDEX_CONSTRAINT_LE;
+}
+
+char opLetter(unsigned char op) {
+  switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ:
+      return 'E';
+    case SQLITE_INDEX_CONSTRAINT_GT:
+      return 'G';
+    case SQLITE_INDEX_CONSTRAINT_GE:
+      return 'g';
+    case SQLITE_INDEX_CONSTRAINT_LT:
+      return 'L';
+    case SQLITE_INDEX_CONSTRAINT_LE:
+      return 'l';
+    default:
+      return 'K';  // like
+  }
+}
+
+// The bytes a like pattern's matches all start with (folded letters aside).
+std::string likePrefix(const char* pattern, std::size_t size) {
+  std::string prefix;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = pattern[i];
+    if (c == '%' || c == '_' || c == 0) break;
+    prefix.push_back(c);
+  }
+  return prefix;
+}
+
+// Positions [lo, hi) in `sorted` (after its `nulls`) of the rows meeting
+// every term; false when a value cannot bound the column (a type the column
+// does not hold), so that every row must be walked.
+bool bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted,
+            std::size_t nulls, const char* ops, sqlite3_value** values, int count,
+            std::size_t* lo, std::size_t* hi) {
+  *lo = nulls;
+  *hi = sorted.size();
+  auto first = [&](sqlite3_value* v, bool after, std::size_t* at) {
+    // The first position whose row is > v (after) or >= v.
+    std::size_t a = nulls, b = sorted.size();
+    while (a < b) {
+      const std::size_t m = a + (b - a) / 2;
+      int r = 0;
+      if (!t.compare(column, sorted[m], v, &r)) return false;
+      if (after ? r <= 0 : r < 0)
+        a = m + 1;
+      else
+        b = m;
+    }
+    *at = a;
+    return true;
+  };
+  for (int i = 0; i < count; ++i) {
+    sqlite3_value* v = values[i];
+    if (sqlite3_value_type(v) == SQLITE_NULL) {  // compares true with nothing
+      *lo = *hi = nulls;
+      return true;
+    }
+    std::size_t at = 0;
+    switch (ops[i]) {
+      case 'E': {
+        std::size_t to = 0;
+        if (!first(v, false, &at) || !first(v, true, &to)) return false;
+        *lo = std::max(*lo, at);
+        *hi = std::min(*hi, to);
+        break;
+      }
+      case 'G':
+      case 'g':
+        if (!first(v, ops[i] == 'G', &at)) return false;
+        *lo = std::max(*lo, at);
+        break;
+      case 'L':
+      case 'l':
+        if (!first(v, ops[i] == 'l', &at)) return false;
+        *hi = std::min(*hi, at);
+        break;
+      default: {  // like: the rows from its prefix to the prefix's successor
+        if (t.kind(column) != ColumnTable::Kind::Text || sqlite3_value_type(v) != SQLITE_TEXT)
+          return false;
+        std::string prefix = likePrefix(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                        std::size_t(sqlite3_value_bytes(v)));
+        if (prefix.empty()) return false;
+        // Matches sort from the prefix up to its successor in folded bytes.
+        std::string upper = prefix;
+        for (char& c : upper) c = char(fold(static_cast<unsigned char>(c)));
+        while (!upper.empty() && static_cast<unsigned char>(upper.back()) == 0xFF) upper.pop_back();
+        if (!upper.empty()) upper.back() = char(static_cast<unsigned char>(upper.back()) + 1);
+        // Binary searches over the prefix texts.
+        auto firstText = [&](const std::string& text, std::size_t* pos) {
+          std::size_t a = nulls, b = sorted.size();
+          while (a < b) {
+            const std::size_t m = a + (b - a) / 2;
+            const auto [p, n] = t.bytesValue(column, sorted[m]);
+            if (compareNoCase(p, n, text.data(), text.size()) < 0)
+              a = m + 1;
+            else
+              b = m;
+          }
+          *pos = a;
+        };
+        firstText(prefix, &at);
+        *lo = std::max(*lo, at);
+        if (!upper.empty()) {
+          firstText(upper, &at);
+          *hi = std::min(*hi, at);
+        }
+      }
+    }
+  }
+  if (*hi < *lo) *hi = *lo;
+  return true;
+}
+
+int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
+  ColumnTable& t = *vtab(v)->table;
+  const double rows = double(std::max<std::size_t>(t.rowCount(), 1));
+  const int columns = int(t.columnCount());
+
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+      info->aConstraintUsage[i].argvIndex = 1;
+      info->idxNum = kRowid;
+      info->estimatedCost = 1;
+      info->estimatedRows = 1;
+      info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+      return SQLITE_OK;
+    }
+  }
+
+  // The column whose terms leave the fewest rows, estimated on a sample.
+  int best = -1;
+  double bestShare = 1;
+  std::vector<int> bestTerms;
+  for (int column = 0; column < columns; ++column) {
+    std::vector<int> terms;
+    bool equal = false, like = false;
+    int sides = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+      const auto& c = info->aConstraint[i];
+      if (!c.usable || c.iColumn != column) continue;
+      const bool text = t.kind(column) == ColumnTable::Kind::Text;
+      if (c.op == SQLITE_INDEX_CONSTRAINT_LIKE) {
+        if (!text) continue;
+        sqlite3_value* pattern = nullptr;
+        if (sqlite3_vtab_rhs_value(info, i, &pattern) == SQLITE_OK && pattern &&
+            (sqlite3_value_type(pattern) != SQLITE_TEXT ||
+             likePrefix(reinterpret_cast<const char*>(sqlite3_value_text(pattern)),
+                        std::size_t(sqlite3_value_bytes(pattern)))
+                 .empty()))
+          continue;
+        like = true;
+      } else if (c.op == SQLITE_INDEX_CONSTRAINT_EQ || isRangeOp(c.op)) {
+        // A text range under another collation is not a range of this order.
+        if (text && isRangeOp(c.op) && sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
+          continue;
+        if (c.op == SQLITE_INDEX_CONSTRAINT_EQ)
+          equal = true;
+        else
+          ++sides;
+      } else {
+        continue;
+      }
+      terms.push_back(i);
+    }
+    if (terms.empty()) continue;
+    std::size_t nulls = 0, distinct = 0;
+    const std::vector<std::uint32_t>& sample = t.sample(column, &nulls, &distinct);
+    double share = equal ? 1.0 / double(std::max<std::size_t>(distinct, 1))
+                   : like ? 0.1
+                   : sides >= 2 ? 0.1
+                                : 0.3;
+    // With every value at hand, count the sample's rows within them.
+    std::vector<sqlite3_value*> values;
+    std::string ops;
+    for (int i : terms) {
+      sqlite3_value* value = nullptr;
+      if (sqlite3_vtab_rhs_value(info, i, &value) != SQLITE_OK || !value) break;
+      values.push_back(value);
+      ops.push_back(opLetter(info->aConstraint[i].op));
+    }
+    std::size_t lo = 0, hi = 0;
+    if (values.size() == terms.size() && !sample.empty() &&
+        bounds(t, column, sample, nulls, ops.c_str(), values.data(), int(values.size()), &lo, &hi))
+      share = (double(hi - lo) + 0.5) / double(sample.size());
+    if (share < bestShare) {
+      best = column;
+      bestShare = share;
+      bestTerms = terms;
+    }
+  }
+
+  if (best >= 0 && bestShare <= 0.25) {
+    std::string plan = std::to_string(best) + ':';
+    int arg = 0;
+    for (int i : bestTerms) {
+      info->aConstraintUsage[i].argvIndex = ++arg;
+      plan.push_back(opLetter(info->aConstraint[i].op));
+    }
+    info->idxNum = kRange;
+    info->idxStr = sqlite3_mprintf("%s", plan.c_str());
+    info->needToFreeIdxStr = 1;
+    const double found = std::max(1.0, bestShare * rows);
+    info->estimatedRows = sqlite3_int64(found);
+    info->estimatedCost = std::log2(rows) + found * 1.5;
+    return SQLITE_OK;
+  }
+
+  // Every row: in the order asked for when every key is a column of ours.
+  info->idxNum = kScan;
+  info->estimatedRows = sqlite3_int64(rows);
+  info->estimatedCost = rows;
+  if (info->nOrderBy > 0) {
+    std::string keys;
+    bool ordered = true;
+    for (int i = 0; i < info->nOrderBy && ordered; ++i) {
+      const auto& o = info->aOrderBy[i];
+      if (o.iColumn < 0) {
+        // The row number breaks every tie already; nothing after it counts.
+        ordered = !o.desc;
+        break;
+      }
+      keys += (keys.empty() ? "" : ",") + std::to_string(o.desc ? -(o.iColumn + 1) : o.iColumn + 1);
+    }
+    if (ordered) {
+      info->orderByConsumed = 1;
+      if (!keys.empty()) {
+        info->idxNum = kOrdered;
+        info->idxStr = sqlite3_mprintf("%s", keys.c_str());
+        info->needToFreeIdxStr = 1;
+      }
+    }
+  }
+  return SQLITE_OK;
+}
+
+int open(sqlite3_vtab* v, sqlite3_vtab_cursor** out) {
+  auto* c = new Cursor;
+  std::memset(static_cast<sqlite3_vtab_cursor*>(c), 0, sizeof(sqlite3_vtab_cursor));
+  c->table = vtab(v)->table.get();
+  *out = c;
+  return SQLITE_OK;
+}
+
+int close(sqlite3_vtab_cursor* c) {
+  delete cursor(c);
+  return SQLITE_OK;
+}
+
+void settle(Cursor* c) {
+  // Deleted rows are passed over wherever the walk goes.
+  for (; c->pos < c->end; ++c->pos) {
+    c->row = c->list ? c->list[c->pos] : std::uint32_t(c->pos);
+    if (!c->table->isDeleted(c->row)) {
+      c->eof = false;
+      return;
+    }
+  }
+  c->eof = true;
+}
+
+int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
+           sqlite3_value** argv) {
+  Cursor* c = cursor(cur);
+  ColumnTable& t = *c->table;
+  c->list = nullptr;
+  c->pos = 0;
+  c->end = t.rowCount();
+  if (idxNum == kRowid && argc == 1) {
+    const int type = sqlite3_value_numeric_type(argv[0]);
+    const sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
+    const bool whole = type == SQLITE_INTEGER ||
+                       (type == SQLITE_FLOAT && sqlite3_value_double(argv[0]) == double(rowid));
+    if (!whole || rowid < 1 || rowid > sqlite3_int64(t.rowCount())) {
+      c->end = 0;
+    } else {
+      c->pos = std::size_t(rowid - 1);
+      c->end = c->pos + 1;
+    }
+  } else if (idxNum == kRange && idxStr) {
+    const char* colon = std::strchr(idxStr, ':');
+    const int column = std::atoi(idxStr);
+    if (colon && int(std::strlen(colon + 1)) == argc) {
+      std::size_t nulls = 0, lo = 0, hi = 0;
+      const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
+      if (bounds(t, column, sorted, nulls, colon + 1, argv, argc, &lo, &hi)) {
+        c->list = sorted.data();
+        c->pos = lo;
+        c->end = hi;
+      }
+    }
+  } else if (idxNum == kOrdered && idxStr) {
+    std::vector<int> keys;
+    for (const char* p = idxStr; *p;) {
+      char* next = nullptr;
+      keys.push_back(int(std::strtol(p, &next, 10)));
+      p = *next == ',' ? next + 1 : next;
+    }
+    c->list = t.order(keys).data();
+  }
+  settle(c);
+  return SQLITE_OK;
+}
+
+int next(sqlite3_vtab_cursor* cur) {
+  Cursor* c = cursor(cur);
+  ++c->pos;
+  settle(c);
+  return SQLITE_OK;
+}
+
+int eof(sqlite3_vtab_cursor* cur) { return cursor(cur)->eof; }
+
+int column(sqlite3_vtab_cursor* cur, sqlite3_context* context, int i) {
+  const Cursor* c = cursor(cur);
+  const ColumnTable& t = *c->table;
+  if (t.isNull(i, c->row)) return SQLITE_OK;  // the result is NULL unless set
+  switch (t.kind(i)) {
+    case ColumnTable::Kind::Int:
+      sqlite3_result_int(context, t.intValue(i, c->row));
+      break;
+    case ColumnTable::Kind::Real:
+      sqlite3_result_double(context, t.realValue(i, c->row));
+      break;
+    case ColumnTable::Kind::Date: {
+      const double d = t.realValue(i, c->row);
+      const double whole = std::trunc(d);
+      if (d == whole && std::fabs(d) < 9.2e18)
+        sqlite3_result_int64(context, sqlite3_int64(whole));
+      else
+        sqlite3_result_double(context, d);
+      break;
+    }
+    case ColumnTable::Kind::Text: {
+      const auto [p, n] = t.bytesValue(i, c->row);
+      sqlite3_result_text(context, p, int(n), SQLITE_STATIC);
+      break;
+    }
+    case ColumnTable::Kind::Blob: {
+      const auto [p, n] = t.bytesValue(i, c->row);
+      sqlite3_result_blob(context, p, int(n), SQLITE_STATIC);
+      break;
+    }
+  }
+  return SQLITE_OK;
+}
+
+int rowid(sqlite3_vtab_cursor* cur, sqlite3_int64* out) {
+  *out = sqlite3_int64(cursor(cur)->row) + 1;
+  return SQLITE_OK;
+}
+
+int update(sqlite3_vtab* v, int argc, sqlite3_value** argv, sqlite3_int64*) {
+  // A year file only loses rows, in place; the store refuses other writes
+  // before they get here.
+  if (argc != 1) {
+    sqlite3_free(v->zErrMsg);
+    v->zErrMsg = sqlite3_mprintf("read-only table");
+    return SQLITE_READONLY;
+  }
+  const sqlite3_int64 id = sqlite3_value_int64(argv[0]);
+  if (id >= 1) vtab(v)->table->markDeleted(std::uint32_t(id - 1));
+  return SQLITE_OK;
+}
+
+int begin(sqlite3_vtab* v) {
+  vtab(v)->table->beginJournal();
+  vtab(v)->savepoints.clear();
+  return SQLITE_OK;
+}
+int sync(sqlite3_vtab*) { return SQLITE_OK; }
+int commit(sqlite3_vtab* v) {
+  vtab(v)->table->commitJournal();
+  return SQLITE_OK;
+}
+int rollback(sqlite3_vtab* v) {
+  vtab(v)->table->rollbackJournal();
+  return SQLITE_OK;
+}
+int savepoint(sqlite3_vtab* v, int n) {
+  auto& marks = vtab(v)->savepoints;
+  marks.resize(std::size_t(n) + 1, vtab(v)->table->journalSize());
+  marks[std::size_t(n)] = vtab(v)->table->journalSize();
+  return SQLITE_OK;
+}
+int release(sqlite3_vtab* v, int n) {
+  auto& marks = vtab(v)->savepoints;
+  if (std::size_t(n) < marks.size()) marks.resize(std::size_t(n));
+  return SQLITE_OK;
+}
+int rollbackTo(sqlite3_vtab* v, int n) {
+  auto& marks = vtab(v)->savepoints;
+  if (std::size_t(n) < marks.size()) vtab(v)->table->rollbackJournal(marks[std::size_t(n)]);
+  return SQLITE_OK;
+}
+
+sqlite3_module makeModule() {
+  sqlite3_module m;
+  std::memset(&m, 0, sizeof m);
+  m.iVersion = 2;
+  m.xCreate = connect;
+  m.xConnect = connect;
+  m.xBestIndex = bestIndex;
+  m.xDisconnect = disconnect;
+  m.xDestroy = disconnect;
+  m.xOpen = open;
+  m.xClose = close;
+  m.xFilter = filter;
+  m.xNext = next;
+  m.xEof = eof;
+  m.xColumn = column;
+  m.xRowid = rowid;
+  m.xUpdate = update;
+  m.xBegin = begin;
+  m.xSync = sync;
+  m.xCommit = commit;
+  m.xRollback = rollback;
+  m.xSavepoint = savepoint;
+  m.xRelease = release;
+  m.xRollbackTo = rollbackTo;
+  return m;
+}
+
+const sqlite3_module kModule = makeModule();
+
+}  // namespace
+
+const char* ColumnModuleName() { return "orvessa_columns"; }
+
+bool RegisterColumnModule(sqlite3* db, void* owner, ColumnTableFinder find) {
+  auto* module = new Module{owner, find};
+  return sqlite3_create_module_v2(db, ColumnModuleName(), &kModule, module,
+                                  [](void* p) { delete static_cast<Module*>(p); }) == SQLITE_OK;
+}
+
+}  // namespace jet

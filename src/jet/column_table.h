@@ -1,0 +1,111 @@
+// A table of a year file held column by column, as read from its pages, and
+// shown to SQLite as a virtual table: loading costs one append per value
+// instead of one insert per row, a value costs its own size, and an index is
+// a sorted list of row numbers built when a statement first filters on it.
+//
+// Every row SQLite receives is checked again against the statement's own
+// terms (no constraint is marked as handled), so a lookup only has to find
+// at least the rows that match; the few orders it promises (an ORDER BY or
+// GROUP BY walked in order) follow SQLite's own comparisons exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_value;
+
+namespace jet {
+
+class ColumnTable {
+ public:
+  // How a column's values are kept and handed to SQLite. `Date` is a real
+  // that reads back as an integer when it has no fraction, as SQLite's
+  // numeric affinity stores it in a table.
+  enum class Kind : std::uint8_t { Int, Real, Date, Text, Blob };
+
+  ColumnTable(std::vector<Kind> kinds, std::size_t expectedRows);
+
+  // Loading: one call per column, in column order, then endRow().
+  void putNull(int column);
+  void putInt(int column, std::int32_t value);
+  void putReal(int column, double value);
+  void putBytes(int column, const char* data, std::size_t size);
+  void endRow() { ++rows_; }
+
+  std::size_t rowCount() const { return rows_; }
+  std::size_t columnCount() const { return columns_.size(); }
+  Kind kind(int column) const { return columns_[std::size_t(column)].kind; }
+  bool isNull(int column, std::uint32_t row) const;
+  std::int32_t intValue(int column, std::uint32_t row) const;
+  double realValue(int column, std::uint32_t row) const;
+  std::pair<const char*, std::size_t> bytesValue(int column, std::uint32_t row) const;
+  std::int64_t maxInt(int column) const;  // 0 when every value is NULL
+
+  // Deleted rows stay in place (row numbers index the file's row places)
+  // and are skipped by every walk. A journal lets a transaction undo them.
+  bool isDeleted(std::uint32_t row) const;
+  void markDeleted(std::uint32_t row);
+  void beginJournal() { journal_.clear(); }
+  void commitJournal() { journal_.clear(); }
+  void rollbackJournal(std::size_t to = 0);
+  std::size_t journalSize() const { return journal_.size(); }
+
+  // Bytes held, indexes included: what the store cache counts.
+  std::size_t memoryUse() const;
+
+  // Rows of `column` sorted by value (NULLs first, then row number): built on
+  // first use. `nullCount` of them lead the list.
+  const std::vector<std::uint32_t>& order(int column, std::size_t* nullCount);
+  // Rows sorted by several columns (negative = descending), ties by row.
+  const std::vector<std::uint32_t>& order(const std::vector<int>& keys);
+  // An evenly spread sorted sample of the column, for estimates.
+  const std::vector<std::uint32_t>& sample(int column, std::size_t* nullCount,
+                                           std::size_t* distinct);
+
+  // -1, 0, 1 comparing row `row` of `column` with `value` as SQLite compares
+  // them under the column's collation; false when the value's type is not the
+  // column's, so that no range can be derived from it.
+  bool compare(int column, std::uint32_t row, sqlite3_value* value, int* result) const;
+  int compareRows(int column, std::uint32_t a, std::uint32_t b) const;
+
+ private:
+  struct Column {
+    Kind kind;
+    std::vector<std::int32_t> ints;
+    std::vector<double> reals;
+    std::vector<std::uint32_t> ends;  // Text, Blob: end of each row's bytes
+    std::string bytes;
+    std::vector<std::uint64_t> nulls;  // a set bit is a NULL
+    std::vector<std::uint32_t> sorted;
+    std::size_t sortedNulls = 0;
+    std::vector<std::uint32_t> ranks;  // row -> place among distinct values
+    std::vector<std::uint32_t> sampled;
+    std::size_t sampledNulls = 0, sampledDistinct = 0;
+  };
+  void setNullBit(Column& c, bool null);
+  void buildOrder(int column);
+  void sortByValue(int column, const std::vector<std::uint32_t>& rows,
+                   std::vector<std::uint32_t>* positions) const;
+  const std::vector<std::uint32_t>& ranks(int column);
+
+  std::vector<Column> columns_;
+  std::size_t rows_ = 0;
+  std::size_t expected_ = 0;
+  std::vector<std::uint64_t> deleted_;
+  std::vector<std::uint32_t> journal_;
+  std::map<std::vector<int>, std::vector<std::uint32_t>> orders_;
+};
+
+// Registers the module that shows column tables to SQLite; `find` gives the
+// table by the name CREATE VIRTUAL TABLE used.
+using ColumnTableFinder = std::shared_ptr<ColumnTable> (*)(void* owner, const char* name);
+bool RegisterColumnModule(sqlite3* db, void* owner, ColumnTableFinder find);
+// The module's name, for CREATE VIRTUAL TABLE ... USING.
+const char* ColumnModuleName();
+
+}  // namespace jet
