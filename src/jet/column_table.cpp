@@ -106,6 +106,13 @@ ColumnTable::ColumnTable(std::vector<Kind> kinds, std::size_t expectedRows)
       case Kind::Date:
         c.reals.reserve(expectedRows);
         break;
+      case Kind::Text:
+        // Codes, months and summaries repeat: each distinct text is kept
+        // once until the column proves mostly distinct.
+        c.dictionary = true;
+        c.ids.reserve(expectedRows);
+        c.hashSlots.assign(1024, 0);
+        break;
       default:
         c.ends.reserve(expectedRows);
     }
@@ -131,7 +138,91 @@ void ColumnTable::putNull(int column) {
       c.reals.push_back(0);
       break;
     default:
-      c.ends.push_back(std::uint32_t(c.bytes.size()));
+      if (c.dictionary)
+        c.ids.push_back(0);
+      else
+        c.ends.push_back(std::uint32_t(c.bytes.size()));
+  }
+}
+
+namespace {
+std::uint64_t hashBytes(const char* p, std::size_t n) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (h ^ tail) * 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+}  // namespace
+
+// The hash keeps, beside each value's number, the top of its hash, so that
+// a probe compares bytes only when those agree.
+void ColumnTable::addDistinct(Column& c, const char* data, std::size_t size) {
+  const std::uint64_t h = hashBytes(data, size);
+  const std::uint64_t tag = h & 0xFFFFFFFF00000000ull;
+  std::size_t mask = c.hashSlots.size() - 1;
+  std::size_t slot = h & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const std::uint64_t held = c.hashSlots[slot];
+    if (held == 0) break;
+    if ((held & 0xFFFFFFFF00000000ull) != tag) continue;
+    const std::uint32_t id = std::uint32_t(held) - 1;
+    const auto [p, n] = entry(c, id);
+    if (n == size && std::memcmp(p, data, size) == 0) {
+      c.ids.push_back(id);
+      return;
+    }
+  }
+  c.bytes.append(data, size);
+  c.ends.push_back(std::uint32_t(c.bytes.size()));
+  c.hashSlots[slot] = tag | std::uint32_t(c.ends.size());
+  c.ids.push_back(std::uint32_t(c.ends.size() - 1));
+  if (c.ends.size() * 2 > c.hashSlots.size()) {
+    std::vector<std::uint64_t> wider(c.hashSlots.size() * 2, 0);
+    mask = wider.size() - 1;
+    for (std::uint64_t held : c.hashSlots) {
+      if (held == 0) continue;
+      const auto [p, n] = entry(c, std::uint32_t(held) - 1);
+      std::size_t s = hashBytes(p, n) & mask;
+      while (wider[s]) s = (s + 1) & mask;
+      wider[s] = held;
+    }
+    c.hashSlots = std::move(wider);
+  }
+}
+
+// A column of mostly distinct texts is kept a value per row: the ids and
+// the hash would only add to it.
+void ColumnTable::undoDictionary(Column& c) {
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  bytes.reserve(c.bytes.size() / std::max<std::size_t>(c.ends.size(), 1) * expected_ * 9 / 8);
+  ends.reserve(std::max(expected_, c.ids.size()));
+  for (std::size_t r = 0; r < c.ids.size(); ++r) {
+    const bool null = (c.nulls[r / 64] >> (r % 64)) & 1;
+    if (!null) {
+      const auto [p, n] = entry(c, c.ids[r]);
+      bytes.append(p, n);
+    }
+    ends.push_back(std::uint32_t(bytes.size()));
+  }
+  c.bytes = std::move(bytes);
+  c.ends = std::move(ends);
+  c.ids = {};
+  c.hashSlots = {};
+  c.dictionary = false;
+}
+
+void ColumnTable::finishLoad() {
+  for (Column& c : columns_) {
+    c.hashSlots = {};
+    if (c.dictionary) c.ids.shrink_to_fit();
   }
 }
 
@@ -152,6 +243,11 @@ void ColumnTable::putReal(int column, double value) {
 void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
   Column& c = columns_[std::size_t(column)];
   setNullBit(c, false);
+  if (c.dictionary) {
+    addDistinct(c, data, size);
+    if (rows_ % 8192 == 8191 && c.ends.size() * 3 > rows_ * 2) undoDictionary(c);
+    return;
+  }
   if (c.bytes.size() + size > c.bytes.capacity() && rows_ >= 256) {
     // Grown to what the rows so far foretell for the whole table: doubling
     // would copy and touch fresh memory many times over.
@@ -178,10 +274,14 @@ double ColumnTable::realValue(int column, std::uint32_t row) const {
   return columns_[std::size_t(column)].reals[row];
 }
 
+std::pair<const char*, std::size_t> ColumnTable::entry(const Column& c, std::uint32_t i) const {
+  const std::uint32_t begin = i ? c.ends[i - 1] : 0;
+  return {c.bytes.data() + begin, c.ends[i] - begin};
+}
+
 std::pair<const char*, std::size_t> ColumnTable::bytesValue(int column, std::uint32_t row) const {
   const Column& c = columns_[std::size_t(column)];
-  const std::uint32_t begin = row ? c.ends[row - 1] : 0;
-  return {c.bytes.data() + begin, c.ends[row] - begin};
+  return entry(c, c.dictionary ? c.ids[row] : row);
 }
 
 std::int64_t ColumnTable::maxInt(int column) const {
@@ -219,8 +319,9 @@ std::size_t ColumnTable::memoryUse() const {
   std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
   for (const Column& c : columns_)
     total += c.ints.capacity() * 4 + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
-             c.bytes.capacity() + c.nulls.capacity() * 8 + c.sorted.capacity() * 4 +
-             c.ranks.capacity() * 4 + c.sampled.capacity() * 4;
+             c.bytes.capacity() + c.ids.capacity() * 4 + c.hashSlots.capacity() * 8 +
+             c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +
+             c.sampled.capacity() * 4;
   for (const auto& [keys, rows] : orders_) total += rows.capacity() * 4 + keys.size() * 4;
   return total;
 }
@@ -282,51 +383,71 @@ bool ColumnTable::compare(int column, std::uint32_t row, sqlite3_value* value, i
   return false;
 }
 
-// A column's order is built once as ranks: each row's place among the
+// A column's order is built once from ranks: each row's place among the
 // column's distinct values (NULL 0). Texts are grouped by a hash of their
 // folded bytes, so only the distinct values are sorted (a year's thousands
 // of account codes, not its lines); a counting sort by rank then lists the
-// rows, ties in row order.
+// rows, ties in row order. A dictionary column keeps the rank of each of
+// its values; other columns' ranks are found again from the order.
 void ColumnTable::buildOrder(int column) {
   Column& c = columns_[std::size_t(column)];
-  std::vector<std::uint32_t> rank(rows_, 0);
+  std::vector<std::uint32_t> rank;
   std::uint32_t distinct = 0;
-  bool grouped = false;
-  if (c.kind == Kind::Text) {
-    // Texts holding a NUL compare oddly under NOCASE: they take the long way.
-    grouped = std::memchr(c.bytes.data(), 0, c.bytes.size()) == nullptr;
-  }
+  // Texts holding a NUL compare oddly under NOCASE: they take the long way.
+  const bool grouped =
+      c.kind == Kind::Text && std::memchr(c.bytes.data(), 0, c.bytes.size()) == nullptr;
   if (grouped) {
+    // The values to group: the dictionary's, or every row's.
+    const std::size_t values = c.dictionary ? c.ends.size() : rows_;
     std::size_t slots = 16;
-    while (slots < rows_ * 2) slots *= 2;
+    while (slots < values * 2) slots *= 2;
     std::vector<std::uint32_t> table(slots, 0);  // 1 + index into `firsts`
-    std::vector<std::uint32_t> firsts;          // a row of each distinct value
-    std::vector<std::uint32_t> id(rows_, 0);
-    for (std::uint32_t r = 0; r < rows_; ++r) {
-      if (isNull(column, r)) continue;
-      const auto [p, n] = bytesValue(column, r);
+    std::vector<std::uint32_t> firsts;          // a value of each class
+    std::vector<std::uint32_t> classOf(values, 0);
+    for (std::uint32_t v = 0; v < values; ++v) {
+      if (!c.dictionary && isNull(column, v)) continue;
+      const auto [p, n] = entry(c, v);
       std::uint64_t h = 1469598103934665603ull;
       for (std::size_t i = 0; i < n; ++i)
         h = (h ^ fold(static_cast<unsigned char>(p[i]))) * 1099511628211ull;
       std::size_t slot = std::size_t(h ^ (h >> 29)) & (slots - 1);
       for (;; slot = (slot + 1) & (slots - 1)) {
         if (table[slot] == 0) {
-          firsts.push_back(r);
+          firsts.push_back(v);
           table[slot] = std::uint32_t(firsts.size());
           break;
         }
-        const auto [q, m] = bytesValue(column, firsts[table[slot] - 1]);
+        const auto [q, m] = entry(c, firsts[table[slot] - 1]);
         if (m == n && compareNoCase(p, n, q, m) == 0) break;
       }
-      id[r] = table[slot];
+      classOf[v] = table[slot] - 1;
     }
+    table = {};
+    // Sort the classes by a value of each, as rows would sort.
     std::vector<std::uint32_t> byValue(firsts.size());
     std::iota(byValue.begin(), byValue.end(), 0u);
-    sortByValue(column, firsts, &byValue);
-    std::vector<std::uint32_t> rankOfId(firsts.size() + 1, 0);
-    for (std::size_t i = 0; i < byValue.size(); ++i) rankOfId[byValue[i] + 1] = std::uint32_t(i + 1);
-    for (std::uint32_t r = 0; r < rows_; ++r) rank[r] = rankOfId[id[r]];
+    std::vector<std::uint32_t> asRows(firsts.size());
+    if (c.dictionary) {
+      // sortByValue reads rows: give it a row holding each class's value.
+      std::vector<std::uint32_t> rowOf(values, 0);
+      for (std::uint32_t r = rows_; r-- > 0;)
+        if (!isNull(column, r)) rowOf[c.ids[r]] = r;
+      for (std::size_t i = 0; i < firsts.size(); ++i) asRows[i] = rowOf[firsts[i]];
+    } else {
+      asRows = firsts;
+    }
+    sortByValue(column, asRows, &byValue);
+    std::vector<std::uint32_t> classRank(firsts.size(), 0);
+    for (std::size_t i = 0; i < byValue.size(); ++i) classRank[byValue[i]] = std::uint32_t(i + 1);
     distinct = std::uint32_t(firsts.size());
+    if (c.dictionary) {
+      c.valueRanks.assign(values, 0);
+      for (std::uint32_t v = 0; v < values; ++v) c.valueRanks[v] = classRank[classOf[v]];
+    } else {
+      rank.assign(rows_, 0);
+      for (std::uint32_t r = 0; r < rows_; ++r)
+        if (!isNull(column, r)) rank[r] = classRank[classOf[r]];
+    }
   } else {
     std::vector<std::uint32_t> rows;
     rows.reserve(rows_);
@@ -335,19 +456,43 @@ void ColumnTable::buildOrder(int column) {
     std::vector<std::uint32_t> positions(rows.size());
     std::iota(positions.begin(), positions.end(), 0u);
     sortByValue(column, rows, &positions);
+    if (c.dictionary) c.valueRanks.assign(c.ends.size(), 0);
+    rank.assign(rows_, 0);
     for (std::size_t i = 0; i < positions.size(); ++i) {
       const std::uint32_t r = rows[positions[i]];
       if (i == 0 || compareRows(column, rows[positions[i - 1]], r) != 0) ++distinct;
       rank[r] = distinct;
+      if (c.dictionary) c.valueRanks[c.ids[r]] = distinct;
     }
   }
+  auto rankOf = [&](std::uint32_t r) {
+    if (isNull(column, r)) return 0u;
+    return c.dictionary ? c.valueRanks[c.ids[r]] : rank[r];
+  };
   std::vector<std::uint32_t> start(std::size_t(distinct) + 2, 0);
-  for (std::uint32_t r = 0; r < rows_; ++r) ++start[rank[r] + 1];
+  for (std::uint32_t r = 0; r < rows_; ++r) ++start[rankOf(r) + 1];
   for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
   c.sortedNulls = start[1];
   c.sorted.assign(rows_, 0);
-  for (std::uint32_t r = 0; r < rows_; ++r) c.sorted[start[rank[r]]++] = r;
-  c.ranks = std::move(rank);
+  for (std::uint32_t r = 0; r < rows_; ++r) c.sorted[start[rankOf(r)]++] = r;
+}
+
+std::vector<std::uint32_t> ColumnTable::rowRanks(int column) {
+  std::size_t nulls = 0;
+  const std::vector<std::uint32_t>& sorted = order(column, &nulls);
+  const Column& c = columns_[std::size_t(column)];
+  std::vector<std::uint32_t> rank(rows_, 0);
+  if (c.dictionary) {
+    for (std::uint32_t r = 0; r < rows_; ++r)
+      if (!isNull(column, r)) rank[r] = c.valueRanks[c.ids[r]];
+    return rank;
+  }
+  std::uint32_t next = 0;
+  for (std::size_t i = nulls; i < sorted.size(); ++i) {
+    if (i == nulls || compareRows(column, sorted[i - 1], sorted[i]) != 0) ++next;
+    rank[sorted[i]] = next;
+  }
+  return rank;
 }
 
 // Sorts `positions` (indexes into `rows`) by the rows' values, ties by row.
@@ -406,17 +551,11 @@ const std::vector<std::uint32_t>& ColumnTable::order(int column, std::size_t* nu
   return c.sorted;
 }
 
-const std::vector<std::uint32_t>& ColumnTable::ranks(int column) {
-  Column& c = columns_[std::size_t(column)];
-  if (c.ranks.size() != rows_) buildOrder(column);
-  return c.ranks;
-}
-
 const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& keys) {
   auto found = orders_.find(keys);
   if (found != orders_.end() && found->second.size() == rows_) return found->second;
-  std::vector<const std::uint32_t*> rankOf;
-  for (int key : keys) rankOf.push_back(ranks(std::abs(key) - 1).data());
+  std::vector<std::vector<std::uint32_t>> rankOf;
+  for (int key : keys) rankOf.push_back(rowRanks(std::abs(key) - 1));
   std::vector<std::uint32_t> rows(rows_);
   std::iota(rows.begin(), rows.end(), 0u);
   std::sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {

@@ -36,6 +36,8 @@ class ColumnTable {
   void putReal(int column, double value);
   void putBytes(int column, const char* data, std::size_t size);
   void endRow() { ++rows_; }
+  // After the last row: drops what only loading needed.
+  void finishLoad();
 
   std::size_t rowCount() const { return rows_; }
   std::size_t columnCount() const { return columns_.size(); }
@@ -78,20 +80,29 @@ class ColumnTable {
     Kind kind;
     std::vector<std::int32_t> ints;
     std::vector<double> reals;
-    std::vector<std::uint32_t> ends;  // Text, Blob: end of each row's bytes
+    // Text, Blob: where each value's bytes end; a value per row, or per
+    // distinct value when `dictionary` (then `ids` gives each row's).
+    std::vector<std::uint32_t> ends;
     std::string bytes;
+    bool dictionary = false;
+    std::vector<std::uint32_t> ids;
+    std::vector<std::uint64_t> hashSlots;  // while loading: the distinct values, hashed
     std::vector<std::uint64_t> nulls;  // a set bit is a NULL
     std::vector<std::uint32_t> sorted;
     std::size_t sortedNulls = 0;
-    std::vector<std::uint32_t> ranks;  // row -> place among distinct values
+    std::vector<std::uint32_t> valueRanks;  // dictionary: each value's place in the order
     std::vector<std::uint32_t> sampled;
     std::size_t sampledNulls = 0, sampledDistinct = 0;
   };
   void setNullBit(Column& c, bool null);
+  void addDistinct(Column& c, const char* data, std::size_t size);
+  void undoDictionary(Column& c);
+  std::pair<const char*, std::size_t> entry(const Column& c, std::uint32_t i) const;
   void buildOrder(int column);
+  // Each row's place among the column's distinct values (NULL 0).
+  std::vector<std::uint32_t> rowRanks(int column);
   void sortByValue(int column, const std::vector<std::uint32_t>& rows,
                    std::vector<std::uint32_t>* positions) const;
-  const std::vector<std::uint32_t>& ranks(int column);
 
   std::vector<Column> columns_;
   std::size_t rows_ = 0;

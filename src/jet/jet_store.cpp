@@ -65,22 +65,28 @@ T readLE(const unsigned char* p) {
 // one-byte characters and two-byte ones, each 0x00 switching between them).
 // False for anything UCS-2 cannot hold, which libmdb then decodes.
 bool decodeJet4Text(const unsigned char* p, int len, std::string* out) {
-  out->clear();
-  auto put = [out](unsigned c) {
+  // At most two bytes of UTF-8 for a compressed byte, three for two bytes.
+  out->resize(static_cast<std::size_t>(len) * 2 + 4);
+  char* o = out->data();
+  auto put = [&o](unsigned c) {
     if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
+      *o++ = static_cast<char>(c);
     } else if (c < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *o++ = static_cast<char>(0xC0 | (c >> 6));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-      out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+      *o++ = static_cast<char>(0xE0 | (c >> 12));
+      *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *o++ = static_cast<char>(0x80 | (c & 0x3F));
     }
   };
   auto wide = [&](unsigned c) {
     if (c >= 0xD800 && c <= 0xDFFF) return false;
     put(c);
+    return true;
+  };
+  auto done = [&] {
+    out->resize(static_cast<std::size_t>(o - out->data()));
     return true;
   };
   if (len >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
@@ -97,11 +103,11 @@ bool decodeJet4Text(const unsigned char* p, int len, std::string* out) {
         i += 2;
       }
     }
-    return true;
+    return done();
   }
   for (int i = 0; i + 1 < len; i += 2)
     if (!wide(p[i] | (p[i + 1] << 8))) return false;
-  return true;
+  return done();
 }
 
 // Jet 3 text in the file's code page, through the handle libmdb would use.
@@ -760,6 +766,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   if (byColumn) {
     // The module's arguments are the columns as a table of the other layout
     // declares them: the same affinities, collations and declared types.
+    data->finishLoad();
     table.columnData = data;
     QString create = QStringLiteral("CREATE VIRTUAL TABLE ") + quoted(table.name) +
                      QStringLiteral(" USING ") + QLatin1String(ColumnModuleName()) +
