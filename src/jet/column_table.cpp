@@ -552,19 +552,27 @@ const std::vector<std::uint32_t>& ColumnTable::order(int column, std::size_t* nu
 }
 
 const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& keys) {
+  if (keys.size() == 1 && keys[0] > 0) {
+    // NULLs first, ties in row order: the column's own order is the walk.
+    std::size_t nulls = 0;
+    return order(keys[0] - 1, &nulls);
+  }
   auto found = orders_.find(keys);
   if (found != orders_.end() && found->second.size() == rows_) return found->second;
-  std::vector<std::vector<std::uint32_t>> rankOf;
-  for (int key : keys) rankOf.push_back(rowRanks(std::abs(key) - 1));
-  std::vector<std::uint32_t> rows(rows_);
+  // Stable counting sorts by each key's ranks, the last key first: the rows
+  // end in the keys' order, ties in row order.
+  std::vector<std::uint32_t> rows(rows_), next(rows_);
   std::iota(rows.begin(), rows.end(), 0u);
-  std::sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const std::uint32_t ra = rankOf[k][a], rb = rankOf[k][b];
-      if (ra != rb) return keys[k] > 0 ? ra < rb : ra > rb;
-    }
-    return a < b;
-  });
+  for (std::size_t k = keys.size(); k-- > 0;) {
+    const std::vector<std::uint32_t> rank = rowRanks(std::abs(keys[k]) - 1);
+    const std::uint32_t most = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
+    auto key = [&](std::uint32_t r) { return keys[k] > 0 ? rank[r] : most - rank[r]; };
+    std::vector<std::uint32_t> start(std::size_t(most) + 2, 0);
+    for (std::uint32_t r : rows) ++start[key(r) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (std::uint32_t r : rows) next[start[key(r)]++] = r;
+    rows.swap(next);
+  }
   return orders_[keys] = std::move(rows);
 }
 
@@ -689,9 +697,9 @@ std::string likePrefix(const char* pattern, std::size_t size) {
 }
 
 // Positions [lo, hi) in `sorted` (after its `nulls`) of the rows meeting
-// every term; false when a value cannot bound the column (a type the column
-// does not hold), so that every row must be walked.
-bool bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted,
+// every term. A term whose value cannot bound the column (a type the column
+// does not hold, a like without a prefix) is passed over: SQLite checks it.
+void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted,
             std::size_t nulls, const char* ops, sqlite3_value** values, int count,
             std::size_t* lo, std::size_t* hi) {
   *lo = nulls;
@@ -715,33 +723,33 @@ bool bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
     sqlite3_value* v = values[i];
     if (sqlite3_value_type(v) == SQLITE_NULL) {  // compares true with nothing
       *lo = *hi = nulls;
-      return true;
+      return;
     }
     std::size_t at = 0;
     switch (ops[i]) {
       case 'E': {
         std::size_t to = 0;
-        if (!first(v, false, &at) || !first(v, true, &to)) return false;
+        if (!first(v, false, &at) || !first(v, true, &to)) break;
         *lo = std::max(*lo, at);
         *hi = std::min(*hi, to);
         break;
       }
       case 'G':
       case 'g':
-        if (!first(v, ops[i] == 'G', &at)) return false;
+        if (!first(v, ops[i] == 'G', &at)) break;
         *lo = std::max(*lo, at);
         break;
       case 'L':
       case 'l':
-        if (!first(v, ops[i] == 'l', &at)) return false;
+        if (!first(v, ops[i] == 'l', &at)) break;
         *hi = std::min(*hi, at);
         break;
       default: {  // like: the rows from its prefix to the prefix's successor
         if (t.kind(column) != ColumnTable::Kind::Text || sqlite3_value_type(v) != SQLITE_TEXT)
-          return false;
+          break;
         std::string prefix = likePrefix(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                                         std::size_t(sqlite3_value_bytes(v)));
-        if (prefix.empty()) return false;
+        if (prefix.empty()) break;
         // Matches sort from the prefix up to its successor in folded bytes.
         std::string upper = prefix;
         for (char& c : upper) c = char(fold(static_cast<unsigned char>(c)));
@@ -770,7 +778,18 @@ bool bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
     }
   }
   if (*hi < *lo) *hi = *lo;
-  return true;
+}
+
+// Whether a like pattern matches exactly the rows of its prefix's range: a
+// prefix then one final %, and a successor that no letter folds across.
+bool exactPrefix(sqlite3_value* pattern) {
+  if (sqlite3_value_type(pattern) != SQLITE_TEXT) return false;
+  const char* p = reinterpret_cast<const char*>(sqlite3_value_text(pattern));
+  const std::size_t n = std::size_t(sqlite3_value_bytes(pattern));
+  const std::string prefix = likePrefix(p, n);
+  if (prefix.empty() || prefix.size() + 1 != n || p[n - 1] != '%') return false;
+  const unsigned char last = fold(static_cast<unsigned char>(prefix.back()));
+  return last != 0xFF && !(last + 1 >= 'A' && last + 1 <= 'Z');
 }
 
 int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
@@ -796,7 +815,7 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   std::vector<int> bestTerms;
   for (int column = 0; column < columns; ++column) {
     std::vector<int> terms;
-    bool equal = false, like = false;
+    bool equal = false, like = false, in = false;
     int sides = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
       const auto& c = info->aConstraint[i];
@@ -816,8 +835,10 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         // A text range under another collation is not a range of this order.
         if (text && isRangeOp(c.op) && sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
           continue;
-        if (c.op == SQLITE_INDEX_CONSTRAINT_EQ)
+        if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
           equal = true;
+          in = in || sqlite3_vtab_in(info, i, -1);
+        }
         else
           ++sides;
       } else {
@@ -828,7 +849,9 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     if (terms.empty()) continue;
     std::size_t nulls = 0, distinct = 0;
     const std::vector<std::uint32_t>& sample = t.sample(column, &nulls, &distinct);
-    double share = equal ? 1.0 / double(std::max<std::size_t>(distinct, 1))
+    // An equality of an IN list is looked up once per value of the list.
+    double share = in      ? std::min(1.0, 10.0 / double(std::max<std::size_t>(distinct, 1)))
+                   : equal ? 1.0 / double(std::max<std::size_t>(distinct, 1))
                    : like ? 0.1
                    : sides >= 2 ? 0.1
                                 : 0.3;
@@ -842,9 +865,10 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
       ops.push_back(opLetter(info->aConstraint[i].op));
     }
     std::size_t lo = 0, hi = 0;
-    if (values.size() == terms.size() && !sample.empty() &&
-        bounds(t, column, sample, nulls, ops.c_str(), values.data(), int(values.size()), &lo, &hi))
+    if (values.size() == terms.size() && !sample.empty() && !in) {
+      bounds(t, column, sample, nulls, ops.c_str(), values.data(), int(values.size()), &lo, &hi);
       share = (double(hi - lo) + 0.5) / double(sample.size());
+    }
     if (share < bestShare) {
       best = column;
       bestShare = share;
@@ -858,6 +882,12 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     for (int i : bestTerms) {
       info->aConstraintUsage[i].argvIndex = ++arg;
       plan.push_back(opLetter(info->aConstraint[i].op));
+      // A prefix match walked as its range needs no second look at each row.
+      sqlite3_value* pattern = nullptr;
+      if (info->aConstraint[i].op == SQLITE_INDEX_CONSTRAINT_LIKE &&
+          sqlite3_vtab_rhs_value(info, i, &pattern) == SQLITE_OK && pattern &&
+          exactPrefix(pattern))
+        info->aConstraintUsage[i].omit = 1;
     }
     info->idxNum = kRange;
     info->idxStr = sqlite3_mprintf("%s", plan.c_str());
@@ -945,11 +975,10 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
     if (colon && int(std::strlen(colon + 1)) == argc) {
       std::size_t nulls = 0, lo = 0, hi = 0;
       const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
-      if (bounds(t, column, sorted, nulls, colon + 1, argv, argc, &lo, &hi)) {
-        c->list = sorted.data();
-        c->pos = lo;
-        c->end = hi;
-      }
+      bounds(t, column, sorted, nulls, colon + 1, argv, argc, &lo, &hi);
+      c->list = sorted.data();
+      c->pos = lo;
+      c->end = hi;
     }
   } else if (idxNum == kOrdered && idxStr) {
     std::vector<int> keys;

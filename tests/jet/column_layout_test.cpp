@@ -1,0 +1,238 @@
+// A year file held by column must answer every statement exactly as the
+// same file loaded into SQLite's own tables: same rows, same values and
+// types, same order where the statement orders. Statements are drawn at
+// random over texts that differ only in letter case, sit next to letters
+// in byte order, repeat or not, and NULLs.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "jet/jet_store.h"
+#include "jet/jet_writer.h"
+
+namespace jet {
+namespace {
+
+// Every row of a statement, each value with its SQLite type.
+std::vector<std::string> rowsOf(JetStore& store, const std::string& sql, std::string* error) {
+  std::vector<std::string> rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(store.db(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    *error = sqlite3_errmsg(store.db());
+    return rows;
+  }
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    std::string row;
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      row += std::to_string(sqlite3_column_type(stmt, i)) + ':';
+      if (sqlite3_column_type(stmt, i) == SQLITE_FLOAT) {
+        const double d = sqlite3_column_double(stmt, i);
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        row += std::to_string(bits);
+      } else if (const unsigned char* text = sqlite3_column_text(stmt, i)) {
+        row.append(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(stmt, i)));
+      }
+      row += '|';
+    }
+    rows.push_back(row);
+  }
+  if (rc != SQLITE_DONE) *error = sqlite3_errmsg(store.db());
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// Texts that fold together, sort beside letters ('@' '[' '`' '{'), share
+// prefixes, or are not ASCII.
+const std::vector<QString> kTexts = {"a",  "A",   "ab", "Ab",  "aB",  "abc", "b",   "@",
+                                     "@a", "[",   "`",  "z",   "Z",   "za",  "{",   "",
+                                     "1",  "10",  "101", "10101", "102", "2", "中", "中国",
+                                     "中A", "ß",   "x y", "501", "50101", "5011", "A%b", "a_b"};
+
+class ColumnLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    path_ = dir_.filePath("ZW2013.MDB");
+    std::mt19937 random(20261214);
+    TableData table{"T",
+                    {{"F_TXT", ColumnType::Text, 20},
+                     {"F_NUM", ColumnType::Long},
+                     {"F_AMT", ColumnType::Double},
+                     {"F_DATE", ColumnType::DateTime},
+                     {"F_CODE", ColumnType::Text, 30},
+                     {"F_FLAG", ColumnType::YesNo}},
+                    {}};
+    // Enough rows that a mostly distinct column is kept a value per row.
+    for (int r = 0; r < 12000; ++r) {
+      std::vector<QVariant> row;
+      const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+      row.push_back(pick(12) == 0 ? QVariant() : QVariant(kTexts[std::size_t(pick(int(kTexts.size())))]));
+      row.push_back(pick(10) == 0 ? QVariant() : QVariant(pick(40) - 5));
+      row.push_back(pick(10) == 0 ? QVariant() : QVariant((pick(2000001) - 1000000) / 100.0));
+      row.push_back(pick(10) == 0 ? QVariant()
+                                  : QVariant(QDate(2013, 1, 1).addDays(pick(365))));
+      row.push_back(QVariant(QString("%1-%2").arg(pick(3) ? "K" : "k").arg(r * 7919 % 12007)));
+      row.push_back(QVariant(pick(2) == 0));
+      table.rows.push_back(row);
+    }
+    ASSERT_TRUE(WriteDatabase(path_, {table}));
+    QString error;
+    columns_ = JetStore::open(path_, &error, Layout::Columns);
+    tables_ = JetStore::open(path_, &error, Layout::Tables);
+    ASSERT_TRUE(columns_ && tables_) << error.toStdString();
+    ASSERT_TRUE(columns_->table("T") && tables_->table("T"));
+    ASSERT_TRUE(columns_->table("T")->columnData) << "not held by column";
+    ASSERT_FALSE(tables_->table("T")->columnData);
+  }
+  void TearDown() override { JetStore::clearCache(); }
+
+  void expectSame(const std::string& sql, bool ordered) {
+    std::string e1, e2;
+    std::vector<std::string> got = rowsOf(*columns_, sql, &e1);
+    std::vector<std::string> want = rowsOf(*tables_, sql, &e2);
+    ASSERT_EQ(e1, e2) << sql;
+    if (!ordered) {
+      std::sort(got.begin(), got.end());
+      std::sort(want.begin(), want.end());
+    }
+    ASSERT_EQ(got.size(), want.size()) << sql;
+    ASSERT_TRUE(got == want) << sql;
+  }
+
+  QTemporaryDir dir_;
+  QString path_;
+  std::shared_ptr<JetStore> columns_, tables_;
+};
+
+std::string quotedText(const QString& text) {
+  std::string out = "'";
+  for (char c : text.toStdString()) {
+    out += c;
+    if (c == '\'') out += '\'';
+  }
+  return out + "'";
+}
+
+TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
+  const std::vector<std::string> fixed = {
+      "select * from T where F_TXT like 'a%' order by rowid",
+      "select * from T where F_TXT like '@%' order by rowid",
+      "select * from T where F_TXT like 'z%' order by rowid",
+      "select * from T where F_TXT like 'Z%' order by rowid",
+      "select * from T where F_TXT like '中%' order by rowid",
+      "select * from T where F_TXT like '10%' order by rowid",
+      "select * from T where F_TXT like '501%' or F_TXT like '10%' order by rowid",
+      "select * from T where F_TXT like 'a_' order by rowid",
+      "select * from T where F_TXT like 'a' order by rowid",
+      "select * from T where F_TXT like '%b' order by rowid",
+      "select * from T where F_TXT like 'A%b' order by rowid",
+      "select * from T where F_TXT = 'ab' order by rowid",
+      "select * from T where F_TXT = 10 order by rowid",
+      "select * from T where F_NUM = '12' order by rowid",
+      "select * from T where F_NUM = 12.0 order by rowid",
+      "select * from T where F_NUM between 3 and 7 order by rowid",
+      "select * from T where F_NUM in (1, 2, 30) order by rowid",
+      "select * from T where F_TXT in ('a', 'B', 'zz') order by rowid",
+      "select * from T where F_TXT > 'Z' and F_TXT <= '中' order by rowid",
+      "select * from T where F_TXT >= 'a' collate binary order by rowid",
+      "select * from T where F_TXT = null order by rowid",
+      "select * from T where F_TXT is null order by rowid",
+      "select * from T where F_DATE >= 41300 and F_DATE < 41330.5 order by rowid",
+      "select * from T where F_CODE = 'k-7919' order by rowid",
+      "select * from T where F_CODE like 'K-1%' order by rowid",
+      "select * from T where rowid = 5 or rowid = 11999",
+      "select * from T where rowid in (1, 3, 12000, 12001, 0)",
+      "select * from T order by F_TXT",
+      "select * from T order by F_TXT desc, F_NUM, F_AMT desc",
+      "select * from T order by F_NUM desc",
+      "select * from T order by F_CODE, rowid",
+      "select F_TXT, count(*), sum(F_AMT), min(F_DATE), max(F_NUM) from T group by F_TXT",
+      "select F_NUM, F_FLAG, sum(F_AMT) from T where F_TXT like 'a%' group by F_NUM, F_FLAG",
+      "select distinct F_TXT from T order by F_TXT",
+      "select count(*), sum(F_AMT), typeof(F_DATE) from T where F_DATE = 41275",
+  };
+  for (const std::string& sql : fixed) expectSame(sql, sql.find("order by") != std::string::npos);
+
+  // Random filters and orders over every column.
+  std::mt19937 random(7);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  const auto text = [&] {
+    return quotedText(kTexts[std::size_t(pick(int(kTexts.size())))]);
+  };
+  const auto term = [&]() -> std::string {
+    switch (pick(9)) {
+      case 0:
+        return "F_TXT " + std::string(pick(2) ? "=" : pick(2) ? "<" : ">=") + ' ' + text();
+      case 1: {
+        QString prefix = kTexts[std::size_t(pick(int(kTexts.size())))].left(1 + pick(2));
+        return "F_TXT like " + quotedText(prefix + (pick(4) ? "%" : "_%"));
+      }
+      case 2:
+        return "F_NUM " + std::string(pick(2) ? "=" : pick(2) ? "<=" : ">") + ' ' +
+               std::to_string(pick(40) - 5);
+      case 3:
+        return "F_NUM between " + std::to_string(pick(20)) + " and " + std::to_string(pick(40));
+      case 4:
+        return "F_TXT in (" + text() + ',' + text() + ')';
+      case 5:
+        return "F_DATE " + std::string(pick(2) ? "<" : ">=") + ' ' +
+               std::to_string(41275 + pick(365)) + (pick(2) ? ".5" : "");
+      case 6:
+        return "F_AMT > " + std::to_string(pick(20000) - 10000);
+      case 7:
+        return "F_CODE like 'k-" + std::to_string(pick(20)) + "%'";
+      default:
+        return "F_FLAG = " + std::string(pick(2) ? "-1" : "0");
+    }
+  };
+  const char* columns[] = {"F_TXT", "F_NUM", "F_AMT", "F_DATE", "F_CODE", "F_FLAG"};
+  for (int i = 0; i < 300; ++i) {
+    std::string sql = "select *, rowid from T where " + term();
+    for (int more = pick(3); more > 0; --more) sql += (pick(4) ? " and " : " or ") + term();
+    bool ordered = false;
+    if (pick(3)) {
+      ordered = true;
+      sql += " order by ";
+      for (int k = 1 + pick(3); k > 0; --k)
+        sql += std::string(columns[pick(6)]) + (pick(3) ? "" : " desc") + ", ";
+      sql += "rowid";
+    }
+    expectSame(sql, ordered);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(ColumnLayoutTest, DeletedRowsStayGoneUnlessRolledBack) {
+  auto run = [&](JetStore& s, const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(s.db(), sql, nullptr, nullptr, &message);
+    sqlite3_free(message);
+    return rc == SQLITE_OK;
+  };
+  for (JetStore* s : {columns_.get(), tables_.get()}) {
+    ASSERT_TRUE(run(*s, "delete from T where rowid in (select rowid from T where F_NUM = 3)"));
+    ASSERT_TRUE(run(*s, "begin"));
+    ASSERT_TRUE(run(*s, "delete from T where rowid in (select rowid from T where F_TXT like 'a%')"));
+    ASSERT_TRUE(run(*s, "savepoint p"));
+    ASSERT_TRUE(run(*s, "delete from T where rowid in (select rowid from T where F_NUM = 4)"));
+    ASSERT_TRUE(run(*s, "rollback to p"));
+    ASSERT_TRUE(run(*s, "rollback"));
+    ASSERT_TRUE(run(*s, "delete from T where rowid = 7"));
+  }
+  expectSame("select rowid, * from T order by F_TXT, rowid", true);
+  expectSame("select count(*), sum(F_AMT) from T where F_NUM between 2 and 5", true);
+  expectSame("select rowid from T where F_TXT like 'A%'", false);
+  // A year file takes no other write.
+  EXPECT_FALSE(run(*columns_, "update T set F_NUM = 1"));
+  EXPECT_FALSE(run(*columns_, "insert into T(F_NUM) values (1)"));
+}
+
+}  // namespace
+}  // namespace jet
