@@ -125,16 +125,27 @@ ResultTable::~ResultTable() {
 }
 
 int ResultTable::columnIndex(const QString& name) const {
-  // Only texts that live as long as the program (literals, which own no
-  // heap block) are remembered by address; any other may be freed and its
-  // address reused.
+  // Windows read fields by literal names, row after row and result after
+  // result: where a literal was last found is remembered by its address and
+  // checked against this result's name there. Only texts that live as long
+  // as the program (literals, which own no heap block) are remembered; any
+  // other may be freed and its address reused.
+  struct Found {
+    const QChar* key = nullptr;
+    int index = -1;
+  };
+  thread_local Found found[256];
   const QChar* key = name.isEmpty() || name.data_ptr().isMutable() ? nullptr : name.constData();
-  if (key)
-    for (const auto& [address, index] : recent_)
-      if (address == key && index < columns && names[index].size() == name.size()) return index;
+  Found* slot = nullptr;
+  if (key) {
+    slot = &found[(reinterpret_cast<std::uintptr_t>(key) >> 1) * 0x9E3779B97F4A7C15ull >> 56];
+    if (slot->key == key && slot->index < columns &&
+        names[slot->index].compare(name, Qt::CaseInsensitive) == 0)
+      return slot->index;
+  }
   for (int i = 0; i < columns; ++i)
     if (names[i].compare(name, Qt::CaseInsensitive) == 0) {
-      if (key) recent_[next_++ % 8] = {key, i};
+      if (slot) *slot = {key, i};
       return i;
     }
   return -1;

@@ -56,13 +56,8 @@ struct ResultTable {
     if (row < 0 || row >= rows || column < 0 || column >= columns) return nullptr;
     return &cells[static_cast<std::size_t>(row) * columns + column];
   }
+  // The column of a field name in any letter case, -1 when none.
   int columnIndex(const QString& name) const;
-
- private:
-  // Callers read the same few fields row after row, by literal names: the
-  // last names asked for are known by their text's address.
-  mutable std::pair<const QChar*, int> recent_[8] = {};
-  mutable unsigned next_ = 0;
 };
 
 class Database {

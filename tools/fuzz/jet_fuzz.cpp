@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+#include <sqlite3.h>
+
 #include "jet/jet_store.h"
 #include "jet/jet_writer.h"
 
@@ -67,6 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const QString& name : store->tableNames()) {
     jet::StoredTable* table = store->table(name, &error);
     if (!table || !table->locationsValid || table->locations.empty()) continue;
+    // Lookups and orders on whatever the columns came to hold.
+    for (std::size_t i = 0; i < table->columns.size() && i < 3; ++i) {
+      const QString t = QStringLiteral("\"%1\"").arg(QString(name).replace('"', "\"\""));
+      const QString c =
+          QStringLiteral("\"%1\"").arg(QString(table->columns[i].name).replace('"', "\"\""));
+      const QString statements[] = {
+          QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= (SELECT %2 FROM %1 LIMIT 1)"),
+          QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC, rowid LIMIT 5"),
+          QStringLiteral("SELECT count(*) FROM %1 WHERE %2 LIKE 'a%' OR %2 = 1"),
+          QStringLiteral("SELECT %2, count(*) FROM %1 GROUP BY %2")};
+      for (const QString& statement : statements)
+        sqlite3_exec(store->db(), statement.arg(t, c).toUtf8().constData(), nullptr, nullptr,
+                     nullptr);
+    }
     const auto& at = table->locations;
     doomed.push_back({name, {at.front(), at[at.size() / 2], at.back()}});
   }
