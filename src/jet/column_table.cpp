@@ -141,7 +141,7 @@ void ColumnTable::putNull(int column) {
       if (c.dictionary)
         c.ids.push_back(0);
       else
-        c.ends.push_back(std::uint32_t(c.bytes.size()));
+        appendValue(c, "", 0);
   }
 }
 
@@ -179,8 +179,7 @@ void ColumnTable::addDistinct(Column& c, const char* data, std::size_t size) {
       return;
     }
   }
-  c.bytes.append(data, size);
-  c.ends.push_back(std::uint32_t(c.bytes.size()));
+  appendValue(c, data, size);
   c.hashSlots[slot] = tag | std::uint32_t(c.ends.size());
   c.ids.push_back(std::uint32_t(c.ends.size() - 1));
   if (c.ends.size() * 2 > c.hashSlots.size()) {
@@ -206,11 +205,10 @@ void ColumnTable::undoDictionary(Column& c) {
   ends.reserve(std::max(expected_, c.ids.size()));
   for (std::size_t r = 0; r < c.ids.size(); ++r) {
     const bool null = (c.nulls[r / 64] >> (r % 64)) & 1;
-    if (!null) {
-      const auto [p, n] = entry(c, c.ids[r]);
-      bytes.append(p, n);
-    }
+    const auto [p, n] = null ? std::pair<const char*, std::size_t>("", 0) : entry(c, c.ids[r]);
+    bytes.append(p, n);
     ends.push_back(std::uint32_t(bytes.size()));
+    bytes.push_back('\0');
   }
   c.bytes = std::move(bytes);
   c.ends = std::move(ends);
@@ -240,9 +238,18 @@ void ColumnTable::putReal(int column, double value) {
   c.reals.push_back(value);
 }
 
+// Each value is followed by a NUL, so that SQLite takes a text as it lies
+// instead of copying it to end it.
+void ColumnTable::appendValue(Column& c, const char* data, std::size_t size) {
+  c.bytes.append(data, size);
+  c.ends.push_back(std::uint32_t(c.bytes.size()));
+  c.bytes.push_back('\0');
+}
+
 void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
   Column& c = columns_[std::size_t(column)];
   setNullBit(c, false);
+  if (!c.holdsNul && std::memchr(data, 0, size)) c.holdsNul = true;
   if (c.dictionary) {
     addDistinct(c, data, size);
     if (rows_ % 8192 == 8191 && c.ends.size() * 3 > rows_ * 2) undoDictionary(c);
@@ -256,8 +263,7 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
     c.bytes.reserve(std::max(foretold, c.bytes.capacity() * 3 / 2));
     preferHugePages(c.bytes.data(), c.bytes.capacity());
   }
-  c.bytes.append(data, size);
-  c.ends.push_back(std::uint32_t(c.bytes.size()));
+  appendValue(c, data, size);
 }
 
 bool ColumnTable::isNull(int column, std::uint32_t row) const {
@@ -275,7 +281,7 @@ double ColumnTable::realValue(int column, std::uint32_t row) const {
 }
 
 std::pair<const char*, std::size_t> ColumnTable::entry(const Column& c, std::uint32_t i) const {
-  const std::uint32_t begin = i ? c.ends[i - 1] : 0;
+  const std::uint32_t begin = i ? c.ends[i - 1] + 1 : 0;
   return {c.bytes.data() + begin, c.ends[i] - begin};
 }
 
@@ -395,7 +401,7 @@ void ColumnTable::buildOrder(int column) {
   std::uint32_t distinct = 0;
   // Texts holding a NUL compare oddly under NOCASE: they take the long way.
   const bool grouped =
-      c.kind == Kind::Text && std::memchr(c.bytes.data(), 0, c.bytes.size()) == nullptr;
+      c.kind == Kind::Text && !c.holdsNul;
   if (grouped) {
     // The values to group: the dictionary's, or every row's.
     const std::size_t values = c.dictionary ? c.ends.size() : rows_;
@@ -1024,7 +1030,8 @@ int column(sqlite3_vtab_cursor* cur, sqlite3_context* context, int i) {
     }
     case ColumnTable::Kind::Text: {
       const auto [p, n] = t.bytesValue(i, c->row);
-      sqlite3_result_text(context, p, int(n), SQLITE_STATIC);
+      // Ended by a NUL: a length of -1 lets SQLite use the text in place.
+      sqlite3_result_text(context, p, t.holdsNul(i) ? int(n) : -1, SQLITE_STATIC);
       break;
     }
     case ColumnTable::Kind::Blob: {

@@ -47,6 +47,7 @@ class ColumnTable {
   double realValue(int column, std::uint32_t row) const;
   std::pair<const char*, std::size_t> bytesValue(int column, std::uint32_t row) const;
   std::int64_t maxInt(int column) const;  // 0 when every value is NULL
+  bool holdsNul(int column) const { return columns_[std::size_t(column)].holdsNul; }
 
   // Deleted rows stay in place (row numbers index the file's row places)
   // and are skipped by every walk. A journal lets a transaction undo them.
@@ -85,6 +86,7 @@ class ColumnTable {
     std::vector<std::uint32_t> ends;
     std::string bytes;
     bool dictionary = false;
+    bool holdsNul = false;  // a value has a NUL inside
     std::vector<std::uint32_t> ids;
     std::vector<std::uint64_t> hashSlots;  // while loading: the distinct values, hashed
     std::vector<std::uint64_t> nulls;  // a set bit is a NULL
@@ -96,6 +98,7 @@ class ColumnTable {
   };
   void setNullBit(Column& c, bool null);
   void addDistinct(Column& c, const char* data, std::size_t size);
+  static void appendValue(Column& c, const char* data, std::size_t size);
   void undoDictionary(Column& c);
   std::pair<const char*, std::size_t> entry(const Column& c, std::uint32_t i) const;
   void buildOrder(int column);

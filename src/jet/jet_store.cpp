@@ -395,7 +395,10 @@ void JetStore::initAutoNumber(StoredTable& table) {
 
 sqlite3* JetStore::newDatabase() {
   sqlite3* db = nullptr;
-  if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
+  // One thread uses a store: no lock around every call that reads a value.
+  if (sqlite3_open_v2(":memory:", &db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
   }
