@@ -35,6 +35,7 @@
 #include "installs/tool_database.h"
 #include "jet/connection.h"
 #include "jet/engine_probe.h"
+#include "jet/jet_store.h"
 #include "palvex/appropriation_list.h"
 #include "palvex/balance_sheet.h"
 #include "palvex/detail_ledger.h"
@@ -437,6 +438,8 @@ int RunWindow(int index, const Books& b) {
     for (const QByteArray& line : status.readAll().split('\n'))
       if (line.startsWith("VmHWM:"))
         peakMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+  if (trace >= 0)
+    std::fprintf(stderr, "stores hold %.1f MB\n", jet::JetStore::cacheMemoryUse() / 1048576.0);
   for (const auto& [path, table] : loaded)
     std::printf("T\t%s\t%s\n", qPrintable(path), qPrintable(table));
   std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\n", coldMs, warmMs, slowest, peakMb);

@@ -506,28 +506,33 @@ void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows
                               std::vector<std::uint32_t>* positions) const {
   const Column& c = columns_[std::size_t(column)];
   if (c.kind == Kind::Text) {
-    // Eight folded leading bytes decide most comparisons without touching
-    // the texts; a NUL among them stops NOCASE early, so such keys defer.
+    // Sixteen folded leading bytes decide most comparisons without touching
+    // the texts, and settle equal texts that short; a NUL among them stops
+    // NOCASE early, so such keys defer to the full comparison.
     struct Keyed {
-      std::uint64_t key;
+      std::uint64_t high, low;
       std::uint32_t position;
-      bool plain;
+      bool plain, whole;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(positions->size());
     for (std::uint32_t i : *positions) {
       const auto [p, n] = bytesValue(column, rows[i]);
-      std::uint64_t key = 0;
+      std::uint64_t key[2] = {0, 0};
       bool plain = true;
-      for (std::size_t k = 0; k < 8; ++k) {
+      for (std::size_t k = 0; k < 16; ++k) {
         const unsigned char b = k < n ? fold(static_cast<unsigned char>(p[k])) : 0;
         if (k < n && b == 0) plain = false;
-        key = key << 8 | b;
+        key[k / 8] = key[k / 8] << 8 | b;
       }
-      keyed.push_back({key, i, plain});
+      keyed.push_back({key[0], key[1], i, plain, n <= 16});
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-      if (a.key != b.key && a.plain && b.plain) return a.key < b.key;
+      if (a.plain && b.plain) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        if (a.whole && b.whole) return rows[a.position] < rows[b.position];
+      }
       const int r = compareRows(column, rows[a.position], rows[b.position]);
       return r != 0 ? r < 0 : rows[a.position] < rows[b.position];
     });

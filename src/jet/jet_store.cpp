@@ -305,6 +305,12 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, La
 
 void JetStore::clearCache() { cache().clear(); }
 
+std::size_t JetStore::cacheMemoryUse() {
+  std::size_t total = 0;
+  for (const CacheEntry& e : cache()) total += e.store->memoryUse();
+  return total;
+}
+
 std::shared_ptr<JetStore> JetStore::reread(const QString& path, QString* error, Layout layout) {
   const QString canonical = QFileInfo(path).canonicalFilePath();
   cache().remove_if([&](const CacheEntry& entry) { return entry.path == canonical; });

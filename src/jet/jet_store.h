@@ -69,6 +69,8 @@ class JetStore {
                                               QString* error = nullptr);
   // Drops every cached store (tests, and after files are replaced).
   static void clearCache();
+  // Bytes the cached stores hold.
+  static std::size_t cacheMemoryUse();
   // The store of the file at `path` read anew from disk, whatever the cache
   // holds: for a file another program may have replaced within the time
   // resolution of its modification time.
