@@ -79,6 +79,12 @@ struct Probe {
 
 constexpr double kExactInteger = 9007199254740992.0;  // 2^53
 
+// Gives a vector's memory back: assigning an empty one would keep it.
+template <typename T>
+void release(std::vector<T>& v) {
+  std::vector<T>().swap(v);
+}
+
 // Large column arrays are filled once from start to end: asking for huge
 // pages spares a fault per 4 KB page, which costs more than the copy.
 void preferHugePages(const void* data, std::size_t bytes) {
@@ -212,16 +218,46 @@ void ColumnTable::undoDictionary(Column& c) {
   }
   c.bytes = std::move(bytes);
   c.ends = std::move(ends);
-  c.ids = {};
-  c.hashSlots = {};
+  release(c.ids);
+  release(c.hashSlots);
   c.dictionary = false;
 }
 
 void ColumnTable::finishLoad() {
   for (Column& c : columns_) {
-    c.hashSlots = {};
+    release(c.hashSlots);
     if (c.dictionary) c.ids.shrink_to_fit();
+    if (c.kind == Kind::Date) pack(c, 1);
+    if (c.kind == Kind::Real) pack(c, 100);
   }
+}
+
+// Days without a time, and amounts in whole cents, are kept as 32-bit
+// integers where that gives back the exact double; the few others (an
+// opening balance of billions, a time of day) are kept aside by row.
+void ColumnTable::pack(Column& c, int scale) {
+  std::vector<std::int32_t> packed(c.reals.size());
+  std::vector<std::pair<std::uint32_t, double>> aside;
+  for (std::size_t r = 0; r < c.reals.size(); ++r) {
+    const double v = c.reals[r];
+    const double scaled = std::nearbyint(v * scale);
+    bool fits = std::fabs(scaled) < 2147483647.0;
+    if (fits) {
+      const double back = double(std::int32_t(scaled)) / scale;
+      fits = std::memcmp(&back, &v, sizeof v) == 0;
+    }
+    if (fits) {
+      packed[r] = std::int32_t(scaled);
+    } else {
+      if (aside.size() >= c.reals.size() / 16) return;  // not worth it
+      packed[r] = kAside;
+      aside.push_back({std::uint32_t(r), v});
+    }
+  }
+  c.ints = std::move(packed);
+  c.aside = std::move(aside);
+  release(c.reals);
+  c.scale = scale;
 }
 
 void ColumnTable::putInt(int column, std::int32_t value) {
@@ -266,6 +302,15 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
   appendValue(c, data, size);
 }
 
+double ColumnTable::realOf(const Column& c, std::uint32_t row) {
+  if (!c.scale) return c.reals[row];
+  const std::int32_t v = c.ints[row];
+  if (v != kAside) return double(v) / c.scale;
+  const auto at = std::lower_bound(c.aside.begin(), c.aside.end(), row,
+                                   [](const auto& e, std::uint32_t r) { return e.first < r; });
+  return at->second;
+}
+
 bool ColumnTable::isNull(int column, std::uint32_t row) const {
   const Column& c = columns_[std::size_t(column)];
   const std::size_t word = row / 64;
@@ -277,7 +322,7 @@ std::int32_t ColumnTable::intValue(int column, std::uint32_t row) const {
 }
 
 double ColumnTable::realValue(int column, std::uint32_t row) const {
-  return columns_[std::size_t(column)].reals[row];
+  return realOf(columns_[std::size_t(column)], row);
 }
 
 std::pair<const char*, std::size_t> ColumnTable::entry(const Column& c, std::uint32_t i) const {
@@ -325,6 +370,7 @@ std::size_t ColumnTable::memoryUse() const {
   std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
   for (const Column& c : columns_)
     total += c.ints.capacity() * 4 + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
+             c.aside.capacity() * 16 +
              c.bytes.capacity() + c.ids.capacity() * 4 + c.hashSlots.capacity() * 8 +
              c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +
              c.sampled.capacity() * 4;
@@ -341,7 +387,7 @@ int ColumnTable::compareRows(int column, std::uint32_t a, std::uint32_t b) const
       return sign(c.ints[a], c.ints[b]);
     case Kind::Real:
     case Kind::Date:
-      return sign(c.reals[a], c.reals[b]);
+      return sign(realOf(c, a), realOf(c, b));
     case Kind::Text:
     case Kind::Blob: {
       const auto [pa, la] = bytesValue(column, a);
@@ -363,7 +409,7 @@ bool ColumnTable::compare(int column, std::uint32_t row, sqlite3_value* value, i
     case Kind::Int:
     case Kind::Real:
     case Kind::Date: {
-      const double mine = c.kind == Kind::Int ? double(c.ints[row]) : c.reals[row];
+      const double mine = c.kind == Kind::Int ? double(c.ints[row]) : realOf(c, row);
       if (probe.type == SQLITE_INTEGER) {
         if (c.kind == Kind::Int) {
           *result = sign<std::int64_t>(c.ints[row], probe.i);
@@ -428,7 +474,7 @@ void ColumnTable::buildOrder(int column) {
       }
       classOf[v] = table[slot] - 1;
     }
-    table = {};
+    release(table);
     // Sort the classes by a value of each, as rows would sort.
     std::vector<std::uint32_t> byValue(firsts.size());
     std::iota(byValue.begin(), byValue.end(), 0u);
@@ -541,7 +587,7 @@ void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows
     std::vector<std::pair<double, std::uint32_t>> keyed;
     keyed.reserve(positions->size());
     for (std::uint32_t i : *positions)
-      keyed.push_back({c.kind == Kind::Int ? double(c.ints[rows[i]]) : c.reals[rows[i]], i});
+      keyed.push_back({c.kind == Kind::Int ? double(c.ints[rows[i]]) : realOf(c, rows[i]), i});
     std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first < b.first;
       return rows[a.second] < rows[b.second];

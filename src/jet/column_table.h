@@ -81,6 +81,8 @@ class ColumnTable {
     Kind kind;
     std::vector<std::int32_t> ints;
     std::vector<double> reals;
+    int scale = 0;  // Real, Date: kept in `ints` as value * scale when set
+    std::vector<std::pair<std::uint32_t, double>> aside;  // rows whose ints say kAside
     // Text, Blob: where each value's bytes end; a value per row, or per
     // distinct value when `dictionary` (then `ids` gives each row's).
     std::vector<std::uint32_t> ends;
@@ -99,6 +101,8 @@ class ColumnTable {
   void setNullBit(Column& c, bool null);
   void addDistinct(Column& c, const char* data, std::size_t size);
   static void appendValue(Column& c, const char* data, std::size_t size);
+  static double realOf(const Column& c, std::uint32_t row);
+  static void pack(Column& c, int scale);
   void undoDictionary(Column& c);
   std::pair<const char*, std::size_t> entry(const Column& c, std::uint32_t i) const;
   void buildOrder(int column);
@@ -107,6 +111,7 @@ class ColumnTable {
   void sortByValue(int column, const std::vector<std::uint32_t>& rows,
                    std::vector<std::uint32_t>* positions) const;
 
+  static constexpr std::int32_t kAside = INT32_MIN;
   std::vector<Column> columns_;
   std::size_t rows_ = 0;
   std::size_t expected_ = 0;

@@ -247,7 +247,7 @@ std::size_t JetStore::memoryUse() const {
   sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
   std::size_t total = std::size_t(std::max(used, 0));
   for (const auto& t : tables_) {
-    total += t->locations.capacity() * sizeof(RowLocation);
+    total += t->locations.memoryUse();
     if (t->columnData) total += t->columnData->memoryUse();
   }
   return total;

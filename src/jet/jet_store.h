@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,6 +38,36 @@ struct StoredColumn {
   }
 };
 
+// Where each loaded row lies in the file, by row number: rows of one page
+// share its number, so a row costs its slot only.
+class RowLocations {
+ public:
+  void push_back(RowLocation at) {
+    if (runs_.empty() || runs_.back().second != at.page)
+      runs_.push_back({std::uint32_t(slots_.size()), at.page});
+    slots_.push_back(at.row);
+  }
+  RowLocation operator[](std::size_t i) const {
+    auto run = std::upper_bound(runs_.begin(), runs_.end(), std::uint32_t(i),
+                                [](std::uint32_t row, const auto& r) { return row < r.first; });
+    return {std::prev(run)->second, slots_[i]};
+  }
+  RowLocation front() const { return (*this)[0]; }
+  RowLocation back() const { return (*this)[slots_.size() - 1]; }
+  std::size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  void reserve(std::size_t rows) { slots_.reserve(rows); }
+  void clear() {
+    std::vector<std::uint16_t>().swap(slots_);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(runs_);
+  }
+  std::size_t memoryUse() const { return slots_.capacity() * 2 + runs_.capacity() * 8; }
+
+ private:
+  std::vector<std::uint16_t> slots_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;  // first row, page
+};
+
 struct StoredTable {
   QString name;  // as the file spells it; also the SQLite table name
   std::vector<StoredColumn> columns;
@@ -43,7 +75,7 @@ struct StoredTable {
   bool loadedInTransaction = false;
   // Where each loaded row lies in the file, indexed by SQLite rowid - 1.
   // Empty when the file no longer matches (after a rewrite) or for no file.
-  std::vector<RowLocation> locations;
+  RowLocations locations;
   bool locationsValid = false;
   std::vector<QString> indexedColumns;  // indexes made or refused: lower-case columns, ","
   std::vector<std::pair<QString, bool>> narrowing;  // lower-case column: whether it narrows

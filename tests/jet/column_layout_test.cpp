@@ -67,7 +67,8 @@ class ColumnLayoutTest : public ::testing::Test {
                      {"F_AMT", ColumnType::Double},
                      {"F_DATE", ColumnType::DateTime},
                      {"F_CODE", ColumnType::Text, 30},
-                     {"F_FLAG", ColumnType::YesNo}},
+                     {"F_FLAG", ColumnType::YesNo},
+                     {"F_RATE", ColumnType::Double}},
                     {}};
     // Enough rows that a mostly distinct column is kept a value per row.
     for (int r = 0; r < 12000; ++r) {
@@ -75,11 +76,20 @@ class ColumnLayoutTest : public ::testing::Test {
       const auto pick = [&](int n) { return int(random() % unsigned(n)); };
       row.push_back(pick(12) == 0 ? QVariant() : QVariant(kTexts[std::size_t(pick(int(kTexts.size())))]));
       row.push_back(pick(10) == 0 ? QVariant() : QVariant(pick(40) - 5));
-      row.push_back(pick(10) == 0 ? QVariant() : QVariant((pick(2000001) - 1000000) / 100.0));
+      // Amounts in cents, a few billions and a few that are not whole cents;
+      // days, a few with a time.
+      const int kind = pick(50);
       row.push_back(pick(10) == 0 ? QVariant()
-                                  : QVariant(QDate(2013, 1, 1).addDays(pick(365))));
+                    : kind == 0   ? QVariant(2.5e10 + pick(1000) / 100.0)
+                    : kind == 1   ? QVariant(0.1 + pick(1000) / 100.0)
+                                  : QVariant((pick(2000001) - 1000000) / 100.0));
+      row.push_back(pick(10) == 0 ? QVariant()
+                    : pick(40) == 0
+                        ? QVariant(41275.25 + pick(365))
+                        : QVariant(QDate(2013, 1, 1).addDays(pick(365))));
       row.push_back(QVariant(QString("%1-%2").arg(pick(3) ? "K" : "k").arg(r * 7919 % 12007)));
       row.push_back(QVariant(pick(2) == 0));
+      row.push_back(pick(10) == 0 ? QVariant() : QVariant(pick(1000) / 3.0));
       table.rows.push_back(row);
     }
     ASSERT_TRUE(WriteDatabase(path_, {table}));
@@ -157,6 +167,8 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       "select F_NUM, F_FLAG, sum(F_AMT) from T where F_TXT like 'a%' group by F_NUM, F_FLAG",
       "select distinct F_TXT from T order by F_TXT",
       "select count(*), sum(F_AMT), typeof(F_DATE) from T where F_DATE = 41275",
+      "select F_DATE, typeof(F_DATE), F_AMT, F_RATE from T where F_AMT > 1e10 or F_DATE > 41275 and F_DATE < 41276",
+      "select sum(F_AMT), sum(F_RATE), max(F_DATE), min(F_AMT) from T",
   };
   for (const std::string& sql : fixed) expectSame(sql, sql.find("order by") != std::string::npos);
 
@@ -185,14 +197,16 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
         return "F_DATE " + std::string(pick(2) ? "<" : ">=") + ' ' +
                std::to_string(41275 + pick(365)) + (pick(2) ? ".5" : "");
       case 6:
-        return "F_AMT > " + std::to_string(pick(20000) - 10000);
+        return pick(3) ? "F_AMT > " + std::to_string(pick(20000) - 10000)
+                       : "F_RATE between " + std::to_string(pick(300)) + " and " +
+                             std::to_string(pick(300));
       case 7:
         return "F_CODE like 'k-" + std::to_string(pick(20)) + "%'";
       default:
         return "F_FLAG = " + std::string(pick(2) ? "-1" : "0");
     }
   };
-  const char* columns[] = {"F_TXT", "F_NUM", "F_AMT", "F_DATE", "F_CODE", "F_FLAG"};
+  const char* columns[] = {"F_TXT", "F_NUM", "F_AMT", "F_DATE", "F_CODE", "F_FLAG", "F_RATE"};
   for (int i = 0; i < 300; ++i) {
     std::string sql = "select *, rowid from T where " + term();
     for (int more = pick(3); more > 0; --more) sql += (pick(4) ? " and " : " or ") + term();
@@ -201,7 +215,7 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       ordered = true;
       sql += " order by ";
       for (int k = 1 + pick(3); k > 0; --k)
-        sql += std::string(columns[pick(6)]) + (pick(3) ? "" : " desc") + ", ";
+        sql += std::string(columns[pick(7)]) + (pick(3) ? "" : " desc") + ", ";
       sql += "rowid";
     }
     expectSame(sql, ordered);
