@@ -288,7 +288,11 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
   if (!c.holdsNul && std::memchr(data, 0, size)) c.holdsNul = true;
   if (c.dictionary) {
     addDistinct(c, data, size);
-    if (rows_ % 8192 == 8191 && c.ends.size() * 3 > rows_ * 2) undoDictionary(c);
+    // Checked at 1,024 rows, 2,048, 4,096...: a column of unique codes
+    // leaves the dictionary early.
+    const std::size_t seen = rows_ + 1;
+    if (seen >= 1024 && (seen & (seen - 1)) == 0 && c.ends.size() * 3 > seen * 2)
+      undoDictionary(c);
     return;
   }
   if (c.bytes.size() + size > c.bytes.capacity() && rows_ >= 256) {
