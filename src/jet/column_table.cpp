@@ -1,12 +1,13 @@
 #include "jet/column_table.h"
 
 #include <sqlite3.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
+
+#include "platform/memory.h"
 
 namespace jet {
 namespace {
@@ -83,16 +84,6 @@ constexpr double kExactInteger = 9007199254740992.0;  // 2^53
 template <typename T>
 void release(std::vector<T>& v) {
   std::vector<T>().swap(v);
-}
-
-// Large column arrays are filled once from start to end: asking for huge
-// pages spares a fault per 4 KB page, which costs more than the copy.
-void preferHugePages(const void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
-  if (bytes < 2 * kHuge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -301,7 +292,7 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
     const std::size_t foretold =
         c.bytes.size() / rows_ * std::max(expected_, rows_ + 1) * 9 / 8 + size;
     c.bytes.reserve(std::max(foretold, c.bytes.capacity() * 3 / 2));
-    preferHugePages(c.bytes.data(), c.bytes.capacity());
+    platform::PreferHugePages(c.bytes.data(), c.bytes.capacity());
   }
   appendValue(c, data, size);
 }
