@@ -161,13 +161,21 @@ QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
       category = records.text(QStringLiteral("F_ZI"));
     }
     records.close();
-    if (found &&
-        records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
-      if (records.recordCount() > 0) {
-        records.first();
-        word = records.text(QStringLiteral("F_PZLB"));
+    if (found) {
+      auto known = categoryWords_.constFind(category);
+      if (known == categoryWords_.constEnd()) {
+        QString categoryWord;
+        if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
+                         Quoted(category))) {
+          if (records.recordCount() > 0) {
+            records.first();
+            categoryWord = records.text(QStringLiteral("F_PZLB"));
+          }
+          records.close();
+        }
+        known = categoryWords_.insert(category, categoryWord);
       }
-      records.close();
+      word = *known;
     }
   }
   words_.insert(voucherId, word);

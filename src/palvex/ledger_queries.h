@@ -85,7 +85,8 @@ class VoucherCategoryLookup {
 
  private:
   jet::Connection& connection_;
-  QHash<QString, QString> words_;
+  QHash<QString, QString> words_;          // by voucher
+  QHash<QString, QString> categoryWords_;  // by category: a year has few
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with
