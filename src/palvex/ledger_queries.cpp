@@ -1,6 +1,7 @@
 #include "palvex/ledger_queries.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
@@ -119,6 +120,16 @@ CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QStrin
   return totals;
 }
 
+CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month) {
+  CumulativeTotals cumulative;
+  if (month < 1 || month > 12) return cumulative;
+  for (int m = 1; m <= month; ++m) {
+    cumulative.debit += totals.monthDebit[m];
+    cumulative.credit += totals.monthCredit[m];
+  }
+  return cumulative;
+}
+
 std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, const QString& code,
                                                 const QString& yearText, int month) {
   std::vector<VoucherLine> lines;
@@ -191,6 +202,16 @@ void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> colum
       if (grouped != cell) grid.setCellText(row, column, grouped);
     }
   }
+}
+
+QString GroupedAmountCell(double x) {
+  // Grouping the plain text of an amount below 10^13 gives its grouped text.
+  return std::fabs(x) < 1e13 ? text::GroupedAmountText(x)
+                             : text::GroupAmountCell(text::AmountText(x));
+}
+
+QString GroupedLineCell(double x) {
+  return text::IsZeroAmount(x) ? QString() : GroupedAmountCell(x);
 }
 
 void SetLedgerStripes(grid::GridModel& grid) {

@@ -63,6 +63,8 @@ struct CumulativeTotals {
   double credit = 0;
 };
 CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code, int month);
+// The same sums taken from the account's row already read, without a statement.
+CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month);
 
 struct VoucherLine {
   QDate date;
@@ -92,6 +94,10 @@ class VoucherCategoryLookup {
 // Rewrites the amount cells of the given columns, rows 1 to the last, with
 // thousands separators; zero and empty cells stay as they are.
 void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns);
+// What FormatAmountColumns makes of a cell of text::AmountText(x) and of
+// text::LineAmountText(x), for cells written grouped at once.
+QString GroupedAmountCell(double x);
+QString GroupedLineCell(double x);
 
 // Result rows alternate white and light green.
 void SetLedgerStripes(grid::GridModel& grid);

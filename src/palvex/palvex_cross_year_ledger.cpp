@@ -23,14 +23,6 @@ int appendRow(grid::GridModel& grid) {
   return row;
 }
 
-// Amount cells are written grouped at once: what regrouping the plain text
-// gives (see FormatAmountColumns), without a second pass over the grid.
-QString GroupedText(double x) {
-  return std::fabs(x) < 1e13 ? text::GroupedAmountText(x)
-                             : text::GroupAmountCell(text::AmountText(x));
-}
-QString LineText(double x) { return text::IsZeroAmount(x) ? QString() : GroupedText(x); }
-
 }  // namespace
 
 void PalvexCrossYearLedger::SetUpLedgerGrid(grid::GridModel& grid) {
@@ -107,7 +99,7 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
     side = newSide;
     shown = std::fabs(text::ShownAmount(balance));
     grid.setCellText(row, Side, side);
-    grid.setCellText(row, Balance, GroupedText(balance));
+    grid.setCellText(row, Balance, GroupedAmountCell(balance));
   };
 
   int row = appendRow(grid);
@@ -115,7 +107,6 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
   grid.setCellText(row, Summary, QStringLiteral("上年结转"));
   show(row, text::BalanceDirection(totals.openingBalance, word), totals.openingBalance);
   double monthBalance = totals.openingBalance;
-  double debitToDate = 0, creditToDate = 0;
 
   for (int m = 1; m <= 12; ++m) {
     for (const VoucherLine& line : ReadPalvexVoucherLines(connection_, code, yearText, m)) {
@@ -129,8 +120,8 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
       grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));
       grid.setCellText(row, Number, line.voucherId.right(4));
       grid.setCellText(row, Summary, line.summary);
-      grid.setCellText(row, Debit, LineText(line.debit));
-      grid.setCellText(row, Credit, LineText(line.credit));
+      grid.setCellText(row, Debit, GroupedLineCell(line.debit));
+      grid.setCellText(row, Credit, GroupedLineCell(line.credit));
       show(row, text::BalanceDirection(lineBalance, word), std::fabs(lineBalance));
     }
 
@@ -140,23 +131,21 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
       grid.setCellText(row, Year, yearText);
       grid.setCellText(row, Month, text::MonthCode(m));
       grid.setCellText(row, Summary, QStringLiteral("本月合计"));
-      grid.setCellText(row, Debit, LineText(debit));
-      grid.setCellText(row, Credit, LineText(credit));
+      grid.setCellText(row, Debit, GroupedLineCell(debit));
+      grid.setCellText(row, Credit, GroupedLineCell(credit));
       if (word == debitWord) monthBalance += debit - credit;
       if (word == creditWord) monthBalance += credit - debit;
       show(row, text::BalanceDirection(monthBalance, word), std::fabs(monthBalance));
     }
 
-    // Months 1..m of the account's row, as the year's totals hold them.
-    debitToDate += totals.monthDebit[m];
-    creditToDate += totals.monthCredit[m];
-    if (!text::IsZeroAmount(debitToDate) || !text::IsZeroAmount(creditToDate)) {
+    const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
+    if (!text::IsZeroAmount(cumulative.debit) || !text::IsZeroAmount(cumulative.credit)) {
       row = appendRow(grid);
       grid.setCellText(row, Year, yearText);
       grid.setCellText(row, Month, text::MonthCode(m));
       grid.setCellText(row, Summary, QStringLiteral("本月止累计"));
-      grid.setCellText(row, Debit, LineText(debitToDate));
-      grid.setCellText(row, Credit, LineText(creditToDate));
+      grid.setCellText(row, Debit, GroupedLineCell(cumulative.debit));
+      grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
       show(row, knownSide ? side : QString(), std::fabs(monthBalance));
     }
   }
