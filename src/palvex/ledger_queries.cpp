@@ -88,6 +88,56 @@ PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const Q
   return totals;
 }
 
+namespace {
+
+// A text as the engine's equality on a text column matches it: letters
+// A to Z without regard to case, everything else as it stands.
+QString EngineTextKey(const QString& text) {
+  QString key = text;
+  for (QChar& c : key)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+  return key;
+}
+
+}  // namespace
+
+PalvexAccountTotalsTable::PalvexAccountTotalsTable(jet::Connection& connection) {
+  jet::RecordSet records(connection);
+  if (!records.open(QStringLiteral("select * from T_KMHZ"))) return;
+  auto field = [&](const QString& name) {
+    for (int c = 0; c < records.fieldCount(); ++c)
+      if (records.fieldName(c).compare(name, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+  };
+  const int code = field(QStringLiteral("F_KMH")), word = field(QStringLiteral("F_NCFH")),
+            opening = field(QStringLiteral("F_NCY"));
+  int debit[13], credit[13];
+  for (int m = 1; m <= 12; ++m) {
+    debit[m] = field(QStringLiteral("F_JHJ") + QString::number(m));
+    credit[m] = field(QStringLiteral("F_DHJ") + QString::number(m));
+  }
+  // A code's first row counts, as the first record of its own statement
+  // would; a row without a code matches no code.
+  for (records.first(); !records.atEnd(); records.next()) {
+    if (code < 0 || records.isNull(QStringLiteral("F_KMH"))) continue;
+    const QString key = EngineTextKey(records.text(code));
+    if (byCode_.contains(key)) continue;
+    PalvexAccountTotals totals;
+    totals.found = true;
+    totals.directionWord = records.text(word);
+    totals.openingBalance = records.number(opening);
+    for (int m = 1; m <= 12; ++m) {
+      totals.monthDebit[m] = records.number(debit[m]);
+      totals.monthCredit[m] = records.number(credit[m]);
+    }
+    byCode_.insert(key, totals);
+  }
+}
+
+PalvexAccountTotals PalvexAccountTotalsTable::totalsOf(const QString& code) const {
+  return byCode_.value(EngineTextKey(code));
+}
+
 PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month) {
   PalvexPeriodBalance period;
   for (int m = 1; m <= std::min(month, 12); ++m) {

@@ -47,6 +47,18 @@ struct PalvexAccountTotals {
 };
 PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const QString& code);
 
+// Every account's row of T_KMHZ, read at once for the windows that list the
+// whole chart: what ReadPalvexAccountTotals gives for each code, without a
+// statement per account.
+class PalvexAccountTotalsTable {
+ public:
+  explicit PalvexAccountTotalsTable(jet::Connection& connection);
+  PalvexAccountTotals totalsOf(const QString& code) const;
+
+ private:
+  QHash<QString, PalvexAccountTotals> byCode_;  // by the code as the engine matches it
+};
+
 // Debit and credit of months 1..month of a T_KMHZ row, and the balance at the
 // end of that month signed in the sense of the stored word: "借" closes the
 // debit way, any other word the credit way.
