@@ -34,14 +34,6 @@ std::optional<PalvexAccount> firstAccount(jet::Connection& connection, const QSt
   return accounts.front();
 }
 
-// "F_JHJ1,F_JHJ2,...,F_JHJm": the months are added here, not in the
-// statement, where one NULL month would make the whole sum NULL.
-QString monthFields(const QString& field, int month) {
-  QStringList terms;
-  for (int m = 1; m <= month; ++m) terms << field + QString::number(m);
-  return terms.join(QLatin1Char(','));
-}
-
 }  // namespace
 
 QStringList ListPalvexAccountTexts(jet::Connection& connection) {
@@ -148,26 +140,6 @@ PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month) 
                        ? totals.openingBalance + period.debit - period.credit
                        : totals.openingBalance + period.credit - period.debit;
   return period;
-}
-
-CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code,
-                                       int month) {
-  CumulativeTotals totals;
-  if (month < 1 || month > 12) return totals;
-  jet::RecordSet records(connection);
-  const QString sql = "select " + monthFields(QStringLiteral("F_JHJ"), month) + QLatin1Char(',') +
-                      monthFields(QStringLiteral("F_DHJ"), month) +
-                      " from T_KMHZ where F_KMH=" + Quoted(code) + " order by F_KMH";
-  if (!records.open(sql)) return totals;
-  if (records.recordCount() > 0) {
-    records.first();
-    for (int m = 0; m < month; ++m) {
-      totals.debit += records.number(m);
-      totals.credit += records.number(month + m);
-    }
-  }
-  records.close();
-  return totals;
 }
 
 CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month) {

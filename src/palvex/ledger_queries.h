@@ -74,8 +74,8 @@ struct CumulativeTotals {
   double debit = 0;
   double credit = 0;
 };
-CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code, int month);
-// The same sums taken from the account's row already read, without a statement.
+// Taken from the account's row already read: the months are added here, not
+// in a statement, where one NULL month would make the whole sum NULL.
 CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month);
 
 struct VoucherLine {
