@@ -53,11 +53,11 @@ struct CodeSums {
 };
 
 // The sums of every account code that has lines, sorted by code, so that an
-// account and its sub-accounts (the codes it prefixes) are one run. One read
-// of the year's lines, grouped here, replaces three sums per account (minutes
-// on a large chart) and the three grouped reads after them, whose sorting
-// cost several times the read. Each code's sums are exact, as the engine's
-// sum() of its rows would be.
+// account and its sub-accounts (the codes it prefixes) are one run. Plain
+// reads of the year's lines, grouped here, replace three sums per account
+// (minutes on a large chart) and the three grouped reads after them, whose
+// sorting cost several times the reads. Each code's sums are exact, as the
+// engine's sum() of its rows would be.
 std::vector<CodeSums> ReadCodeSums(jet::Connection& connection, int endMonth) {
   // The periods up to endMonth; none at all reads every period.
   std::vector<QString> periods;
@@ -87,12 +87,11 @@ std::vector<CodeSums> ReadCodeSums(jet::Connection& connection, int endMonth) {
     return exact[size_t(*found)];
   };
 
-  enum { CodeField, Number, Debit, Credit, Period };
+  enum { CodeField, Debit, Credit, Period };
   const QString codeField = QStringLiteral("F_kmbm");
-  const QString numberField = QStringLiteral("F_hao");
   jet::RecordSet records(connection);
   // The opening lines are few: their own condition finds them.
-  if (records.open(QStringLiteral("select F_kmbm,F_hao,F_jfje,F_dfje from T_ZW_Pz "
+  if (records.open(QStringLiteral("select F_kmbm,F_jfje,F_dfje from T_ZW_Pz "
                                   "where (F_hao=0 or F_Zy='期初数')"))) {
     for (records.first(); !records.atEnd(); records.next()) {
       if (records.isNull(codeField)) continue;
@@ -101,12 +100,22 @@ std::vector<CodeSums> ReadCodeSums(jet::Connection& connection, int endMonth) {
       e.openingCredit.add(records.number(Credit));
     }
   }
-  // The posted lines (F_hao>=1) are most of the year: one plain read of them
-  // all, whose periods are sorted out here.
-  if (records.open(
-          QStringLiteral("select F_kmbm,F_hao,F_jfje,F_dfje,F_qj from T_ZW_Pz"))) {
+  // The posted lines (F_hao>=1) are most of the year: plain reads of them,
+  // unsorted and without an index, whose periods are sorted out here. Each
+  // half of the year is read on its own, the second only when the end month
+  // lies in it, so that no statement holds the whole year.
+  QStringList reads;
+  const QString posted =
+      QStringLiteral("select F_kmbm,F_jfje,F_dfje,F_qj from T_ZW_Pz where F_hao>=1");
+  if (periods.empty()) {
+    reads << posted;  // every period, even none
+  } else {
+    reads << posted + QStringLiteral(" and F_qj<='06'");
+    if (endPeriod > QStringLiteral("06")) reads << posted + QStringLiteral(" and F_qj>'06'");
+  }
+  for (const QString& read : reads) {
+    if (!records.open(read)) continue;
     for (records.first(); !records.atEnd(); records.next()) {
-      if (records.isNull(numberField) || !(records.number(Number) >= 1)) continue;
       const QString period = records.text(Period);
       const bool toDate =
           periods.empty() || std::find(periods.begin(), periods.end(), period) != periods.end();
