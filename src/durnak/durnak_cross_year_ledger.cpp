@@ -6,7 +6,6 @@
 #include "durnak/durnak_queries.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
-#include "text/exact_sum.h"
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
 
@@ -97,33 +96,26 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
 }
 
 double DurnakCrossYearLedger::readOpeningBalance(const QString& code) {
-  // The account's lines are read once and their opening entries summed here,
-  // exactly as the engine's sum() adds. Books with '期初数' rows mark their
-  // opening entries so; older books leave the voucher number of opening
-  // entries empty instead. Lines without a summary column mark none.
-  const QString account = QStringLiteral(" from T_ZW_Pz where F_kmbm like ") + prefixPattern(code);
+  const QString account = QStringLiteral(" and F_kmbm like ") + prefixPattern(code);
   jet::RecordSet records(connection_);
-  const bool summaries = records.open(QStringLiteral("select F_hao,F_jfje,F_dfje,F_Zy") + account);
-  if (!summaries && !records.open(QStringLiteral("select F_hao,F_jfje,F_dfje") + account)) return 0;
-  enum { Number, DebitField, CreditField, Summary };
-  const QString opening = QStringLiteral("期初数");
-  const QString numberField = QStringLiteral("F_hao"), debitField = QStringLiteral("F_jfje");
-  struct Sums {
-    text::ExactSum debit, credit;
-  } marked, unnumbered;    // (F_hao=0 or F_Zy='期初数'), (F_hao is null)
-  bool anyMarked = false;  // count(F_jfje) of the '期初数' rows is above 0
-  for (records.first(); !records.atEnd(); records.next()) {
-    const bool isOpening = summaries && records.text(Summary) == opening;
-    if (isOpening && !records.isNull(debitField)) anyMarked = true;
-    const bool numbered = !records.isNull(numberField);
-    // A NULL amount adds nothing, as the engine's sum() skips it.
-    const double debit = records.number(DebitField), credit = records.number(CreditField);
-    if ((numbered && records.number(Number) == 0) || isOpening)
-      marked.debit.add(debit), marked.credit.add(credit);
-    if (!numbered) unnumbered.debit.add(debit), unnumbered.credit.add(credit);
+  // Books with '期初数' rows mark their opening entries so; older books leave
+  // the voucher number of opening entries empty instead.
+  qint64 marked = 0;
+  if (records.open(QStringLiteral("select count(F_jfje) from T_ZW_Pz where F_Zy='期初数'") +
+                   account)) {
+    records.first();
+    marked = records.integer(0);
   }
-  const Sums& which = anyMarked ? marked : unnumbered;
-  return which.debit.value() - which.credit.value();
+  records.close();
+  const QString which =
+      marked > 0 ? QStringLiteral("(F_hao=0 or F_Zy='期初数')") : QStringLiteral("(F_hao is null)");
+  // Two sums, subtracted here: a side whose amounts are all NULL sums to NULL,
+  // which must count as 0 rather than turn the difference into NULL.
+  if (!records.open(QStringLiteral("select sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ") + which +
+                    account))
+    return 0;
+  records.first();
+  return records.number(0) - records.number(1);
 }
 
 void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QString& word,
