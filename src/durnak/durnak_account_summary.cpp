@@ -6,6 +6,7 @@
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "text/exact_sum.h"
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
 
@@ -52,48 +53,92 @@ struct CodeSums {
 };
 
 // The sums of every account code that has lines, sorted by code, so that an
-// account and its sub-accounts (the codes it prefixes) are one run. Three
-// grouped reads over the year's lines replace three sums per account, which
-// on a large chart is the difference between a blink and minutes.
+// account and its sub-accounts (the codes it prefixes) are one run. Plain
+// reads of the year's lines, grouped here, replace three sums per account
+// (minutes on a large chart) and the three grouped reads after them, whose
+// sorting cost several times the reads. Each code's sums are exact, as the
+// engine's sum() of its rows would be.
 std::vector<CodeSums> ReadCodeSums(jet::Connection& connection, int endMonth) {
-  QString periods;
-  for (int m = 1; m <= endMonth; ++m)
-    periods += (m == 1 ? QStringLiteral(" and (F_qj='") : QStringLiteral(" or F_qj='")) +
-               text::MonthCode(m) + QLatin1Char('\'');
-  if (endMonth >= 1) periods += QLatin1Char(')');
+  // The periods up to endMonth; none at all reads every period.
+  std::vector<QString> periods;
+  for (int m = 1; m <= endMonth; ++m) periods.push_back(text::MonthCode(m));
+  const QString endPeriod = text::MonthCode(endMonth);
 
-  const QString grouped =
-      QStringLiteral("select F_kmbm,sum(F_jfje),sum(F_dfje) from T_ZW_Pz where ");
-  const QString byCode = QStringLiteral(" group by F_kmbm");
-  const struct {
-    QString where;
-    double CodeSums::*debit;
-    double CodeSums::*credit;
-  } reads[] = {
-      {QStringLiteral("(F_hao=0 or F_Zy='期初数')"), &CodeSums::openingDebit,
-       &CodeSums::openingCredit},
-      {QStringLiteral("F_hao>=1") + periods, &CodeSums::debitToDate, &CodeSums::creditToDate},
-      {QStringLiteral("F_hao>=1 and F_qj=") + text::sqlQuote(text::MonthCode(endMonth)),
-       &CodeSums::monthDebit, &CodeSums::monthCredit},
+  struct Exact {
+    text::ExactSum openingDebit, openingCredit, debitToDate, creditToDate, monthDebit,
+        monthCredit;
+  };
+  QHash<QString, int> byCode;  // the code as stored: most rows find it here
+  QHash<QString, int> byKey;
+  std::vector<QString> keys;
+  std::vector<Exact> exact;
+  auto sumsOf = [&](const QString& code) -> Exact& {
+    auto found = byCode.constFind(code);
+    if (found == byCode.cend()) {
+      const QString key = CodeKey(code);
+      auto k = byKey.constFind(key);
+      if (k == byKey.cend()) {
+        k = byKey.insert(key, int(keys.size()));
+        keys.push_back(key);
+        exact.emplace_back();
+      }
+      found = byCode.insert(code, *k);
+    }
+    return exact[size_t(*found)];
   };
 
-  QHash<QString, CodeSums> byKey;
+  enum { CodeField, Debit, Credit, Period };
+  const QString codeField = QStringLiteral("F_kmbm");
   jet::RecordSet records(connection);
-  for (const auto& read : reads) {
-    if (!records.open(grouped + read.where + byCode)) continue;
+  // The opening lines are few: their own condition finds them.
+  if (records.open(QStringLiteral("select F_kmbm,F_jfje,F_dfje from T_ZW_Pz "
+                                  "where (F_hao=0 or F_Zy='期初数')"))) {
     for (records.first(); !records.atEnd(); records.next()) {
-      if (records.isNull(QStringLiteral("F_kmbm"))) continue;
-      CodeSums& sums = byKey[CodeKey(records.text(0))];
-      sums.*read.debit += records.number(1);
-      sums.*read.credit += records.number(2);
+      if (records.isNull(codeField)) continue;
+      Exact& e = sumsOf(records.text(CodeField));
+      e.openingDebit.add(records.number(Debit));
+      e.openingCredit.add(records.number(Credit));
+    }
+  }
+  // The posted lines (F_hao>=1) are most of the year: plain reads of them,
+  // unsorted and without an index, whose periods are sorted out here. Each
+  // half of the year is read on its own, the second only when the end month
+  // lies in it, so that no statement holds the whole year.
+  QStringList reads;
+  const QString posted =
+      QStringLiteral("select F_kmbm,F_jfje,F_dfje,F_qj from T_ZW_Pz where F_hao>=1");
+  if (periods.empty()) {
+    reads << posted;  // every period, even none
+  } else {
+    reads << posted + QStringLiteral(" and F_qj<='06'");
+    if (endPeriod > QStringLiteral("06")) reads << posted + QStringLiteral(" and F_qj>'06'");
+  }
+  for (const QString& read : reads) {
+    if (!records.open(read)) continue;
+    for (records.first(); !records.atEnd(); records.next()) {
+      const QString period = records.text(Period);
+      const bool toDate =
+          periods.empty() || std::find(periods.begin(), periods.end(), period) != periods.end();
+      const bool inMonth = period == endPeriod;
+      if ((!toDate && !inMonth) || records.isNull(codeField)) continue;
+      Exact& e = sumsOf(records.text(CodeField));
+      const double debit = records.number(Debit), credit = records.number(Credit);
+      if (toDate) e.debitToDate.add(debit), e.creditToDate.add(credit);
+      if (inMonth) e.monthDebit.add(debit), e.monthCredit.add(credit);
     }
     records.close();
   }
-  std::vector<CodeSums> sorted;
-  sorted.reserve(size_t(byKey.size()));
-  for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
-    sorted.push_back(it.value());
-    sorted.back().key = it.key();
+  std::vector<CodeSums> sorted(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const Exact& e = exact[i];
+    CodeSums& s = sorted[i];
+    s.key = keys[i];
+    s.openingDebit = e.openingDebit.value();
+    s.openingCredit = e.openingCredit.value();
+    s.debitToDate = e.debitToDate.value();
+    s.creditToDate = e.creditToDate.value();
+    s.monthDebit = e.monthDebit.value();
+    s.monthCredit = e.monthCredit.value();
   }
   std::sort(sorted.begin(), sorted.end(),
             [](const CodeSums& a, const CodeSums& b) { return a.key < b.key; });

@@ -127,11 +127,14 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
   int row = appendRow(grid);
   grid.setCellText(row, Year, yearText);
   grid.setCellText(row, Summary, QStringLiteral("上年结转"));
+  // The signed balance the row above shows, as its text reads back.
+  double shownBalance = 0;
   if (!word.isEmpty()) {
     const double balance = credit ? -opening : opening;
     grid.setCellText(row, Side, text::BalanceDirection(opening, QStringLiteral("借")));
     grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
     grid.setCellText(row, Signed, text::GroupedAmountText(balance));
+    shownBalance = text::ShownAmount(balance);
   }
 
   double yearDebit = 0, yearCredit = 0;
@@ -145,7 +148,6 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
       for (lines.first(); !lines.atEnd(); lines.next()) {
         const double debit = lines.number(QStringLiteral("F_jfje"));
         const double creditAmount = lines.number(QStringLiteral("F_dfje"));
-        const int above = row;
         row = appendRow(grid);
         grid.setCellText(row, Year, yearText);
         if (!lines.isNull(QStringLiteral("F_Date"))) {
@@ -160,16 +162,18 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
         grid.setCellText(row, Credit, lineAmount(creditAmount));
         monthDebit += debit;
         monthCredit += creditAmount;
-        // The balance runs on from the cells above, as the grid shows it.
+        // The balance runs on from the cells above, as the grid shows them.
         if (!word.isEmpty()) {
-          const double before = text::ParseAmountText(grid.cellText(above, Signed));
-          const double shownDebit = text::ParseAmountText(grid.cellText(row, Debit));
-          const double shownCredit = text::ParseAmountText(grid.cellText(row, Credit));
+          const double before = shownBalance;
+          const double shownDebit = text::IsZeroAmount(debit) ? 0.0 : text::ShownAmount(debit);
+          const double shownCredit =
+              text::IsZeroAmount(creditAmount) ? 0.0 : text::ShownAmount(creditAmount);
           const double balance =
               credit ? before + shownCredit - shownDebit : before + shownDebit - shownCredit;
           grid.setCellText(row, Side, text::BalanceDirection(balance, word));
           grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
           grid.setCellText(row, Signed, text::AmountText(balance));
+          shownBalance = text::ShownAmount(balance);
         }
       }
     }
@@ -192,7 +196,7 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
       grid.setCellText(row, Credit, text::GroupedAmountText(total.credit));
       grid.setCellText(row, Side, grid.cellText(above, Side));
       if (!word.isEmpty()) {
-        const double balance = text::ParseAmountText(grid.cellText(above, Signed));
+        const double balance = shownBalance;
         grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
         grid.setCellText(row, Signed, text::AmountText(balance));
       }

@@ -59,13 +59,15 @@ bool AppropriationList::QueryAppropriations(AppropriationMode mode, const QDate&
   const std::optional<QString> months = MonthClause(from.month(), to.month());
   if (!months) {
     // No month lies in the range: nothing is listed.
-    fill(mode, {}, {}, grid);
+    fill(mode, {}, grid);
     return true;
   }
   const QString where = QStringLiteral("F_year=") + Quoted(year) + *months;
   const QString posted =
       onlyPosted ? QStringLiteral(" and F_other like ") + PrefixPattern(year) : QString();
-  fill(mode, where, where + posted, grid);
+  Selection selection{where, where + posted, year, {}};
+  for (int m = from.month(); m <= to.month(); ++m) selection.months << text::MonthCode(m);
+  fill(mode, selection, grid);
   return true;
 }
 
@@ -78,7 +80,7 @@ void AppropriationList::RunAdvancedAppropriationQuery(AppropriationMode mode,
                         QStringLiteral(" and F_bh<=") + Quoted(lastNumber) +
                         QStringLiteral(" and F_xgdwbm like ") +
                         PrefixPattern(QLatin1Char('1') + bankCode);
-  fill(mode, where, where, grid);
+  fill(mode, {where, where, {}, {}}, grid);
 }
 
 QStringList AppropriationList::ListPayingBankItems() {
@@ -104,21 +106,38 @@ QString AppropriationList::bankText(const QString& bank) {
   return bank + QLatin1Char('-') + name;
 }
 
-void AppropriationList::fill(AppropriationMode mode, const QString& where,
-                             const QString& summaryWhere, grid::GridModel& grid) {
+namespace {
+
+// A field's position in the result, -1 (read as "") when it has none.
+int FieldIndex(const jet::RecordSet& records, const char* name) {
+  for (int c = 0; c < records.fieldCount(); ++c)
+    if (records.fieldName(c).compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return c;
+  return -1;
+}
+
+}  // namespace
+
+void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
+                             grid::GridModel& grid) {
   SetUpAppropriationGrid(mode, grid);
   const bool detail = mode == AppropriationMode::Detail;
   const int amountColumn = AmountColumn(mode);
+  const bool byMonth = !selection.months.isEmpty();
   jet::RecordSet records(connection_);
   bool listed = false;
-  if (!where.isEmpty()) {
-    listed = detail ? records.open(QStringLiteral("select * from T_bkpz where ") + where +
+  if (!selection.where.isEmpty()) {
+    // A year's months are most of the table: one plain sorted read, whose
+    // rows are chosen here, is cheaper than the engine's walk of the months.
+    // The banks come with their totals from one grouped read, the bank's own
+    // rows only (a bank whose code begins with another's is not counted twice).
+    const QString where = byMonth ? QString() : QStringLiteral(" where ") + selection.where;
+    listed = detail ? records.open(QStringLiteral("select * from T_bkpz") + where +
                                    QStringLiteral(" order by F_bh"))
-                    : records.open(QStringLiteral("select distinct F_xgdwbm from T_bkpz where ") +
-                                   summaryWhere + QStringLiteral(" order by F_xgdwbm"));
+                    : records.open(QStringLiteral("select F_xgdwbm,sum(F_je) from T_bkpz where ") +
+                                   selection.summaryWhere +
+                                   QStringLiteral(" group by F_xgdwbm order by F_xgdwbm"));
   }
   const int count = listed ? records.recordCount() : 0;
-  grid.setRowCount(count + 2);
 
   // Each bank's name is looked up once per listing.
   QHash<QString, QString> banks;
@@ -128,36 +147,55 @@ void AppropriationList::fill(AppropriationMode mode, const QString& where,
     return it.value();
   };
 
+  // A bank without a code (NULL) is given the total of the empty code, as
+  // its equality with '' gave it.
+  double emptyBankAmount = 0;
+  if (!detail)
+    for (records.first(); !records.atEnd(); records.next())
+      if (!records.isNull(QStringLiteral("F_xgdwbm")) && records.text(0).isEmpty())
+        emptyBankAmount = records.number(1);
+
+  const int number = FieldIndex(records, "F_bh"), year = FieldIndex(records, "F_year"),
+            month = FieldIndex(records, "F_month"), day = FieldIndex(records, "F_day"),
+            bankField = FieldIndex(records, "F_xgdwbm"), payee = FieldIndex(records, "f_dwmc"),
+            use = FieldIndex(records, "F_yt"), amountField = FieldIndex(records, "F_je");
+  // The rows of the months asked for, known before the grid is sized.
+  std::vector<bool> kept(size_t(count), true);
+  int keptCount = count;
+  if (detail && byMonth) {
+    records.first();
+    for (int i = 0; i < count; ++i, records.next())
+      if (records.text(year) != selection.year ||
+          !selection.months.contains(records.text(month))) {
+        kept[size_t(i)] = false;
+        --keptCount;
+      }
+  }
+  grid.setRowCount(keptCount + 2);
+  int row = 0;
   double total = 0;
   records.first();
   for (int i = 1; i <= count; ++i, records.next()) {
-    const QString bank = records.text(QStringLiteral("F_xgdwbm"));
+    if (!kept[size_t(i - 1)]) continue;
+    ++row;
     double amount = 0;
     if (detail) {
-      amount = records.number(QStringLiteral("F_je"));
-      grid.setCellText(i, 0, records.text(QStringLiteral("F_bh")));
-      grid.setCellText(i, 1,
-                       records.text(QStringLiteral("F_year")) + '-' +
-                           records.text(QStringLiteral("F_month")) + '-' +
-                           records.text(QStringLiteral("F_day")));
-      grid.setCellText(i, 2, bankCell(bank));
-      grid.setCellText(i, 3, records.text(QStringLiteral("f_dwmc")));
-      grid.setCellText(i, 4, records.text(QStringLiteral("F_yt")));
+      amount = records.number(amountField);
+      grid.setCellText(row, 0, records.text(number));
+      grid.setCellText(row, 1,
+                       records.text(year) + '-' + records.text(month) + '-' + records.text(day));
+      grid.setCellText(row, 2, bankCell(records.text(bankField)));
+      grid.setCellText(row, 3, records.text(payee));
+      grid.setCellText(row, 4, records.text(use));
     } else {
-      // The bank's own rows only: a bank whose code begins with another's
-      // must not be counted twice.
-      jet::RecordSet sum(connection_);
-      if (sum.open(QStringLiteral("select sum(F_je) from T_bkpz where F_xgdwbm=") + Quoted(bank) +
-                   QStringLiteral(" and ") + summaryWhere)) {
-        sum.first();
-        amount = sum.number(0);
-      }
-      grid.setCellText(i, 0, bankCell(bank));
+      const bool noCode = records.isNull(QStringLiteral("F_xgdwbm"));
+      amount = noCode ? emptyBankAmount : records.number(1);
+      grid.setCellText(row, 0, bankCell(records.text(0)));
     }
     total += amount;
-    grid.setCellText(i, amountColumn, text::GroupedAmountText(amount));
+    grid.setCellText(row, amountColumn, text::GroupedAmountText(amount));
   }
-  const int last = count + 1;
+  const int last = row + 1;
   grid.setCellText(last, 0, QStringLiteral("合    计"));
   grid.setCellText(last, amountColumn, text::GroupedAmountText(total));
   grid.alignBlock(1, 0, last, amountColumn - 1, grid::AlignLeft);

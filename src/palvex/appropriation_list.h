@@ -51,8 +51,14 @@ class AppropriationList {
   static QString TotalText(const grid::GridModel& grid);
 
  private:
-  void fill(AppropriationMode mode, const QString& where, const QString& summaryWhere,
-            grid::GridModel& grid);
+  // The rows `where` selects, or, with `months`, the rows of `year` in those
+  // months (`where` then narrows the bank summary only).
+  struct Selection {
+    QString where, summaryWhere;
+    QString year;
+    QStringList months;
+  };
+  void fill(AppropriationMode mode, const Selection& selection, grid::GridModel& grid);
   QString bankText(const QString& bank);
 
   jet::Connection& connection_;

@@ -102,6 +102,7 @@ QString BalanceSheet::CodeOfItem(const QString& item) {
 void BalanceSheet::FillBalanceSheetAmounts(int endMonth, grid::GridModel& grid,
                                            const Progress& progress) {
   const int rows = grid.rowCount();
+  const PalvexAccountTotalsTable table(connection_);
   for (const auto& [itemColumn, amountColumn] :
        {std::pair{LeftItem, LeftAmount}, std::pair{RightItem, RightAmount}}) {
     if (progress) progress(0, rows);
@@ -109,7 +110,7 @@ void BalanceSheet::FillBalanceSheetAmounts(int endMonth, grid::GridModel& grid,
       const QString code = CodeOfItem(grid.cellText(r, itemColumn));
       QString amount;
       if (text::LeadingNumberText(code).toDouble() > text::AmountEpsilon) {
-        const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, code);
+        const PalvexAccountTotals totals = table.totalsOf(code);
         const double closing = totals.found ? PeriodBalance(totals, endMonth).closing : 0.0;
         if (!text::IsZeroAmount(closing)) amount = text::GroupedAmountText(closing);
       }

@@ -81,7 +81,7 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
   int row = appendRow(grid);
   grid.setCellText(row, Month, QStringLiteral("01"));
   grid.setCellText(row, Summary, QStringLiteral("上年结转"));
-  grid.setCellText(row, Balance, text::AmountText(totals.openingBalance));
+  grid.setCellText(row, Balance, GroupedAmountCell(totals.openingBalance));
   grid.setCellText(row, Side, text::BalanceDirection(totals.openingBalance, word));
   double balance = totals.openingBalance;
 
@@ -95,34 +95,35 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
       grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));
       grid.setCellText(row, Number, line.voucherId.right(4));
       grid.setCellText(row, Summary, line.summary);
-      grid.setCellText(row, Debit, text::LineAmountText(line.debit));
-      grid.setCellText(row, Credit, text::LineAmountText(line.credit));
+      grid.setCellText(row, Debit, GroupedLineCell(line.debit));
+      grid.setCellText(row, Credit, GroupedLineCell(line.credit));
       lineBalance = moved(lineBalance, line.debit, line.credit, word);
       grid.setCellText(row, Side, text::BalanceDirection(lineBalance, word));
-      grid.setCellText(row, Balance, text::AmountText(std::fabs(lineBalance)));
+      grid.setCellText(row, Balance, GroupedAmountCell(std::fabs(lineBalance)));
     }
 
     const double debit = totals.monthDebit[m], credit = totals.monthCredit[m];
     row = appendRow(grid);
     grid.setCellText(row, Month, text::MonthCode(m));
     grid.setCellText(row, Summary, QStringLiteral("本月合计"));
-    grid.setCellText(row, Debit, text::LineAmountText(debit));
-    grid.setCellText(row, Credit, text::LineAmountText(credit));
+    grid.setCellText(row, Debit, GroupedLineCell(debit));
+    grid.setCellText(row, Credit, GroupedLineCell(credit));
     balance = moved(balance, debit, credit, word);
-    grid.setCellText(row, Side, text::BalanceDirection(balance, word));
-    grid.setCellText(row, Balance, text::AmountText(std::fabs(balance)));
+    const QString side = text::BalanceDirection(balance, word);
+    grid.setCellText(row, Side, side);
+    grid.setCellText(row, Balance, GroupedAmountCell(std::fabs(balance)));
 
-    const CumulativeTotals cumulative = QueryCumulativeTotals(connection_, code, m);
-    const QString side = grid.cellText(row, Side);
+    // Amounts are written grouped at once, and the months to date come from
+    // the account's row already read.
+    const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
     row = appendRow(grid);
     grid.setCellText(row, Month, text::MonthCode(m));
     grid.setCellText(row, Summary, QStringLiteral("本月止累计"));
-    grid.setCellText(row, Debit, text::LineAmountText(cumulative.debit));
-    grid.setCellText(row, Credit, text::LineAmountText(cumulative.credit));
+    grid.setCellText(row, Debit, GroupedLineCell(cumulative.debit));
+    grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
     grid.setCellText(row, Side, side);
-    grid.setCellText(row, Balance, text::AmountText(std::fabs(balance)));
+    grid.setCellText(row, Balance, GroupedAmountCell(std::fabs(balance)));
   }
-  FormatAmountColumns(grid, {Debit, Credit, Balance});
 }
 
 }  // namespace palvex

@@ -80,7 +80,7 @@ void GeneralLedger::BuildGeneralLedger(const QString& code, grid::GridModel& gri
     grid.setCellText(row, Side, text::BalanceDirection(balance, word));
     grid.setCellText(row, Balance, text::AmountText(std::fabs(balance)));
 
-    const CumulativeTotals cumulative = QueryCumulativeTotals(connection_, code, m);
+    const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
     const QString side = grid.cellText(row, Side);
     row = grid.rowCount();
     grid.insertRow();

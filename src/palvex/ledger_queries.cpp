@@ -1,6 +1,7 @@
 #include "palvex/ledger_queries.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
@@ -31,14 +32,6 @@ std::optional<PalvexAccount> firstAccount(jet::Connection& connection, const QSt
   auto accounts = readAccounts(connection, sql, 1);
   if (accounts.empty()) return std::nullopt;
   return accounts.front();
-}
-
-// "F_JHJ1,F_JHJ2,...,F_JHJm": the months are added here, not in the
-// statement, where one NULL month would make the whole sum NULL.
-QString monthFields(const QString& field, int month) {
-  QStringList terms;
-  for (int m = 1; m <= month; ++m) terms << field + QString::number(m);
-  return terms.join(QLatin1Char(','));
 }
 
 }  // namespace
@@ -87,6 +80,56 @@ PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const Q
   return totals;
 }
 
+namespace {
+
+// A text as the engine's equality on a text column matches it: letters
+// A to Z without regard to case, everything else as it stands.
+QString EngineTextKey(const QString& text) {
+  QString key = text;
+  for (QChar& c : key)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+  return key;
+}
+
+}  // namespace
+
+PalvexAccountTotalsTable::PalvexAccountTotalsTable(jet::Connection& connection) {
+  jet::RecordSet records(connection);
+  if (!records.open(QStringLiteral("select * from T_KMHZ"))) return;
+  auto field = [&](const QString& name) {
+    for (int c = 0; c < records.fieldCount(); ++c)
+      if (records.fieldName(c).compare(name, Qt::CaseInsensitive) == 0) return c;
+    return -1;
+  };
+  const int code = field(QStringLiteral("F_KMH")), word = field(QStringLiteral("F_NCFH")),
+            opening = field(QStringLiteral("F_NCY"));
+  int debit[13], credit[13];
+  for (int m = 1; m <= 12; ++m) {
+    debit[m] = field(QStringLiteral("F_JHJ") + QString::number(m));
+    credit[m] = field(QStringLiteral("F_DHJ") + QString::number(m));
+  }
+  // A code's first row counts, as the first record of its own statement
+  // would; a row without a code matches no code.
+  for (records.first(); !records.atEnd(); records.next()) {
+    if (code < 0 || records.isNull(QStringLiteral("F_KMH"))) continue;
+    const QString key = EngineTextKey(records.text(code));
+    if (byCode_.contains(key)) continue;
+    PalvexAccountTotals totals;
+    totals.found = true;
+    totals.directionWord = records.text(word);
+    totals.openingBalance = records.number(opening);
+    for (int m = 1; m <= 12; ++m) {
+      totals.monthDebit[m] = records.number(debit[m]);
+      totals.monthCredit[m] = records.number(credit[m]);
+    }
+    byCode_.insert(key, totals);
+  }
+}
+
+PalvexAccountTotals PalvexAccountTotalsTable::totalsOf(const QString& code) const {
+  return byCode_.value(EngineTextKey(code));
+}
+
 PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month) {
   PalvexPeriodBalance period;
   for (int m = 1; m <= std::min(month, 12); ++m) {
@@ -99,24 +142,14 @@ PalvexPeriodBalance PeriodBalance(const PalvexAccountTotals& totals, int month) 
   return period;
 }
 
-CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code,
-                                       int month) {
-  CumulativeTotals totals;
-  if (month < 1 || month > 12) return totals;
-  jet::RecordSet records(connection);
-  const QString sql = "select " + monthFields(QStringLiteral("F_JHJ"), month) + QLatin1Char(',') +
-                      monthFields(QStringLiteral("F_DHJ"), month) +
-                      " from T_KMHZ where F_KMH=" + Quoted(code) + " order by F_KMH";
-  if (!records.open(sql)) return totals;
-  if (records.recordCount() > 0) {
-    records.first();
-    for (int m = 0; m < month; ++m) {
-      totals.debit += records.number(m);
-      totals.credit += records.number(month + m);
-    }
+CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month) {
+  CumulativeTotals cumulative;
+  if (month < 1 || month > 12) return cumulative;
+  for (int m = 1; m <= month; ++m) {
+    cumulative.debit += totals.monthDebit[m];
+    cumulative.credit += totals.monthCredit[m];
   }
-  records.close();
-  return totals;
+  return cumulative;
 }
 
 std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, const QString& code,
@@ -161,13 +194,21 @@ QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
       category = records.text(QStringLiteral("F_ZI"));
     }
     records.close();
-    if (found &&
-        records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
-      if (records.recordCount() > 0) {
-        records.first();
-        word = records.text(QStringLiteral("F_PZLB"));
+    if (found) {
+      auto known = categoryWords_.constFind(category);
+      if (known == categoryWords_.constEnd()) {
+        QString categoryWord;
+        if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
+                         Quoted(category))) {
+          if (records.recordCount() > 0) {
+            records.first();
+            categoryWord = records.text(QStringLiteral("F_PZLB"));
+          }
+          records.close();
+        }
+        known = categoryWords_.insert(category, categoryWord);
       }
-      records.close();
+      word = *known;
     }
   }
   words_.insert(voucherId, word);
@@ -183,6 +224,16 @@ void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> colum
       if (grouped != cell) grid.setCellText(row, column, grouped);
     }
   }
+}
+
+QString GroupedAmountCell(double x) {
+  // Grouping the plain text of an amount below 10^13 gives its grouped text.
+  return std::fabs(x) < 1e13 ? text::GroupedAmountText(x)
+                             : text::GroupAmountCell(text::AmountText(x));
+}
+
+QString GroupedLineCell(double x) {
+  return text::IsZeroAmount(x) ? QString() : GroupedAmountCell(x);
 }
 
 void SetLedgerStripes(grid::GridModel& grid) {

@@ -47,6 +47,18 @@ struct PalvexAccountTotals {
 };
 PalvexAccountTotals ReadPalvexAccountTotals(jet::Connection& connection, const QString& code);
 
+// Every account's row of T_KMHZ, read at once for the windows that list the
+// whole chart: what ReadPalvexAccountTotals gives for each code, without a
+// statement per account.
+class PalvexAccountTotalsTable {
+ public:
+  explicit PalvexAccountTotalsTable(jet::Connection& connection);
+  PalvexAccountTotals totalsOf(const QString& code) const;
+
+ private:
+  QHash<QString, PalvexAccountTotals> byCode_;  // by the code as the engine matches it
+};
+
 // Debit and credit of months 1..month of a T_KMHZ row, and the balance at the
 // end of that month signed in the sense of the stored word: "借" closes the
 // debit way, any other word the credit way.
@@ -62,7 +74,9 @@ struct CumulativeTotals {
   double debit = 0;
   double credit = 0;
 };
-CumulativeTotals QueryCumulativeTotals(jet::Connection& connection, const QString& code, int month);
+// Taken from the account's row already read: the months are added here, not
+// in a statement, where one NULL month would make the whole sum NULL.
+CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month);
 
 struct VoucherLine {
   QDate date;
@@ -85,12 +99,17 @@ class VoucherCategoryLookup {
 
  private:
   jet::Connection& connection_;
-  QHash<QString, QString> words_;
+  QHash<QString, QString> words_;          // by voucher
+  QHash<QString, QString> categoryWords_;  // by category: a year has few
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with
 // thousands separators; zero and empty cells stay as they are.
 void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns);
+// What FormatAmountColumns makes of a cell of text::AmountText(x) and of
+// text::LineAmountText(x), for cells written grouped at once.
+QString GroupedAmountCell(double x);
+QString GroupedLineCell(double x);
 
 // Result rows alternate white and light green.
 void SetLedgerStripes(grid::GridModel& grid);

@@ -63,8 +63,9 @@ void PalvexAccountSummary::FillAccountSummaryTotals(int endMonth, grid::GridMode
                                                     const Progress& progress) {
   const int rows = grid.rowCount();
   if (progress) progress(0, rows);
+  const PalvexAccountTotalsTable table(connection_);
   for (int r = 1; r < rows; ++r) {
-    const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, grid.cellText(r, Code));
+    const PalvexAccountTotals totals = table.totalsOf(grid.cellText(r, Code));
     // Without a row every cell is blank, whatever the row held before.
     const PalvexPeriodBalance period =
         totals.found ? PeriodBalance(totals, endMonth) : PalvexPeriodBalance{};

@@ -79,7 +79,6 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
     ++position;
     if (progress) progress(position, maximum, status);
   }
-  FormatAmountColumns(grid, {Debit, Credit, Balance});
   return lastOpened;
 }
 
@@ -89,20 +88,29 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
   const QString& word = totals.directionWord;
   const QString debitWord = QStringLiteral("借"), creditWord = QStringLiteral("贷");
   const bool knownSide = word == debitWord || word == creditWord;
+  const QString opposite = text::OppositeDirection(word);
   VoucherCategoryLookup categories(connection_);
+
+  // The side and amount the last row shows: lines continue from them, read
+  // back from the shown amount (cents) as from the grid.
+  QString side;
+  double shown = 0;
+  auto show = [&](int row, const QString& newSide, double balance) {
+    side = newSide;
+    shown = std::fabs(text::ShownAmount(balance));
+    grid.setCellText(row, Side, side);
+    grid.setCellText(row, Balance, GroupedAmountCell(balance));
+  };
 
   int row = appendRow(grid);
   grid.setCellText(row, Year, yearText);
   grid.setCellText(row, Summary, QStringLiteral("上年结转"));
-  grid.setCellText(row, Balance, text::AmountText(totals.openingBalance));
-  grid.setCellText(row, Side, text::BalanceDirection(totals.openingBalance, word));
+  show(row, text::BalanceDirection(totals.openingBalance, word), totals.openingBalance);
   double monthBalance = totals.openingBalance;
 
   for (int m = 1; m <= 12; ++m) {
     for (const VoucherLine& line : ReadPalvexVoucherLines(connection_, code, yearText, m)) {
-      // Lines continue from the balance the row above shows.
-      double lineBalance =
-          text::SignedBalance(grid.cellText(row, Side), grid.cellText(row, Balance), word);
+      double lineBalance = !opposite.isEmpty() && side == opposite ? -shown : shown;
       if (word == debitWord) lineBalance += line.debit - line.credit;
       if (word == creditWord) lineBalance += line.credit - line.debit;
       row = appendRow(grid);
@@ -112,10 +120,9 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
       grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));
       grid.setCellText(row, Number, line.voucherId.right(4));
       grid.setCellText(row, Summary, line.summary);
-      grid.setCellText(row, Debit, text::LineAmountText(line.debit));
-      grid.setCellText(row, Credit, text::LineAmountText(line.credit));
-      grid.setCellText(row, Side, text::BalanceDirection(lineBalance, word));
-      grid.setCellText(row, Balance, text::AmountText(std::fabs(lineBalance)));
+      grid.setCellText(row, Debit, GroupedLineCell(line.debit));
+      grid.setCellText(row, Credit, GroupedLineCell(line.credit));
+      show(row, text::BalanceDirection(lineBalance, word), std::fabs(lineBalance));
     }
 
     const double debit = totals.monthDebit[m], credit = totals.monthCredit[m];
@@ -124,25 +131,22 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
       grid.setCellText(row, Year, yearText);
       grid.setCellText(row, Month, text::MonthCode(m));
       grid.setCellText(row, Summary, QStringLiteral("本月合计"));
-      grid.setCellText(row, Debit, text::LineAmountText(debit));
-      grid.setCellText(row, Credit, text::LineAmountText(credit));
+      grid.setCellText(row, Debit, GroupedLineCell(debit));
+      grid.setCellText(row, Credit, GroupedLineCell(credit));
       if (word == debitWord) monthBalance += debit - credit;
       if (word == creditWord) monthBalance += credit - debit;
-      grid.setCellText(row, Side, text::BalanceDirection(monthBalance, word));
-      grid.setCellText(row, Balance, text::AmountText(std::fabs(monthBalance)));
+      show(row, text::BalanceDirection(monthBalance, word), std::fabs(monthBalance));
     }
 
-    const CumulativeTotals cumulative = QueryCumulativeTotals(connection_, code, m);
+    const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
     if (!text::IsZeroAmount(cumulative.debit) || !text::IsZeroAmount(cumulative.credit)) {
-      const QString side = grid.cellText(row, Side);
       row = appendRow(grid);
       grid.setCellText(row, Year, yearText);
       grid.setCellText(row, Month, text::MonthCode(m));
       grid.setCellText(row, Summary, QStringLiteral("本月止累计"));
-      grid.setCellText(row, Debit, text::LineAmountText(cumulative.debit));
-      grid.setCellText(row, Credit, text::LineAmountText(cumulative.credit));
-      grid.setCellText(row, Side, knownSide ? side : QString());
-      grid.setCellText(row, Balance, text::AmountText(std::fabs(monthBalance)));
+      grid.setCellText(row, Debit, GroupedLineCell(cumulative.debit));
+      grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
+      show(row, knownSide ? side : QString(), std::fabs(monthBalance));
     }
   }
 }

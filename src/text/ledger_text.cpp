@@ -46,6 +46,16 @@ double ParseAmountText(const QString& text) {
   return ok && std::isfinite(value) ? value : 0.0;
 }
 
+double ShownAmount(double x) {
+  if (!std::isfinite(x)) return 0.0;
+  const double cents = std::round(x * 100.0);
+  if (cents == 0.0) return 0.0;
+  // Below 2^53 cents the text holds the cents' digits exactly, and reading
+  // them back gives the double nearest to cents / 100, as the division does.
+  if (std::fabs(cents) < 9007199254740992.0) return cents / 100.0;
+  return ParseAmountText(AmountText(x));
+}
+
 QString GroupAmountCell(const QString& cell) {
   const double value = ParseAmountText(cell);
   return IsZeroAmount(value) ? cell : GroupedAmountText(value);

@@ -27,6 +27,9 @@ QString GroupedAmountText(double x);
 QString LineAmountText(double x);
 // Grid text back to a number: every "," removed; empty or unreadable text is 0.
 double ParseAmountText(const QString& text);
+// An amount as its text reads back: ParseAmountText(AmountText(x)), without
+// the text (x rounded to cents, as a running balance carries it on).
+double ShownAmount(double x);
 // A finished grid's amount cell: rewritten with separators when its number is
 // not zero, otherwise left as it stands (blank stays blank, "0.00" stays).
 QString GroupAmountCell(const QString& cell);

@@ -112,6 +112,33 @@ TEST_F(AppropriationTest, DetailListsTheMonthsWithBankNamesAndATotal) {
   EXPECT_EQ(posted.rowCount(), 7);
 }
 
+// The months are chosen among every row of the table: a row of another year
+// in the file, or of a month outside the range, is not listed, and equal
+// numbers keep the order the rows lie in.
+TEST(AppropriationListYear, DetailListsOnlyTheYearsMonths) {
+  PalvexInstall install;
+  install.addAccountSet("001", "机关");
+  install.addYear("001", 2013)
+      .account("10101", "工商银行")
+      .appropriation({"00000002", QDate(2013, 5, 3), "110101", "乙", "后", 2, ""})
+      .appropriation({"00000001", QDate(2012, 5, 3), "110101", "旧", "去年", 100, ""})
+      .appropriation({"00000002", QDate(2013, 5, 1), "110101", "甲", "先", 1, ""})
+      .appropriation({"00000003", QDate(2013, 6, 1), "110101", "丙", "六月", 4, ""})
+      .appropriation({"00000000", QDate(2013, 4, 30), "110101", "丁", "四月", 8, ""});
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2013.MDB", "QWZP"));
+  grid::GridModel grid;
+  ASSERT_TRUE(AppropriationList(connection)
+                  .QueryAppropriations(AppropriationMode::Detail, QDate(2013, 5, 1),
+                                       QDate(2013, 5, 31), false, grid));
+  ASSERT_EQ(grid.rowCount(), 4);
+  EXPECT_EQ(Row(grid, 1), QStringList({"00000002", "2013-05-03", "110101-工商银行", "乙", "后",
+                                       "2.00"}));
+  EXPECT_EQ(grid.cellText(2, 4), "先");
+  EXPECT_EQ(Row(grid, 3), QStringList({"合    计", "", "", "", "", "3.00"}));
+}
+
 TEST_F(AppropriationTest, BankSummarySumsEachBankOnce) {
   AppropriationList list(connection);
   ASSERT_TRUE(list.QueryAppropriations(AppropriationMode::BankSummary, QDate(2013, 1, 1),

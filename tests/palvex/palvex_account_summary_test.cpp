@@ -4,6 +4,7 @@
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "palvex/ledger_queries.h"
 #include "support/fixtures.h"
 
 namespace palvex {
@@ -113,6 +114,60 @@ TEST_F(AccountSummaryTest, NoDatabaseGivesTheHeaderOnly) {
   PalvexAccountSummary(connection).LoadPalvexAccountSummary(12, grid);
   EXPECT_EQ(grid.rowCount(), 1);
   EXPECT_EQ(grid.cellText(1, 0), "");
+}
+
+// The chart's totals read at once give each code what its own statement
+// gives: the first of two rows, a code in other letter case, no row at all.
+TEST(PalvexAccountTotalsTable, AgreesWithTheStatementOfEachCode) {
+  PalvexInstall install;
+  install.addAccountSet("001", "机关");
+  install.addYear("001", 2013)
+      .account("101", "现金", "借", 1000.0)
+      .account("A01", "字母", "贷", 5.0)
+      .account("201", "应缴款", "贷", 100.0)
+      .account("999", "无汇总")
+      .withoutTotalsRow("999")
+      .monthTotals("101", 3, 12.5, 2.25)
+      .edit([](std::vector<jet::TableData>& tables) {
+        for (auto& table : tables) {
+          if (table.name != "T_KMHZ") continue;
+          auto column = [&](const char* name) {
+            size_t c = 0;
+            while (table.columns[c].name != name) ++c;
+            return c;
+          };
+          const size_t code = column("F_KMH");
+          const auto first = table.rows.front();
+          auto again = first;  // a second row of the first code: not counted
+          again[column("F_NCY")] = 77.0;
+          again[column("F_JHJ3")] = 77.0;
+          again[column("F_NCFH")] = "贷";
+          table.rows.push_back(again);
+          auto nameless = first;  // a row without a code matches none
+          nameless[code] = QVariant();
+          table.rows.insert(table.rows.begin(), nameless);
+        }
+      });
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2013.MDB", "QWZP"));
+  jet::RecordSet rows(connection);
+  ASSERT_TRUE(rows.open("select count(*),min(F_NCY) from T_KMHZ where F_KMH='101'"));
+  ASSERT_EQ(rows.integer(0), 2);
+  ASSERT_EQ(rows.number(1), 77.0);
+  const PalvexAccountTotalsTable table(connection);
+  for (const char* code : {"101", "A01", "a01", "201", "999", "", "10"}) {
+    SCOPED_TRACE(code);
+    const PalvexAccountTotals want = ReadPalvexAccountTotals(connection, code);
+    const PalvexAccountTotals got = table.totalsOf(code);
+    EXPECT_EQ(got.found, want.found);
+    EXPECT_EQ(got.directionWord, want.directionWord);
+    EXPECT_EQ(got.openingBalance, want.openingBalance);
+    EXPECT_EQ(got.monthDebit, want.monthDebit);
+    EXPECT_EQ(got.monthCredit, want.monthCredit);
+  }
+  EXPECT_TRUE(table.totalsOf("a01").found);
+  EXPECT_EQ(table.totalsOf("101").monthDebit[3], 12.5);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace text {
 namespace {
@@ -48,6 +50,32 @@ TEST(LedgerText, AmountCellsReadBackAndRegroup) {
 
 // Sums of hundreds of millions that are zero in cents carry a residue far above
 // 1e-7; side word, zero test and text must all agree with the shown "0.00".
+// A running balance carried on without its text reads back exactly as the
+// text would, and an amount grouped at once is the plain text regrouped:
+// whole cents, halves away from zero, residues and huge amounts.
+TEST(LedgerText, ShownAmountIsTheTextReadBack) {
+  std::vector<double> values = {0,       -0.0,     0.004,        -0.004,    0.005,
+                                -0.005,  0.1 + 0.2, 1.005,       2.675,     -1234567.895,
+                                1e13,    -9.1e13,  123456789012345.67, 1e300, INFINITY,
+                                NAN,     1.19e-7,  -99999999.995};
+  std::uint64_t seed = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = double(seed >> 11) / double(1ULL << 53);
+    const double magnitude = std::pow(10.0, double(i % 16) - 3);
+    values.push_back((unit - 0.5) * magnitude);
+  }
+  for (const double x : values) {
+    SCOPED_TRACE(x);
+    const double shown = text::ShownAmount(x);
+    const double read = text::ParseAmountText(text::AmountText(x));
+    EXPECT_TRUE(shown == read && std::signbit(shown) == std::signbit(read)) << shown << " " << read;
+    // Grouped at once, the text is what regrouping the plain text gives.
+    if (std::fabs(x) < 1e13)
+      EXPECT_EQ(text::GroupedAmountText(x), text::GroupAmountCell(text::AmountText(x)));
+  }
+}
+
 TEST(LedgerText, DecisionsTakenOnCents) {
   double sum = 0;
   for (double x : {496348069.67, 459592851.83, 621274378.18, 730978680.91, -2308193980.59})
