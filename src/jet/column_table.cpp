@@ -676,8 +676,8 @@ struct Cursor : sqlite3_vtab_cursor {
 
 // Plans, as idxNum: every row in order; one row by rowid; a column's range
 // (idxStr: column, then one letter per argument); every row in an order
-// (idxStr: the signed keys).
-enum Plan { kScan = 0, kRowid = 1, kRange = 2, kOrdered = 3 };
+// (idxStr: the signed keys); the rows where a column is NULL (idxStr: it).
+enum Plan { kScan = 0, kRowid = 1, kRange = 2, kOrdered = 3, kNulls = 4 };
 
 VTab* vtab(sqlite3_vtab* v) { return static_cast<VTab*>(v); }
 Cursor* cursor(sqlite3_vtab_cursor* c) { return static_cast<Cursor*>(c); }
@@ -928,6 +928,30 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     }
   }
 
+  // A column's NULLs lead its order: "is null" walks just them.
+  int nullColumn = -1;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (!c.usable || c.iColumn < 0 || c.op != SQLITE_INDEX_CONSTRAINT_ISNULL) continue;
+    std::size_t nulls = 0, distinct = 0;
+    const std::vector<std::uint32_t>& sample = t.sample(c.iColumn, &nulls, &distinct);
+    const double share = sample.empty() ? 1.0 : (double(nulls) + 0.5) / double(sample.size());
+    if (share < bestShare) {
+      best = -1;
+      bestShare = share;
+      nullColumn = c.iColumn;
+    }
+  }
+  if (nullColumn >= 0 && bestShare <= 0.25) {
+    info->idxNum = kNulls;
+    info->idxStr = sqlite3_mprintf("%d", nullColumn);
+    info->needToFreeIdxStr = 1;
+    const double found = std::max(1.0, bestShare * rows);
+    info->estimatedRows = sqlite3_int64(found);
+    info->estimatedCost = std::log2(rows) + found * 1.5;
+    return SQLITE_OK;
+  }
+
   if (best >= 0 && bestShare <= 0.25) {
     std::string plan = std::to_string(best) + ':';
     int arg = 0;
@@ -1032,6 +1056,10 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       c->pos = lo;
       c->end = hi;
     }
+  } else if (idxNum == kNulls && idxStr) {
+    std::size_t nulls = 0;
+    c->list = t.order(std::atoi(idxStr), &nulls).data();
+    c->end = nulls;
   } else if (idxNum == kOrdered && idxStr) {
     std::vector<int> keys;
     for (const char* p = idxStr; *p;) {

@@ -154,6 +154,8 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       "select * from T where F_TXT >= 'a' collate binary order by rowid",
       "select * from T where F_TXT = null order by rowid",
       "select * from T where F_TXT is null order by rowid",
+      "select * from T where F_NUM is null and F_TXT like 'a%' order by rowid",
+      "select count(*), sum(F_AMT) from T where F_DATE is null or F_NUM = 3",
       "select * from T where F_DATE >= 41300 and F_DATE < 41330.5 order by rowid",
       "select * from T where F_CODE = 'k-7919' order by rowid",
       "select * from T where F_CODE like 'K-1%' order by rowid",
@@ -173,13 +175,14 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
   for (const std::string& sql : fixed) expectSame(sql, sql.find("order by") != std::string::npos);
 
   // Random filters and orders over every column.
+  const char* columns[] = {"F_TXT", "F_NUM", "F_AMT", "F_DATE", "F_CODE", "F_FLAG", "F_RATE"};
   std::mt19937 random(7);
   const auto pick = [&](int n) { return int(random() % unsigned(n)); };
   const auto text = [&] {
     return quotedText(kTexts[std::size_t(pick(int(kTexts.size())))]);
   };
   const auto term = [&]() -> std::string {
-    switch (pick(9)) {
+    switch (pick(10)) {
       case 0:
         return "F_TXT " + std::string(pick(2) ? "=" : pick(2) ? "<" : ">=") + ' ' + text();
       case 1: {
@@ -202,11 +205,12 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
                              std::to_string(pick(300));
       case 7:
         return "F_CODE like 'k-" + std::to_string(pick(20)) + "%'";
+      case 8:
+        return std::string(columns[pick(7)]) + (pick(4) ? " is null" : " is not null");
       default:
         return "F_FLAG = " + std::string(pick(2) ? "-1" : "0");
     }
   };
-  const char* columns[] = {"F_TXT", "F_NUM", "F_AMT", "F_DATE", "F_CODE", "F_FLAG", "F_RATE"};
   for (int i = 0; i < 300; ++i) {
     std::string sql = "select *, rowid from T where " + term();
     for (int more = pick(3); more > 0; --more) sql += (pick(4) ? " and " : " or ") + term();
