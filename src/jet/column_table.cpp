@@ -668,6 +668,8 @@ struct VTab : sqlite3_vtab {
 
 struct Cursor : sqlite3_vtab_cursor {
   ColumnTable* table = nullptr;
+  // Columns of repeated texts, with whether each of their texts may pass.
+  std::vector<std::pair<int, std::vector<char>>> filters;
   const std::uint32_t* list = nullptr;  // rows in the walk's order; nullptr: every row in order
   std::size_t pos = 0, end = 0;
   std::uint32_t row = 0;
@@ -942,21 +944,20 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
       nullColumn = c.iColumn;
     }
   }
+  std::string plan;
+  std::vector<bool> used(std::size_t(info->nConstraint), false);
+  int arg = 0;
+  double found = rows;
   if (nullColumn >= 0 && bestShare <= 0.25) {
     info->idxNum = kNulls;
-    info->idxStr = sqlite3_mprintf("%d", nullColumn);
-    info->needToFreeIdxStr = 1;
-    const double found = std::max(1.0, bestShare * rows);
-    info->estimatedRows = sqlite3_int64(found);
+    plan = std::to_string(nullColumn);
+    found = std::max(1.0, bestShare * rows);
     info->estimatedCost = std::log2(rows) + found * 1.5;
-    return SQLITE_OK;
-  }
-
-  if (best >= 0 && bestShare <= 0.25) {
-    std::string plan = std::to_string(best) + ':';
-    int arg = 0;
+  } else if (best >= 0 && bestShare <= 0.25) {
+    plan = std::to_string(best) + ':';
     for (int i : bestTerms) {
       info->aConstraintUsage[i].argvIndex = ++arg;
+      used[std::size_t(i)] = true;
       plan.push_back(opLetter(info->aConstraint[i].op));
       // A prefix match walked as its range needs no second look at each row.
       sqlite3_value* pattern = nullptr;
@@ -966,39 +967,55 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         info->aConstraintUsage[i].omit = 1;
     }
     info->idxNum = kRange;
+    found = std::max(1.0, bestShare * rows);
+    info->estimatedCost = std::log2(rows) + found * 1.5;
+  } else {
+    // Every row: in the order asked for when every key is a column of ours.
+    info->idxNum = kScan;
+    info->estimatedCost = rows;
+    if (info->nOrderBy > 0) {
+      std::string keys;
+      bool ordered = true;
+      for (int i = 0; i < info->nOrderBy && ordered; ++i) {
+        const auto& o = info->aOrderBy[i];
+        if (o.iColumn < 0) {
+          // The row number breaks every tie already; nothing after it counts.
+          ordered = !o.desc;
+          break;
+        }
+        keys += (keys.empty() ? "" : ",") +
+                std::to_string(o.desc ? -(o.iColumn + 1) : o.iColumn + 1);
+      }
+      if (ordered) {
+        info->orderByConsumed = 1;
+        if (!keys.empty()) {
+          info->idxNum = kOrdered;
+          plan = keys;
+        }
+      }
+    }
+  }
+  // Equalities and IN lists on a column of repeated texts are answered for
+  // each distinct text once, then each row by its text's number; SQLite
+  // need not compare them again row by row.
+  std::string filters;
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (used[std::size_t(i)] || !c.usable || c.iColumn < 0 ||
+        c.op != SQLITE_INDEX_CONSTRAINT_EQ || !t.isDictionary(c.iColumn) ||
+        sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
+      continue;
+    const bool list = sqlite3_vtab_in(info, i, 1);
+    info->aConstraintUsage[i].argvIndex = ++arg;
+    info->aConstraintUsage[i].omit = 1;
+    filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) + (list ? 'I' : 'E');
+  }
+  if (!filters.empty()) plan += ';' + filters;
+  if (!plan.empty()) {
     info->idxStr = sqlite3_mprintf("%s", plan.c_str());
     info->needToFreeIdxStr = 1;
-    const double found = std::max(1.0, bestShare * rows);
-    info->estimatedRows = sqlite3_int64(found);
-    info->estimatedCost = std::log2(rows) + found * 1.5;
-    return SQLITE_OK;
   }
-
-  // Every row: in the order asked for when every key is a column of ours.
-  info->idxNum = kScan;
-  info->estimatedRows = sqlite3_int64(rows);
-  info->estimatedCost = rows;
-  if (info->nOrderBy > 0) {
-    std::string keys;
-    bool ordered = true;
-    for (int i = 0; i < info->nOrderBy && ordered; ++i) {
-      const auto& o = info->aOrderBy[i];
-      if (o.iColumn < 0) {
-        // The row number breaks every tie already; nothing after it counts.
-        ordered = !o.desc;
-        break;
-      }
-      keys += (keys.empty() ? "" : ",") + std::to_string(o.desc ? -(o.iColumn + 1) : o.iColumn + 1);
-    }
-    if (ordered) {
-      info->orderByConsumed = 1;
-      if (!keys.empty()) {
-        info->idxNum = kOrdered;
-        info->idxStr = sqlite3_mprintf("%s", keys.c_str());
-        info->needToFreeIdxStr = 1;
-      }
-    }
-  }
+  info->estimatedRows = sqlite3_int64(found);
   return SQLITE_OK;
 }
 
@@ -1015,16 +1032,38 @@ int close(sqlite3_vtab_cursor* c) {
   return SQLITE_OK;
 }
 
+bool passes(const Cursor* c, std::uint32_t row) {
+  for (const auto& [column, allowed] : c->filters)
+    if (c->table->isNull(column, row) || !allowed[c->table->dictionaryId(column, row)])
+      return false;
+  return true;
+}
+
 void settle(Cursor* c) {
   // Deleted rows are passed over wherever the walk goes.
   for (; c->pos < c->end; ++c->pos) {
     c->row = c->list ? c->list[c->pos] : std::uint32_t(c->pos);
-    if (!c->table->isDeleted(c->row)) {
+    if (!c->table->isDeleted(c->row) && (c->filters.empty() || passes(c, c->row))) {
       c->eof = false;
       return;
     }
   }
   c->eof = true;
+}
+
+// Which of a column's distinct texts equal one of the values, as SQLite
+// compares a text column: the value in the column's text form (numbers as
+// SQLite writes them), NOCASE; NULL and blobs equal nothing.
+void allowText(const ColumnTable& t, int column, sqlite3_value* v, std::vector<char>* allowed) {
+  const int type = sqlite3_value_type(v);
+  if (type == SQLITE_NULL || type == SQLITE_BLOB) return;
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  const std::size_t size = std::size_t(sqlite3_value_bytes(v));
+  if (!text) return;
+  for (std::uint32_t id = 0; id < allowed->size(); ++id) {
+    const auto [p, n] = t.dictionaryEntry(column, id);
+    if (!(*allowed)[id] && compareNoCase(p, n, text, size) == 0) (*allowed)[id] = 1;
+  }
 }
 
 int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
@@ -1034,7 +1073,14 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   c->list = nullptr;
   c->pos = 0;
   c->end = t.rowCount();
-  if (idxNum == kRowid && argc == 1) {
+  c->filters.clear();
+  // The plan's own part, then after ';' the filters, each taking the next
+  // argument.
+  const std::string text = idxStr ? idxStr : "";
+  const std::size_t split = text.find(';');
+  const std::string own = text.substr(0, split);
+  int next = 0;
+  if (idxNum == kRowid && argc >= 1) {
     const int type = sqlite3_value_numeric_type(argv[0]);
     const sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
     const bool whole = type == SQLITE_INTEGER ||
@@ -1045,29 +1091,54 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       c->pos = std::size_t(rowid - 1);
       c->end = c->pos + 1;
     }
-  } else if (idxNum == kRange && idxStr) {
-    const char* colon = std::strchr(idxStr, ':');
-    const int column = std::atoi(idxStr);
-    if (colon && int(std::strlen(colon + 1)) == argc) {
+    next = 1;
+  } else if (idxNum == kRange) {
+    const std::size_t colon = own.find(':');
+    const int column = std::atoi(own.c_str());
+    const std::string ops = colon == std::string::npos ? "" : own.substr(colon + 1);
+    if (int(ops.size()) <= argc) {
       std::size_t nulls = 0, lo = 0, hi = 0;
       const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
-      bounds(t, column, sorted, nulls, colon + 1, argv, argc, &lo, &hi);
+      bounds(t, column, sorted, nulls, ops.c_str(), argv, int(ops.size()), &lo, &hi);
       c->list = sorted.data();
       c->pos = lo;
       c->end = hi;
+      next = int(ops.size());
     }
-  } else if (idxNum == kNulls && idxStr) {
+  } else if (idxNum == kNulls) {
     std::size_t nulls = 0;
-    c->list = t.order(std::atoi(idxStr), &nulls).data();
+    c->list = t.order(std::atoi(own.c_str()), &nulls).data();
     c->end = nulls;
-  } else if (idxNum == kOrdered && idxStr) {
+  } else if (idxNum == kOrdered) {
     std::vector<int> keys;
-    for (const char* p = idxStr; *p;) {
-      char* next = nullptr;
-      keys.push_back(int(std::strtol(p, &next, 10)));
-      p = *next == ',' ? next + 1 : next;
+    for (const char* p = own.c_str(); *p;) {
+      char* after = nullptr;
+      keys.push_back(int(std::strtol(p, &after, 10)));
+      if (after == p) break;
+      p = *after == ',' ? after + 1 : after;
     }
     c->list = t.order(keys).data();
+  }
+  if (split != std::string::npos) {
+    for (const char* p = text.c_str() + split + 1; *p && next < argc;) {
+      char* after = nullptr;
+      const int column = int(std::strtol(p, &after, 10));
+      if (after == p) break;
+      // Each value of a list is read before the next replaces it.
+      std::vector<char> allowed(t.dictionarySize(column), 0);
+      if (*after == 'I') {
+        sqlite3_value* v = nullptr;
+        for (int rc = sqlite3_vtab_in_first(argv[next], &v); rc == SQLITE_OK && v;
+             rc = sqlite3_vtab_in_next(argv[next], &v))
+          allowText(t, column, v, &allowed);
+      } else {
+        allowText(t, column, argv[next], &allowed);
+      }
+      ++next;
+      c->filters.push_back({column, std::move(allowed)});
+      p = after + 1;
+      if (*p == ',') ++p;
+    }
   }
   settle(c);
   return SQLITE_OK;

@@ -48,6 +48,15 @@ class ColumnTable {
   std::pair<const char*, std::size_t> bytesValue(int column, std::uint32_t row) const;
   std::int64_t maxInt(int column) const;  // 0 when every value is NULL
   bool holdsNul(int column) const { return columns_[std::size_t(column)].holdsNul; }
+  // Texts kept once each: how many, each one, and which a row holds.
+  bool isDictionary(int column) const { return columns_[std::size_t(column)].dictionary; }
+  std::size_t dictionarySize(int column) const { return columns_[std::size_t(column)].ends.size(); }
+  std::pair<const char*, std::size_t> dictionaryEntry(int column, std::uint32_t id) const {
+    return entry(columns_[std::size_t(column)], id);
+  }
+  std::uint32_t dictionaryId(int column, std::uint32_t row) const {
+    return columns_[std::size_t(column)].ids[row];
+  }
 
   // Deleted rows stay in place (row numbers index the file's row places)
   // and are skipped by every walk. A journal lets a transaction undo them.

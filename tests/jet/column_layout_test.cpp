@@ -113,7 +113,8 @@ class ColumnLayoutTest : public ::testing::Test {
       std::sort(want.begin(), want.end());
     }
     ASSERT_EQ(got.size(), want.size()) << sql;
-    ASSERT_TRUE(got == want) << sql;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], want[i]) << sql << " (row " << i << ")";
   }
 
   QTemporaryDir dir_;
@@ -150,6 +151,13 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       "select * from T where F_NUM between 3 and 7 order by rowid",
       "select * from T where F_NUM in (1, 2, 30) order by rowid",
       "select * from T where F_TXT in ('a', 'B', 'zz') order by rowid",
+      "select * from T where (F_TXT = 'a' or F_TXT = '中国' or F_TXT = 'Z') order by F_NUM, rowid",
+      "select * from T where F_TXT in (1, 10, 101.0, null, x'61') order by rowid",
+      "select * from T where F_TXT = x'61' or F_TXT = 2 order by rowid",
+      "select * from T where F_TXT in (select F_TXT from T where F_NUM = 3) and F_NUM > 30",
+      // Which row of a group gives its text ("a" or "A") is up to the plan.
+      "select upper(F_TXT), count(*) from T where F_TXT in ('a', 'b', '@') and F_NUM between 1 "
+      "and 9 group by F_TXT order by F_TXT",
       "select * from T where F_TXT > 'Z' and F_TXT <= '中' order by rowid",
       "select * from T where F_TXT >= 'a' collate binary order by rowid",
       "select * from T where F_TXT = null order by rowid",
@@ -165,8 +173,9 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       "select * from T order by F_TXT desc, F_NUM, F_AMT desc",
       "select * from T order by F_NUM desc",
       "select * from T order by F_CODE, rowid",
-      "select F_TXT, count(*), sum(F_AMT), min(F_DATE), max(F_NUM) from T group by F_TXT",
+      "select upper(F_TXT), count(*), sum(F_AMT), min(F_DATE), max(F_NUM) from T group by F_TXT",
       "select F_NUM, F_FLAG, sum(F_AMT) from T where F_TXT like 'a%' group by F_NUM, F_FLAG",
+      "select F_NUM, count(*) from T where F_TXT in ('ab', 'B', '10') group by F_NUM",
       "select distinct F_TXT from T order by F_TXT",
       "select count(*), sum(F_AMT), typeof(F_DATE) from T where F_DATE = 41275",
       "select F_DATE, typeof(F_DATE), F_AMT, F_RATE from T where F_AMT > 1e10 or F_DATE > 41275 and F_DATE < 41276",
