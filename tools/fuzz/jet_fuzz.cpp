@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= (SELECT %2 FROM %1 LIMIT 1)"),
           QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC, rowid LIMIT 5"),
           QStringLiteral("SELECT count(*) FROM %1 WHERE %2 LIKE 'a%' OR %2 = 1"),
-          QStringLiteral("SELECT %2, count(*) FROM %1 GROUP BY %2")};
+          QStringLiteral("SELECT %2, count(*) FROM %1 GROUP BY %2"),
+          QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN ('a', '0', 1) ORDER BY %2"),
+          QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL")};
       for (const QString& statement : statements)
         sqlite3_exec(store->db(), statement.arg(t, c).toUtf8().constData(), nullptr, nullptr,
                      nullptr);
