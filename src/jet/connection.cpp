@@ -236,6 +236,21 @@ bool RecordSet::isNull(const QString& field) const {
   return !cell || cell->type == ResultTable::Cell::Null;
 }
 
+bool RecordSet::isNull(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  return !cell || cell->type == ResultTable::Cell::Null;
+}
+
+int RecordSet::fieldIndex(const QString& field) const {
+  return result_ ? result_->columnIndex(field) : -1;
+}
+
+std::optional<QByteArrayView> RecordSet::utf8(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell || cell->type != ResultTable::Cell::Text) return std::nullopt;
+  return QByteArrayView(result_->strings.data() + cell->offset, qsizetype(cell->length));
+}
+
 int RecordSet::fieldCount() const { return result_ ? result_->columns : 0; }
 
 QString RecordSet::fieldName(int column) const {
@@ -314,6 +329,8 @@ double ExternalDatabase::readDate(int handle, const QString& field) const {
   const RecordSet* r = at(results_, handle);
   return r ? r->date(field) : 0.0;
 }
+
+const RecordSet* ExternalDatabase::records(int handle) const { return at(results_, handle); }
 
 void ExternalDatabase::close(int handle) {
   if (handle >= 1 && handle <= static_cast<int>(results_.size())) results_[handle - 1].reset();

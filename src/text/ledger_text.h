@@ -27,6 +27,12 @@ QString GroupedAmountText(double x);
 QString LineAmountText(double x);
 // Grid text back to a number: every "," removed; empty or unreadable text is 0.
 double ParseAmountText(const QString& text);
+// A line's debit or credit cell with separators: `cell` becomes "" when the
+// amount counts as zero, else GroupedAmountText. Returns what the cell reads
+// back as (ParseAmountText), so a listing totals its lines as shown without
+// reading every cell back. Built in `cell`'s own buffer: listings call this
+// twice a line.
+double GroupedLineAmount(double x, QString& cell);
 // A finished grid's amount cell: rewritten with separators when its number is
 // not zero, otherwise left as it stands (blank stays blank, "0.00" stays).
 QString GroupAmountCell(const QString& cell);
