@@ -61,6 +61,21 @@ class TextArena {
       long_.push_back(text);
       return cell;
     }
+    // A short text stored before shares its characters: stored texts are
+    // never written over until a reset or repack, which forget them all.
+    Cell* seen = nullptr;
+    if (size <= SharedSize && !chunks_.empty()) {
+      if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Cell{});
+      if (!seen_.empty()) {
+        seen = &seen_[qHash(QStringView(text)) & (SeenSlots - 1)];
+        if (seen->size == size &&
+            std::memcmp(chars(*seen), text.utf16(), size * sizeof(char16_t)) == 0) {
+          cell.at = seen->at;
+          cell.size = size;
+          return cell;
+        }
+      }
+    }
     if (chunks_.empty() || used_ + size > ChunkSize) {
       if (chunks_.empty() || current_ + 1 == chunks_.size()) {
         // Uninitialised: every page touched costs, and texts overwrite it anyway.
@@ -75,14 +90,14 @@ class TextArena {
     cell.at = (std::uint32_t(current_) << ChunkBits) | used_;
     cell.size = size;
     used_ += size;
+    if (seen) *seen = Cell{cell.at, cell.size, 0};
     return cell;
   }
 
   QString text(const Cell& cell) const {
     if (cell.size == 0) return QString();
     if (cell.size & LongBit) return long_[cell.at];
-    const char16_t* start = chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
-    return QString(reinterpret_cast<const QChar*>(start), qsizetype(cell.size));
+    return QString(reinterpret_cast<const QChar*>(chars(cell)), qsizetype(cell.size));
   }
 
   void release(Cell& cell) {
@@ -104,9 +119,21 @@ class TextArena {
     long_.clear();
     live_ = 0;
     garbage_ = 0;
+    seen_.clear();
   }
 
  private:
+  // Listings repeat short texts down their columns (dates, codes, names,
+  // voucher numbers): the last text stored in each of these slots, by hash.
+  // Kept only once a grid outgrows its first chunk, so small grids pay nothing.
+  static constexpr std::uint32_t SharedSize = 64;
+  static constexpr std::size_t SeenSlots = 1 << 14;
+  std::vector<Cell> seen_;
+
+  const char16_t* chars(const Cell& cell) const {
+    return chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
+  }
+
   std::vector<std::unique_ptr<char16_t[]>> chunks_;
   std::size_t current_ = 0;  // the chunk being filled
   std::uint32_t used_ = 0;
