@@ -64,11 +64,14 @@ class TextArena {
     // A short text stored before shares its characters: stored texts are
     // never written over until a reset or repack, which forget them all.
     Cell* seen = nullptr;
+    std::uint32_t tag = 0;
     if (size <= SharedSize && !chunks_.empty()) {
       if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Cell{});
       if (!seen_.empty()) {
-        seen = &seen_[qHash(QStringView(text)) & (SeenSlots - 1)];
-        if (seen->size == size &&
+        const std::size_t hash = qHash(QStringView(text));
+        seen = &seen_[hash & (SeenSlots - 1)];
+        tag = std::uint32_t(hash >> 14);  // the slot holds a different text unless it matches
+        if (seen->size == size && seen->look == tag &&
             std::memcmp(chars(*seen), text.utf16(), size * sizeof(char16_t)) == 0) {
           cell.at = seen->at;
           cell.size = size;
@@ -90,7 +93,7 @@ class TextArena {
     cell.at = (std::uint32_t(current_) << ChunkBits) | used_;
     cell.size = size;
     used_ += size;
-    if (seen) *seen = Cell{cell.at, cell.size, 0};
+    if (seen) *seen = Cell{cell.at, cell.size, tag};
     return cell;
   }
 
@@ -124,7 +127,8 @@ class TextArena {
 
  private:
   // Listings repeat short texts down their columns (dates, codes, names,
-  // voucher numbers): the last text stored in each of these slots, by hash.
+  // voucher numbers): the last text stored in each of these slots, by hash,
+  // with more bits of its hash in `look`.
   // Kept only once a grid outgrows its first chunk, so small grids pay nothing.
   static constexpr std::uint32_t SharedSize = 64;
   static constexpr std::size_t SeenSlots = 1 << 14;
@@ -257,18 +261,31 @@ struct GridModel::Data {
   template <typename Change>
   void changeLooks(const Block& b, Change change) {
     // Old look -> new look. A block holds a handful of looks and listings
-    // align every row on its own: a short list, no hash table per call.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> done;
+    // align every row on its own: a short list, on the stack while it fits.
+    std::pair<std::uint32_t, std::uint32_t> few[8];
+    std::size_t fewCount = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> more;
     for (int r = b.firstRow; r <= b.lastRow; ++r) {
       for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
         std::uint32_t& index = cell(r, c).look;
-        auto hit = std::find_if(done.begin(), done.end(),
-                                [index](const auto& pair) { return pair.first == index; });
-        if (hit == done.end()) {
-          Look look = looks[index];
-          change(look);
-          done.emplace_back(index, intern(look));
-          hit = done.end() - 1;
+        const auto same = [index](const auto& pair) { return pair.first == index; };
+        const auto* hit = std::find_if(few, few + fewCount, same);
+        if (hit == few + fewCount) {
+          auto far = std::find_if(more.begin(), more.end(), same);
+          if (far != more.end()) {
+            hit = &*far;
+          } else {
+            Look look = looks[index];
+            change(look);
+            const std::pair<std::uint32_t, std::uint32_t> pair{index, intern(look)};
+            if (fewCount < std::size(few)) {
+              few[fewCount] = pair;
+              hit = &few[fewCount++];
+            } else {
+              more.push_back(pair);
+              hit = &more.back();
+            }
+          }
         }
         index = hit->second;
       }
