@@ -86,6 +86,7 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
   const int voucherField = lines.fieldIndex(QStringLiteral("F_hao"));
   const int lineField = lines.fieldIndex(QStringLiteral("F_sxh"));
   common::VoucherLineTexts texts(&names);
+  QString summary;
   QString amount;
   double debit = 0;
   double credit = 0;
@@ -100,7 +101,8 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
     const QDate date = texts.date(lines.date(dateField));
     const common::VoucherLineTexts::Account& account = texts.account(lines, codeField);
     if (dated) grid.setCellText(i, common::VoucherDate, texts.dateText());
-    grid.setCellText(i, common::VoucherSummary, lines.text(summaryField));
+    lines.readText(summaryField, summary);
+    grid.setCellText(i, common::VoucherSummary, summary);
     grid.setCellText(i, common::VoucherAccount, account.code);
     grid.setCellText(i, common::VoucherAccountName, account.name);
     debit += text::GroupedLineAmount(lines.number(debitField), amount);

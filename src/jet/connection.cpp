@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QStringDecoder>
 #include <cmath>
 #include <optional>
 
@@ -187,6 +188,21 @@ QString RecordSet::text(int column) const {
       return QString::fromLatin1(result_->strings.data() + cell->offset, cell->length);
   }
   return {};
+}
+
+void RecordSet::readText(int column, QString& out) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell || cell->type != ResultTable::Cell::Text) {
+    out = text(column);
+    return;
+  }
+  // Decoded as QString::fromUtf8 does: no state between texts, a leading
+  // byte-order mark dropped, bad bytes replaced.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  out.resize(qsizetype(cell->length));  // UTF-16 never needs more units than UTF-8 bytes
+  const QChar* end = decoder.appendToBuffer(
+      out.data(), QByteArrayView(result_->strings.data() + cell->offset, qsizetype(cell->length)));
+  out.resize(end - out.constData());
 }
 
 double RecordSet::number(const QString& field) const {

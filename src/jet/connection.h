@@ -91,6 +91,9 @@ class RecordSet {
   // field, or a read with no current row give "" or 0.
   QString text(const QString& field) const;
   QString text(int column) const;
+  // As text(column), into `out`'s own buffer: a listing reads a text a line
+  // without a heap block for each.
+  void readText(int column, QString& out) const;
   double number(const QString& field) const;
   double number(int column) const;
   qint64 integer(const QString& field) const;

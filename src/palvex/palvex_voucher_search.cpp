@@ -78,6 +78,7 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   const int lineField = lines.fieldIndex(QStringLiteral("F_XH"));
   std::optional<QHash<QString, QString>> names;
   std::optional<common::VoucherLineTexts> texts;
+  QString summary;
   QString amount;
   double debit = 0;
   double credit = 0;
@@ -98,7 +99,8 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
     const QDate date = texts->date(lines.date(dateField));
     const common::VoucherLineTexts::Account& account = texts->account(lines, codeField);
     grid.setCellText(row, common::VoucherDate, texts->dateText());
-    grid.setCellText(row, common::VoucherSummary, lines.text(summaryField));
+    lines.readText(summaryField, summary);
+    grid.setCellText(row, common::VoucherSummary, summary);
     grid.setCellText(row, common::VoucherAccount, account.code);
     if (names) grid.setCellText(row, common::VoucherAccountName, account.name);
     debit += text::GroupedLineAmount(lines.number(debitField), amount);
