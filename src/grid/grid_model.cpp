@@ -68,9 +68,14 @@ class TextArena {
     if (size <= SharedSize && !chunks_.empty()) {
       if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Cell{});
       if (!seen_.empty()) {
-        const std::size_t hash = qHash(QStringView(text));
-        seen = &seen_[hash & (SeenSlots - 1)];
-        tag = std::uint32_t(hash >> 14);  // the slot holds a different text unless it matches
+        // FNV-1a over the units: texts here are short, and a weak hash only
+        // costs a text its sharing, never its characters.
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const ushort *u = text.utf16(), *end = u + size; u != end; ++u)
+          hash = (hash ^ *u) * 0x100000001b3ull;
+        hash *= 0x9e3779b97f4a7c15ull;
+        seen = &seen_[hash >> (64 - SeenBits)];
+        tag = std::uint32_t(hash);  // the slot holds a different text unless it matches
         if (seen->size == size && seen->look == tag &&
             std::memcmp(chars(*seen), text.utf16(), size * sizeof(char16_t)) == 0) {
           cell.at = seen->at;
@@ -131,7 +136,8 @@ class TextArena {
   // with more bits of its hash in `look`.
   // Kept only once a grid outgrows its first chunk, so small grids pay nothing.
   static constexpr std::uint32_t SharedSize = 64;
-  static constexpr std::size_t SeenSlots = 1 << 14;
+  static constexpr int SeenBits = 14;
+  static constexpr std::size_t SeenSlots = std::size_t(1) << SeenBits;
   std::vector<Cell> seen_;
 
   const char16_t* chars(const Cell& cell) const {
