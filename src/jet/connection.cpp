@@ -192,6 +192,21 @@ QString RecordSet::text(int column) const {
 
 void RecordSet::readText(int column, QString& out) const {
   const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (cell && cell->type == ResultTable::Cell::Integer && !result_->isDate[column]) {
+    // As QString::number writes it: digits, a minus sign when negative.
+    char16_t digits[24];
+    int at = 24;
+    const bool negative = cell->i < 0;
+    quint64 magnitude = negative ? 0 - quint64(cell->i) : quint64(cell->i);
+    do {
+      digits[--at] = char16_t(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits[--at] = u'-';
+    out.resize(0);
+    out.append(reinterpret_cast<const QChar*>(digits + at), 24 - at);
+    return;
+  }
   if (!cell || cell->type != ResultTable::Cell::Text) {
     out = text(column);
     return;

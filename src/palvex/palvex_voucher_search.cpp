@@ -80,6 +80,7 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   std::optional<common::VoucherLineTexts> texts;
   QString summary;
   QString amount;
+  QString lineNumber;
   double debit = 0;
   double credit = 0;
   // A voucher's lines come together: its number text is made once.
@@ -115,7 +116,8 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
       voucherDate = date;
     }
     grid.setCellText(row, common::VoucherNumber, voucherNumber);
-    grid.setCellText(row, common::VoucherLineNumber, lines.text(lineField));
+    lines.readText(lineField, lineNumber);
+    grid.setCellText(row, common::VoucherLineNumber, lineNumber);
     ++outcome.lineCount;
     if (lineListed) lineListed(outcome.lineCount);
   }
