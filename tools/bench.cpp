@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "durnak/durnak_account_summary.h"
@@ -414,12 +415,16 @@ int RunWindow(int index, const Books& b) {
     jet::Probe().statementRun = [trace](const QString& sql, qint64 ns) {
       if (ns / 1e6 >= trace) std::fprintf(stderr, "%8.1f ms  %s\n", ns / 1e6, qPrintable(sql));
     };
-  Shown cold;
-  if (!w.build(b, 0, {}, cold)) {
+  auto cold = std::make_unique<Shown>();
+  if (!w.build(b, 0, {}, *cold)) {
     std::fprintf(stderr, "%s: cannot open the books\n", w.name);
     return 1;
   }
   const double coldMs = gProcessClock.nsecsElapsed() / 1e6;
+  // A window shows one result at a time: its rebuild replaces what it showed,
+  // so the first result goes before the second is built, or the peak would
+  // count two windows' grids where a user has one.
+  cold.reset();
   jet::Probe().statementRun = [&](const QString& sql, qint64 ns) {
     slowest = std::max(slowest, ns / 1e6);
     if (trace >= 0 && ns / 1e6 >= trace)

@@ -1,6 +1,7 @@
 #include "common/voucher_grid.h"
 
 #include "grid/grid_model.h"
+#include "jet/connection.h"
 #include "text/ledger_text.h"
 
 namespace common {
@@ -43,6 +44,10 @@ void AppendVoucherTotals(grid::GridModel& grid) {
     debit += text::ParseAmountText(grid.cellText(row, VoucherDebit));
     credit += text::ParseAmountText(grid.cellText(row, VoucherCredit));
   }
+  AppendVoucherTotals(grid, debit, credit);
+}
+
+void AppendVoucherTotals(grid::GridModel& grid, double debit, double credit) {
   grid.insertRow();
   const int row = grid.rowCount() - 1;
   AlignVoucherRow(grid, row);
@@ -50,6 +55,33 @@ void AppendVoucherTotals(grid::GridModel& grid) {
   grid.setCellText(row, VoucherDate, QStringLiteral("合      计"));
   grid.setCellText(row, VoucherDebit, text::GroupedAmountText(debit));
   grid.setCellText(row, VoucherCredit, text::GroupedAmountText(credit));
+}
+
+const QDate& VoucherLineTexts::date(double days) {
+  // Equal day numbers give equal dates; a NaN never equals and is made anew.
+  if (!dated_ || days != days_) {
+    dated_ = true;
+    days_ = days;
+    date_ = text::DateFromOleDays(days);
+    dateText_ = text::ShortDateText(date_);
+  }
+  return date_;
+}
+
+const VoucherLineTexts::Account& VoucherLineTexts::account(const jet::RecordSet& lines,
+                                                           int codeField) {
+  // Keyed by the bytes the result holds, so a code seen before costs no
+  // QString; any other field type keys by its text, which is what it shows.
+  const std::optional<QByteArrayView> bytes = lines.utf8(codeField);
+  const QByteArray key = bytes ? QByteArray::fromRawData(bytes->data(), bytes->size())
+                               : lines.text(codeField).toUtf8();
+  auto hit = accounts_.constFind(key);
+  if (hit != accounts_.constEnd()) return *hit;
+  Account account;
+  account.code = lines.text(codeField);
+  if (names_) account.name = names_->value(account.code.toCaseFolded());
+  // The stored key owns its bytes: the result's buffer goes when it closes.
+  return *accounts_.insert(QByteArray(key.constData(), key.size()), account);
 }
 
 }  // namespace common

@@ -1,6 +1,8 @@
 #include "durnak/durnak_voucher_search.h"
 
 #include <QHash>
+#include <utility>
+#include <vector>
 
 #include "common/voucher_grid.h"
 #include "grid/grid_model.h"
@@ -10,11 +12,6 @@
 
 namespace durnak {
 namespace {
-
-// Debit and credit of a line: blank when zero, else with thousands separators.
-QString LineAmount(double x) {
-  return text::IsZeroAmount(x) ? QString() : text::GroupedAmountText(x);
-}
 
 // Every account's name by code, read once per search instead of once per
 // line. The first chart row of a code names it, as a lookup by code would;
@@ -74,34 +71,66 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
   const int n = statement && lines.open(*statement) ? lines.recordCount() : 0;
   // The lines, then two empty rows above the totals.
   grid.setRowCount(n + 3);
-  for (int r = 1; r <= n + 2; ++r) common::AlignVoucherRow(grid, r);
+  grid.alignBlock(1, 0, n + 2, common::VoucherLineNumber, grid::AlignLeft);
+  grid.alignBlock(1, common::VoucherDebit, n + 2, common::VoucherCredit, grid::AlignRight);
   if (progress) progress(0, n + 3);
 
   const QHash<QString, QString> names =
       n > 0 ? ReadAccountNames(connection_) : QHash<QString, QString>{};
+  // Fields by position, resolved once: a whole year is hundreds of thousands of lines.
+  const int dateField = lines.fieldIndex(QStringLiteral("F_Date"));
+  const int codeField = lines.fieldIndex(QStringLiteral("F_kmbm"));
+  const int summaryField = lines.fieldIndex(QStringLiteral("f_Zy"));
+  const int debitField = lines.fieldIndex(QStringLiteral("F_jfje"));
+  const int creditField = lines.fieldIndex(QStringLiteral("F_dfje"));
+  const int voucherField = lines.fieldIndex(QStringLiteral("F_hao"));
+  const int lineField = lines.fieldIndex(QStringLiteral("F_sxh"));
+  common::VoucherLineTexts texts(&names);
+  QString summary;
+  QString amount;
+  double debit = 0;
+  double credit = 0;
+  // A voucher's lines come together: its number text is made once.
+  QString voucherNumber;
+  std::optional<std::pair<QDate, qint64>> voucher;
+  std::vector<QString> lineNumbers;  // by value: lines number from 1 in a voucher
   lines.first();
   for (int i = 1; i <= n; ++i, lines.next()) {
     // Opening entries may have no date: they show neither date nor number.
-    const bool dated = !lines.isNull(QStringLiteral("F_Date"));
-    const QDate date = text::DateFromOleDays(lines.date(QStringLiteral("F_Date")));
-    const QString code = lines.text(QStringLiteral("F_kmbm"));
-    if (dated) grid.setCellText(i, common::VoucherDate, text::ShortDateText(date));
-    grid.setCellText(i, common::VoucherSummary, lines.text(QStringLiteral("f_Zy")));
-    grid.setCellText(i, common::VoucherAccount, code);
-    grid.setCellText(i, common::VoucherAccountName, names.value(code.toCaseFolded()));
-    grid.setCellText(i, common::VoucherDebit, LineAmount(lines.number(QStringLiteral("F_jfje"))));
-    grid.setCellText(i, common::VoucherCredit, LineAmount(lines.number(QStringLiteral("F_dfje"))));
-    if (dated)
-      grid.setCellText(
-          i, common::VoucherNumber,
-          text::VoucherNumberText(date, QString::number(lines.integer(QStringLiteral("F_hao")))));
-    grid.setCellText(i, common::VoucherLineNumber,
-                     QString::number(lines.integer(QStringLiteral("F_sxh"))));
+    const bool dated = !lines.isNull(dateField);
+    const QDate date = texts.date(lines.date(dateField));
+    const common::VoucherLineTexts::Account& account = texts.account(lines, codeField);
+    if (dated) grid.setCellText(i, common::VoucherDate, texts.dateText());
+    lines.readText(summaryField, summary);
+    grid.setCellText(i, common::VoucherSummary, summary);
+    grid.setCellText(i, common::VoucherAccount, account.code);
+    grid.setCellText(i, common::VoucherAccountName, account.name);
+    debit += text::GroupedLineAmount(lines.number(debitField), amount);
+    grid.setCellText(i, common::VoucherDebit, amount);
+    credit += text::GroupedLineAmount(lines.number(creditField), amount);
+    grid.setCellText(i, common::VoucherCredit, amount);
+    if (dated) {
+      const std::pair<QDate, qint64> key{date, lines.integer(voucherField)};
+      if (voucher != key) {
+        voucherNumber = text::VoucherNumberText(date, QString::number(key.second));
+        voucher = key;
+      }
+      grid.setCellText(i, common::VoucherNumber, voucherNumber);
+    }
+    const qint64 line = lines.integer(lineField);
+    if (line >= 0 && line < 4096) {
+      if (std::size_t(line) >= lineNumbers.size()) lineNumbers.resize(std::size_t(line) + 1);
+      QString& cached = lineNumbers[std::size_t(line)];
+      if (cached.isEmpty()) cached = QString::number(line);
+      grid.setCellText(i, common::VoucherLineNumber, cached);
+    } else {
+      grid.setCellText(i, common::VoucherLineNumber, QString::number(line));
+    }
     if (progress && (i + 1) % 10 == 0) progress(i + 1, n + 3);
   }
   lines.close();
   outcome.lineCount = n;
-  common::AppendVoucherTotals(grid);
+  common::AppendVoucherTotals(grid, debit, credit);
   return outcome;
 }
 

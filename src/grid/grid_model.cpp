@@ -61,6 +61,29 @@ class TextArena {
       long_.push_back(text);
       return cell;
     }
+    // A short text stored before shares its characters: stored texts are
+    // never written over until a reset or repack, which forget them all.
+    Cell* seen = nullptr;
+    std::uint32_t tag = 0;
+    if (size <= SharedSize && !chunks_.empty()) {
+      if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Cell{});
+      if (!seen_.empty()) {
+        // FNV-1a over the units: texts here are short, and a weak hash only
+        // costs a text its sharing, never its characters.
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const ushort *u = text.utf16(), *end = u + size; u != end; ++u)
+          hash = (hash ^ *u) * 0x100000001b3ull;
+        hash *= 0x9e3779b97f4a7c15ull;
+        seen = &seen_[hash >> (64 - SeenBits)];
+        tag = std::uint32_t(hash);  // the slot holds a different text unless it matches
+        if (seen->size == size && seen->look == tag &&
+            std::memcmp(chars(*seen), text.utf16(), size * sizeof(char16_t)) == 0) {
+          cell.at = seen->at;
+          cell.size = size;
+          return cell;
+        }
+      }
+    }
     if (chunks_.empty() || used_ + size > ChunkSize) {
       if (chunks_.empty() || current_ + 1 == chunks_.size()) {
         // Uninitialised: every page touched costs, and texts overwrite it anyway.
@@ -75,14 +98,14 @@ class TextArena {
     cell.at = (std::uint32_t(current_) << ChunkBits) | used_;
     cell.size = size;
     used_ += size;
+    if (seen) *seen = Cell{cell.at, cell.size, tag};
     return cell;
   }
 
   QString text(const Cell& cell) const {
     if (cell.size == 0) return QString();
     if (cell.size & LongBit) return long_[cell.at];
-    const char16_t* start = chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
-    return QString(reinterpret_cast<const QChar*>(start), qsizetype(cell.size));
+    return QString(reinterpret_cast<const QChar*>(chars(cell)), qsizetype(cell.size));
   }
 
   void release(Cell& cell) {
@@ -104,9 +127,23 @@ class TextArena {
     long_.clear();
     live_ = 0;
     garbage_ = 0;
+    seen_.clear();
   }
 
  private:
+  // Listings repeat short texts down their columns (dates, codes, names,
+  // voucher numbers): the last text stored in each of these slots, by hash,
+  // with more bits of its hash in `look`.
+  // Kept only once a grid outgrows its first chunk, so small grids pay nothing.
+  static constexpr std::uint32_t SharedSize = 64;
+  static constexpr int SeenBits = 14;
+  static constexpr std::size_t SeenSlots = std::size_t(1) << SeenBits;
+  std::vector<Cell> seen_;
+
+  const char16_t* chars(const Cell& cell) const {
+    return chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
+  }
+
   std::vector<std::unique_ptr<char16_t[]>> chunks_;
   std::size_t current_ = 0;  // the chunk being filled
   std::uint32_t used_ = 0;
@@ -230,18 +267,31 @@ struct GridModel::Data {
   template <typename Change>
   void changeLooks(const Block& b, Change change) {
     // Old look -> new look. A block holds a handful of looks and listings
-    // align every row on its own: a short list, no hash table per call.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> done;
+    // align every row on its own: a short list, on the stack while it fits.
+    std::pair<std::uint32_t, std::uint32_t> few[8];
+    std::size_t fewCount = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> more;
     for (int r = b.firstRow; r <= b.lastRow; ++r) {
       for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
         std::uint32_t& index = cell(r, c).look;
-        auto hit = std::find_if(done.begin(), done.end(),
-                                [index](const auto& pair) { return pair.first == index; });
-        if (hit == done.end()) {
-          Look look = looks[index];
-          change(look);
-          done.emplace_back(index, intern(look));
-          hit = done.end() - 1;
+        const auto same = [index](const auto& pair) { return pair.first == index; };
+        const auto* hit = std::find_if(few, few + fewCount, same);
+        if (hit == few + fewCount) {
+          auto far = std::find_if(more.begin(), more.end(), same);
+          if (far != more.end()) {
+            hit = &*far;
+          } else {
+            Look look = looks[index];
+            change(look);
+            const std::pair<std::uint32_t, std::uint32_t> pair{index, intern(look)};
+            if (fewCount < std::size(few)) {
+              few[fewCount] = pair;
+              hit = &few[fewCount++];
+            } else {
+              more.push_back(pair);
+              hit = &more.back();
+            }
+          }
         }
         index = hit->second;
       }

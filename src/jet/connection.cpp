@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QStringDecoder>
 #include <cmath>
 #include <optional>
 
@@ -189,6 +190,36 @@ QString RecordSet::text(int column) const {
   return {};
 }
 
+void RecordSet::readText(int column, QString& out) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (cell && cell->type == ResultTable::Cell::Integer && !result_->isDate[column]) {
+    // As QString::number writes it: digits, a minus sign when negative.
+    char16_t digits[24];
+    int at = 24;
+    const bool negative = cell->i < 0;
+    quint64 magnitude = negative ? 0 - quint64(cell->i) : quint64(cell->i);
+    do {
+      digits[--at] = char16_t(u'0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) digits[--at] = u'-';
+    out.resize(0);
+    out.append(reinterpret_cast<const QChar*>(digits + at), 24 - at);
+    return;
+  }
+  if (!cell || cell->type != ResultTable::Cell::Text) {
+    out = text(column);
+    return;
+  }
+  // Decoded as QString::fromUtf8 does: no state between texts, a leading
+  // byte-order mark dropped, bad bytes replaced.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  out.resize(qsizetype(cell->length));  // UTF-16 never needs more units than UTF-8 bytes
+  const QChar* end = decoder.appendToBuffer(
+      out.data(), QByteArrayView(result_->strings.data() + cell->offset, qsizetype(cell->length)));
+  out.resize(end - out.constData());
+}
+
 double RecordSet::number(const QString& field) const {
   return result_ ? number(result_->columnIndex(field)) : 0.0;
 }
@@ -234,6 +265,21 @@ bool RecordSet::isNull(const QString& field) const {
   const ResultTable::Cell* cell =
       result_ ? result_->cell(row_, result_->columnIndex(field)) : nullptr;
   return !cell || cell->type == ResultTable::Cell::Null;
+}
+
+bool RecordSet::isNull(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  return !cell || cell->type == ResultTable::Cell::Null;
+}
+
+int RecordSet::fieldIndex(const QString& field) const {
+  return result_ ? result_->columnIndex(field) : -1;
+}
+
+std::optional<QByteArrayView> RecordSet::utf8(int column) const {
+  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
+  if (!cell || cell->type != ResultTable::Cell::Text) return std::nullopt;
+  return QByteArrayView(result_->strings.data() + cell->offset, qsizetype(cell->length));
 }
 
 int RecordSet::fieldCount() const { return result_ ? result_->columns : 0; }
@@ -314,6 +360,8 @@ double ExternalDatabase::readDate(int handle, const QString& field) const {
   const RecordSet* r = at(results_, handle);
   return r ? r->date(field) : 0.0;
 }
+
+const RecordSet* ExternalDatabase::records(int handle) const { return at(results_, handle); }
 
 void ExternalDatabase::close(int handle) {
   if (handle >= 1 && handle <= static_cast<int>(results_.size())) results_[handle - 1].reset();

@@ -3,9 +3,11 @@
 // object. Statements are written in the Access dialect and translated by JetSql.
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -89,6 +91,9 @@ class RecordSet {
   // field, or a read with no current row give "" or 0.
   QString text(const QString& field) const;
   QString text(int column) const;
+  // As text(column), into `out`'s own buffer: a listing reads a text a line
+  // without a heap block for each.
+  void readText(int column, QString& out) const;
   double number(const QString& field) const;
   double number(int column) const;
   qint64 integer(const QString& field) const;
@@ -96,6 +101,14 @@ class RecordSet {
   double date(const QString& field) const;  // OLE automation day number
   double date(int column) const;
   bool isNull(const QString& field) const;
+  bool isNull(int column) const;
+  // A field's position (any letter case), -1 when the result has none: long
+  // listings resolve their fields once, then read by position.
+  int fieldIndex(const QString& field) const;
+  // A text field's UTF-8 bytes as the result holds them, valid until the
+  // result closes; nothing when the field holds NULL or another type (text()
+  // then says what it reads as). For keys that repeat down a listing.
+  std::optional<QByteArrayView> utf8(int column) const;
   int fieldCount() const;
   QString fieldName(int column) const;
 
@@ -128,6 +141,8 @@ class ExternalDatabase {
   // A date or time field as an OLE automation day number; 0 as read() gives "".
   double readDate(int handle, const QString& field) const;
   void close(int handle);
+  // The record set behind a handle, nothing for a closed or unknown one.
+  const RecordSet* records(int handle) const;
   bool execute(const QString& sql);
   QString lastError() const;
   void setDamageReporter(std::function<void(const QString&)> report) {

@@ -11,11 +11,6 @@
 namespace palvex {
 namespace {
 
-// Debit and credit of a line: blank when zero, else with thousands separators.
-QString lineAmount(double x) {
-  return text::IsZeroAmount(x) ? QString() : text::GroupedAmountText(x);
-}
-
 QString dateLiteral(const QDate& date) {
   return text::AccessDateLiteral(date.year(), date.month(), date.day());
 }
@@ -72,35 +67,62 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
     return outcome;
   }
   outcome.status = Status::Listed;
+  // Fields by position, resolved once: a whole year is hundreds of thousands of lines.
+  const jet::RecordSet& lines = *lines_.records(handle);
+  const int dateField = lines.fieldIndex(QStringLiteral("F_FDATE"));
+  const int codeField = lines.fieldIndex(QStringLiteral("F_KMH"));
+  const int summaryField = lines.fieldIndex(QStringLiteral("f_zy"));
+  const int debitField = lines.fieldIndex(QStringLiteral("F_JIE"));
+  const int creditField = lines.fieldIndex(QStringLiteral("F_DAI"));
+  const int voucherField = lines.fieldIndex(QStringLiteral("F_ZH"));
+  const int lineField = lines.fieldIndex(QStringLiteral("F_XH"));
   std::optional<QHash<QString, QString>> names;
-  bool namesRead = false;
+  std::optional<common::VoucherLineTexts> texts;
+  QString summary;
+  QString amount;
+  QString lineNumber;
+  double debit = 0;
+  double credit = 0;
+  // A voucher's lines come together: its number text is made once.
+  QString voucherNumber;
+  bool voucherKnown = false;
+  QByteArrayView voucherId;  // in the result, open until the loop ends
+  QDate voucherDate;
   for (lines_.first(handle); !lines_.atEnd(handle); lines_.next(handle)) {
-    if (!namesRead) {
+    if (!texts) {
       names = readAccountNames(names_);
       outcome.namesFailed = !names;
-      namesRead = true;
+      texts.emplace(names ? &*names : nullptr);
     }
     grid.insertRow();
     const int row = grid.rowCount() - 1;
     common::AlignVoucherRow(grid, row);
-    const QDate date = text::DateFromOleDays(lines_.readDate(handle, QStringLiteral("F_FDATE")));
-    const QString code = lines_.read(handle, QStringLiteral("F_KMH"));
-    grid.setCellText(row, common::VoucherDate, text::ShortDateText(date));
-    grid.setCellText(row, common::VoucherSummary, lines_.read(handle, QStringLiteral("f_zy")));
-    grid.setCellText(row, common::VoucherAccount, code);
-    if (names) grid.setCellText(row, common::VoucherAccountName, names->value(code.toCaseFolded()));
-    grid.setCellText(row, common::VoucherDebit,
-                     lineAmount(lines_.readNumber(handle, QStringLiteral("F_JIE"))));
-    grid.setCellText(row, common::VoucherCredit,
-                     lineAmount(lines_.readNumber(handle, QStringLiteral("F_DAI"))));
-    grid.setCellText(row, common::VoucherNumber,
-                     text::VoucherNumberText(date, lines_.read(handle, QStringLiteral("F_ZH"))));
-    grid.setCellText(row, common::VoucherLineNumber, lines_.read(handle, QStringLiteral("F_XH")));
+    const QDate date = texts->date(lines.date(dateField));
+    const common::VoucherLineTexts::Account& account = texts->account(lines, codeField);
+    grid.setCellText(row, common::VoucherDate, texts->dateText());
+    lines.readText(summaryField, summary);
+    grid.setCellText(row, common::VoucherSummary, summary);
+    grid.setCellText(row, common::VoucherAccount, account.code);
+    if (names) grid.setCellText(row, common::VoucherAccountName, account.name);
+    debit += text::GroupedLineAmount(lines.number(debitField), amount);
+    grid.setCellText(row, common::VoucherDebit, amount);
+    credit += text::GroupedLineAmount(lines.number(creditField), amount);
+    grid.setCellText(row, common::VoucherCredit, amount);
+    const std::optional<QByteArrayView> id = lines.utf8(voucherField);
+    if (!id || !voucherKnown || date != voucherDate || *id != voucherId) {
+      voucherNumber = text::VoucherNumberText(date, lines.text(voucherField));
+      voucherKnown = id.has_value();
+      voucherId = id.value_or(QByteArrayView());
+      voucherDate = date;
+    }
+    grid.setCellText(row, common::VoucherNumber, voucherNumber);
+    lines.readText(lineField, lineNumber);
+    grid.setCellText(row, common::VoucherLineNumber, lineNumber);
     ++outcome.lineCount;
     if (lineListed) lineListed(outcome.lineCount);
   }
   lines_.close(handle);
-  common::AppendVoucherTotals(grid);
+  common::AppendVoucherTotals(grid, debit, credit);
   return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "text/ledger_text.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace text {
 
@@ -54,6 +55,37 @@ double ShownAmount(double x) {
   // them back gives the double nearest to cents / 100, as the division does.
   if (std::fabs(cents) < 9007199254740992.0) return cents / 100.0;
   return ParseAmountText(AmountText(x));
+}
+
+double GroupedLineAmount(double x, QString& cell) {
+  cell.resize(0);
+  if (IsZeroAmount(x)) return 0.0;
+  const double cents = std::round(x * 100.0);
+  // Below 1e15 cents a double holds the cents exactly and twoDecimals prints
+  // exactly them; the text's value is then cents / 100, correctly rounded as
+  // parsing it would be. Larger amounts take the slow path.
+  if (!(std::fabs(cents) < 1e15)) {
+    cell = GroupedAmountText(x);
+    return ParseAmountText(cell);
+  }
+  auto units = static_cast<std::uint64_t>(std::fabs(cents));
+  char16_t text[32];
+  int at = 32;  // written from the right
+  text[--at] = char16_t(u'0' + units % 10);
+  units /= 10;
+  text[--at] = char16_t(u'0' + units % 10);
+  units /= 10;
+  text[--at] = u'.';
+  for (int digits = 0;; ++digits) {
+    if (digits > 0 && digits % 3 == 0) text[--at] = u',';
+    text[--at] = char16_t(u'0' + units % 10);
+    units /= 10;
+    if (units == 0) break;
+  }
+  if (cents < 0) text[--at] = u'-';
+  cell.append(reinterpret_cast<const QChar*>(text + at), 32 - at);
+  const double value = std::fabs(cents) / 100.0;
+  return cents < 0 ? -value : value;
 }
 
 QString GroupAmountCell(const QString& cell) {

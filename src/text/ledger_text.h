@@ -30,6 +30,12 @@ double ParseAmountText(const QString& text);
 // An amount as its text reads back: ParseAmountText(AmountText(x)), without
 // the text (x rounded to cents, as a running balance carries it on).
 double ShownAmount(double x);
+// A line's debit or credit cell with separators: `cell` becomes "" when the
+// amount counts as zero, else GroupedAmountText. Returns what the cell reads
+// back as (ParseAmountText), so a listing totals its lines as shown without
+// reading every cell back. Built in `cell`'s own buffer: listings call this
+// twice a line.
+double GroupedLineAmount(double x, QString& cell);
 // A finished grid's amount cell: rewritten with separators when its number is
 // not zero, otherwise left as it stands (blank stays blank, "0.00" stays).
 QString GroupAmountCell(const QString& cell);

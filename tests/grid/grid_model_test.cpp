@@ -171,6 +171,31 @@ TEST(GridModel, LongGridsKeepEveryRowThroughEdits) {
   EXPECT_EQ(g.rowHeight(8999), g.defaultRowHeight());
 }
 
+// Big grids share the characters of repeated short texts. A shared text must
+// survive its first holder being overwritten and repacked away, and a cleared
+// grid refilling its chunks must never show what they held before.
+TEST(GridModel, RepeatedTextsStayTheirOwnThroughClearAndRepack) {
+  GridModel g = MakeGrid(1, 3);
+  const auto fill = [&](const QString& tag) {
+    g.setRowCount(20000);
+    for (int r = 1; r < 20000; ++r) {
+      g.setCellText(r, 0, tag + QString::number(r % 37));  // repeats
+      g.setCellText(r, 1, tag + QString::number(r));       // unique
+    }
+  };
+  fill(QStringLiteral("甲"));
+  fill(QStringLiteral("甲"));  // the same texts again: shared with garbage
+  g.clear();
+  fill(QStringLiteral("甲"));  // the old characters are written over as it goes
+  for (int round = 0; round < 3; ++round)  // garbage enough to repack
+    for (int r = 1; r < 20000; r += 2) g.setCellText(r, 1, QString(40, QLatin1Char('z')));
+  g.setCellText(5, 0, QStringLiteral("改"));
+  for (int r = 1; r < 20000; ++r) {
+    ASSERT_EQ(g.cellText(r, 0), r == 5 ? QStringLiteral("改") : "甲" + QString::number(r % 37));
+    ASSERT_EQ(g.cellText(r, 1), r % 2 ? QString(40, QLatin1Char('z')) : "甲" + QString::number(r));
+  }
+}
+
 TEST(GridModel, CursorFollowsRowsAndLeavesWhenTheyGo) {
   GridModel g = MakeGrid(5, 2);
   EXPECT_EQ(g.cursorRow(), -1);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace text {
@@ -46,6 +47,30 @@ TEST(LedgerText, AmountCellsReadBackAndRegroup) {
   EXPECT_EQ(GroupAmountCell(""), "");
   EXPECT_EQ(GroupAmountCell("0.00"), "0.00");
   EXPECT_EQ(GroupAmountCell("1,000.00"), "1,000.00");
+}
+
+// The listings' fast line cell must give the very text and read-back value of
+// the slow path, or a total would move by a cent.
+TEST(LedgerText, GroupedLineAmountMatchesTextAndReadBack) {
+  std::vector<double> values = {0.0,     1e-8,    -0.004,     0.005,        0.01,   -0.015,
+                                12.5,    -500,    999.999,    1234567.891,  0.1 + 0.2,
+                                1e13,    -9.99e12, 9999999999999.995, 1e15, -3.7e17,
+                                1e300,   NAN,     INFINITY,   -INFINITY};
+  std::uint64_t seed = 88172645463325252ull;  // xorshift: the same values every run
+  for (int i = 0; i < 20000; ++i) {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    const double scale = std::pow(10.0, double(seed % 16) - 3);
+    values.push_back((double(seed >> 11) / double(1ull << 53) - 0.3) * scale);
+  }
+  QString cell = QStringLiteral("stale");
+  for (double x : values) {
+    SCOPED_TRACE(x);
+    const double value = GroupedLineAmount(x, cell);
+    const QString expected = IsZeroAmount(x) ? QString() : GroupedAmountText(x);
+    ASSERT_EQ(cell, expected);
+    const double readBack = ParseAmountText(expected);
+    ASSERT_EQ(std::memcmp(&value, &readBack, sizeof value), 0) << value << " " << readBack;
+  }
 }
 
 // Sums of hundreds of millions that are zero in cents carry a residue far above
