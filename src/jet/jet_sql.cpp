@@ -358,6 +358,42 @@ bool Translator::translateToken(QString* out) {
     }
   }
 
+  // "column like 'abc%'" over a text held by column is the range of texts
+  // from "abc" up to "abd", as the column compares them (letters folded):
+  // the column table walks that range in its order, and each row costs two
+  // comparisons instead of a like. Only where the two are the same: a plain
+  // prefix ending in an ASCII character whose successor no letter folds to.
+  if (isWord(peek(1), "like") && peek(2).kind == Tok::String && !inOrderBy_ &&
+      !out->endsWith(QLatin1Char('.'))) {
+    const StoredColumn* column = nullptr;
+    bool byColumn = false;
+    for (StoredTable* table : tables_)
+      if (const StoredColumn* c = table->column(tok.text)) {
+        column = column ? nullptr : c;  // a name two tables share is left alone
+        byColumn = table->columnData != nullptr;
+      }
+    bool escaped = false;
+    const auto pattern = JetSql::likePattern(peek(2).text, &escaped);
+    if (column && byColumn &&
+        (column->type == ColumnType::Text || column->type == ColumnType::Memo) && pattern &&
+        !escaped && pattern->size() >= 2 && pattern->endsWith(QLatin1Char('%'))) {
+      const QString prefix = pattern->left(pattern->size() - 1);
+      const QChar last = prefix.back();
+      const char16_t folded = last >= u'A' && last <= u'Z' ? last.unicode() + 32 : last.unicode();
+      if (!prefix.contains(QLatin1Char('%')) && !prefix.contains(QLatin1Char('_')) &&
+          !prefix.contains(QChar(0)) && folded < 0x7F && !(folded + 1 >= 'A' && folded + 1 <= 'Z')) {
+        const QString next = prefix.left(prefix.size() - 1) + QChar(char16_t(folded + 1));
+        const QString name = quoteName(tok.text);
+        appendPiece(out, QStringLiteral("(") + name + QStringLiteral(" >= ") + quoteText(prefix) +
+                             QStringLiteral(" AND ") + name + QStringLiteral(" < ") +
+                             quoteText(next) + QStringLiteral(")"));
+        columns_.push_back(tok.text);
+        pos_ += 3;
+        return true;
+      }
+    }
+  }
+
   // A column name: note it for an index when it is filtered or ordered by.
   ++pos_;
   appendPiece(out, quoteName(tok.text));

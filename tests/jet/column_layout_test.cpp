@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 
+#include "jet/database.h"
 #include "jet/jet_store.h"
 #include "jet/jet_writer.h"
 
@@ -234,6 +235,29 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
     expectSame(sql, ordered);
     if (HasFatalFailure()) return;
   }
+}
+
+// Prefix matches in the Access dialect, which a file held by column answers
+// as a range of texts, against the same statements on SQLite's own tables.
+TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
+  QString error;
+  auto byColumn = Database::open(path_, FileRole::Package, &error);
+  auto byTable = Database::open(path_, FileRole::Tool, &error);
+  ASSERT_TRUE(byColumn && byTable) << error.toStdString();
+  const char* prefixes[] = {"a", "A", "ab", "aB", "@", "Z", "z", "[", "`", "中", "中A", "10",
+                            "101", "5011", "A%b", "x y", "ß", "K-1", "k-1", "'"};
+  for (const char* prefix : prefixes)
+    for (const char* form : {"F_TXT like '%1%'", "F_TXT like '%1*'",
+                             "(F_TXT like '%1%' or F_CODE like '%1%') and F_NUM > 3"}) {
+      QString condition = QString::fromLatin1(form).arg(QString::fromUtf8(prefix).replace("'", "''"));
+      const QString sql = "select F_TXT, F_CODE, F_NUM from T where " + condition + " order by F_CODE";
+      ResultTable got, want;
+      const bool ok1 = byColumn->execute(sql, &got, &error);
+      const bool ok2 = byTable->execute(sql, &want, &error);
+      ASSERT_EQ(ok1, ok2) << sql.toStdString();
+      ASSERT_EQ(got.rows, want.rows) << sql.toStdString();
+      ASSERT_TRUE(got.strings == want.strings) << sql.toStdString();
+    }
 }
 
 TEST_F(ColumnLayoutTest, DeletedRowsStayGoneUnlessRolledBack) {
