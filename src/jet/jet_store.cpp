@@ -22,6 +22,7 @@
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
 #include "jet/jet_file_check.h"
+#include "text/exact_sum.h"
 
 namespace jet {
 namespace {
@@ -125,46 +126,15 @@ bool decodeCodePage(iconv_t cd, const unsigned char* p, int len, std::string* ou
 
 // sum() whose result does not depend on the order rows arrive in, so that
 // the plan an index choice gives never changes a total: reals are added
-// exactly in partial sums (Shewchuk's method) and rounded once at the end.
-// Integers, NULLs and the result types follow SQLite's own sum().
+// exactly and rounded once at the end (text::ExactSum). Integers, NULLs and
+// the result types follow SQLite's own sum().
 struct ExactSum {
-  std::vector<double> partials;
+  text::ExactSum reals;
   qint64 integer = 0;
   bool any = false, approximate = false, overflow = false;
 
-  void addReal(double x) {
-    std::size_t used = 0;
-    for (double y : partials) {
-      if (std::fabs(x) < std::fabs(y)) std::swap(x, y);
-      const double high = x + y;
-      const double low = y - (high - x);
-      if (low != 0.0) partials[used++] = low;
-      x = high;
-    }
-    partials.resize(used);
-    partials.push_back(x);
-  }
-
-  double real() const {
-    if (partials.empty()) return 0.0;
-    // Round the exact sum of the partials once, as math.fsum does.
-    std::size_t n = partials.size();
-    double high = partials[--n];
-    double low = 0.0;
-    while (n > 0) {
-      const double x = high;
-      const double y = partials[--n];
-      high = x + y;
-      low = y - (high - x);
-      if (low != 0.0) break;
-    }
-    if (n > 0 && ((low < 0 && partials[n - 1] < 0) || (low > 0 && partials[n - 1] > 0))) {
-      const double y = low * 2;
-      const double x = high + y;
-      if (y == x - high) high = x;
-    }
-    return high;
-  }
+  void addReal(double x) { reals.add(x); }
+  double real() const { return reals.value(); }
 };
 
 void exactSumStep(sqlite3_context* context, int, sqlite3_value** argv) {
