@@ -113,6 +113,10 @@ ColumnTable::ColumnTable(std::vector<Kind> kinds, std::size_t expectedRows)
       default:
         c.ends.reserve(expectedRows);
     }
+    platform::PreferHugePages(c.ints.data(), c.ints.capacity() * sizeof(std::int32_t));
+    platform::PreferHugePages(c.reals.data(), c.reals.capacity() * sizeof(double));
+    platform::PreferHugePages(c.ids.data(), c.ids.capacity() * sizeof(std::uint32_t));
+    platform::PreferHugePages(c.ends.data(), c.ends.capacity() * sizeof(std::uint32_t));
     columns_.push_back(std::move(c));
   }
 }
@@ -291,8 +295,7 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
     // would copy and touch fresh memory many times over.
     const std::size_t foretold =
         c.bytes.size() / rows_ * std::max(expected_, rows_ + 1) * 9 / 8 + size;
-    c.bytes.reserve(std::max(foretold, c.bytes.capacity() * 3 / 2));
-    platform::PreferHugePages(c.bytes.data(), c.bytes.capacity());
+    platform::GrowForFilling(c.bytes, size + 1, foretold);
   }
   appendValue(c, data, size);
 }
@@ -557,6 +560,7 @@ void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows
     };
     std::vector<Keyed> keyed;
     keyed.reserve(positions->size());
+    platform::PreferHugePages(keyed.data(), keyed.capacity() * sizeof(Keyed));
     for (std::uint32_t i : *positions) {
       const auto [p, n] = bytesValue(column, rows[i]);
       std::uint64_t key[2] = {0, 0};
@@ -581,6 +585,7 @@ void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows
   } else if (c.kind == Kind::Int || c.kind == Kind::Real || c.kind == Kind::Date) {
     std::vector<std::pair<double, std::uint32_t>> keyed;
     keyed.reserve(positions->size());
+    platform::PreferHugePages(keyed.data(), keyed.capacity() * sizeof(keyed[0]));
     for (std::uint32_t i : *positions)
       keyed.push_back({c.kind == Kind::Int ? double(c.ints[rows[i]]) : realOf(c, rows[i]), i});
     std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {

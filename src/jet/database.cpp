@@ -290,11 +290,7 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
   }
   // Grown by hand: a listing of a whole year runs to tens of megabytes,
   // whose fresh pages cost more than the copying.
-  auto roomFor = [](auto& buffer, std::size_t more) {
-    if (buffer.size() + more <= buffer.capacity()) return;
-    buffer.reserve(std::max<std::size_t>({buffer.capacity() * 2, buffer.size() + more, 4096}));
-    platform::PreferHugePages(buffer.data(), buffer.capacity() * sizeof(buffer[0]));
-  };
+  auto roomFor = [](auto& buffer, std::size_t more) { platform::GrowForFilling(buffer, more); };
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     roomFor(result.cells, std::size_t(result.columns));
