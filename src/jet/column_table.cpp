@@ -608,6 +608,21 @@ const std::vector<std::uint32_t>& ColumnTable::order(int column, std::size_t* nu
   return c.sorted;
 }
 
+bool ColumnTable::rowsInOrder(const std::vector<int>& keys) {
+  const auto known = inOrder_.find(keys);
+  if (known != inOrder_.end()) return known->second;
+  bool ordered = true;
+  for (std::uint32_t r = 1; r < rows_ && ordered; ++r)
+    for (int key : keys) {
+      const int c = compareRows(std::abs(key) - 1, r - 1, r);
+      if (c == 0) continue;
+      ordered = key > 0 ? c < 0 : c > 0;
+      break;
+    }
+  inOrder_[keys] = ordered;
+  return ordered;
+}
+
 const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& keys) {
   if (keys.size() == 1 && keys[0] > 0) {
     // NULLs first, ties in row order: the column's own order is the walk.
@@ -1122,7 +1137,9 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       if (after == p) break;
       p = *after == ',' ? after + 1 : after;
     }
-    c->list = t.order(keys).data();
+    // Rows stored in the order asked for (vouchers by date and number, as
+    // the package writes them) are walked as they lie.
+    if (!t.rowsInOrder(keys)) c->list = t.order(keys).data();
   }
   if (split != std::string::npos) {
     for (const char* p = text.c_str() + split + 1; *p && next < argc;) {

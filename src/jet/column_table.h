@@ -75,6 +75,8 @@ class ColumnTable {
   const std::vector<std::uint32_t>& order(int column, std::size_t* nullCount);
   // Rows sorted by several columns (negative = descending), ties by row.
   const std::vector<std::uint32_t>& order(const std::vector<int>& keys);
+  // Whether the rows as stored are already in that order (ties by row).
+  bool rowsInOrder(const std::vector<int>& keys);
   // An evenly spread sorted sample of the column, for estimates.
   const std::vector<std::uint32_t>& sample(int column, std::size_t* nullCount,
                                            std::size_t* distinct);
@@ -127,6 +129,7 @@ class ColumnTable {
   std::vector<std::uint64_t> deleted_;
   std::vector<std::uint32_t> journal_;
   std::map<std::vector<int>, std::vector<std::uint32_t>> orders_;
+  std::map<std::vector<int>, bool> inOrder_;
 };
 
 // Registers the module that shows column tables to SQLite; `find` gives the

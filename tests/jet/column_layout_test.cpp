@@ -69,7 +69,9 @@ class ColumnLayoutTest : public ::testing::Test {
                      {"F_DATE", ColumnType::DateTime},
                      {"F_CODE", ColumnType::Text, 30},
                      {"F_FLAG", ColumnType::YesNo},
-                     {"F_RATE", ColumnType::Double}},
+                     {"F_RATE", ColumnType::Double},
+                     {"F_SEQ", ColumnType::Long},
+                     {"F_DAY", ColumnType::Text, 10}},
                     {}};
     // Enough rows that a mostly distinct column is kept a value per row.
     for (int r = 0; r < 12000; ++r) {
@@ -91,6 +93,9 @@ class ColumnLayoutTest : public ::testing::Test {
       row.push_back(QVariant(QString("%1-%2").arg(pick(3) ? "K" : "k").arg(r * 7919 % 12007)));
       row.push_back(QVariant(pick(2) == 0));
       row.push_back(pick(10) == 0 ? QVariant() : QVariant(pick(1000) / 3.0));
+      // Stored in their own order, with ties, as vouchers are.
+      row.push_back(QVariant(r / 3));
+      row.push_back(QVariant(QString("2013-%1").arg(r / 50, 4, 10, QChar('0'))));
       table.rows.push_back(row);
     }
     ASSERT_TRUE(WriteDatabase(path_, {table}));
@@ -174,6 +179,11 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       "select * from T order by F_TXT desc, F_NUM, F_AMT desc",
       "select * from T order by F_NUM desc",
       "select * from T order by F_CODE, rowid",
+      "select * from T order by F_SEQ",
+      "select * from T order by F_DAY, F_SEQ",
+      "select * from T order by F_SEQ, F_NUM",
+      "select * from T order by F_SEQ desc",
+      "select * from T where F_TXT = 'a' order by F_DAY, F_SEQ",
       "select upper(F_TXT), count(*), sum(F_AMT), min(F_DATE), max(F_NUM) from T group by F_TXT",
       "select F_NUM, F_FLAG, sum(F_AMT) from T where F_TXT like 'a%' group by F_NUM, F_FLAG",
       "select F_NUM, count(*) from T where F_TXT in ('ab', 'B', '10') group by F_NUM",
