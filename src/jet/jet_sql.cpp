@@ -207,6 +207,10 @@ class Translator {
   bool inOrderBy_ = false;
   bool afterAs_ = false;
   bool parameters_ = false;  // texts of a select become ? (see JetSql::selectShape)
+  std::optional<std::pair<QString, QString>> prefixRange(const Token& name,
+                                                         const Token& pattern) const;
+  static QString rangeText(const QString& name, const std::pair<QString, QString>& range);
+  bool prefixGroup(QString* out);
 };
 
 void Translator::appendPiece(QString* out, const QString& piece) {
@@ -228,6 +232,89 @@ StoredTable* Translator::tableNamed(const Token& tok) {
 
 void Translator::noteFilter(const QString& column, FilterKind kind) {
   filters_.push_back({column, kind, depth_ == 0});
+}
+
+// "column like 'abc%'" on a text held by column matches exactly the texts
+// from "abc" up to "abd" as the column compares them (letters folded): a
+// plain prefix ending in an ASCII character whose successor no letter folds
+// to. The prefix and its successor, when that holds.
+std::optional<std::pair<QString, QString>> Translator::prefixRange(const Token& name,
+                                                                   const Token& pattern) const {
+  if (name.kind != Tok::Word || pattern.kind != Tok::String) return std::nullopt;
+  const StoredColumn* column = nullptr;
+  bool byColumn = false;
+  int found = 0;
+  for (StoredTable* table : tables_)
+    if (const StoredColumn* c = table->column(name.text)) {
+      column = c;
+      byColumn = table->columnData != nullptr;
+      ++found;
+    }
+  if (found != 1 || !byColumn ||
+      (column->type != ColumnType::Text && column->type != ColumnType::Memo))
+    return std::nullopt;
+  bool escaped = false;
+  const auto like = JetSql::likePattern(pattern.text, &escaped);
+  if (!like || escaped || like->size() < 2 || !like->endsWith(QLatin1Char('%')))
+    return std::nullopt;
+  const QString prefix = like->left(like->size() - 1);
+  const QChar last = prefix.back();
+  const char16_t folded = last >= u'A' && last <= u'Z' ? last.unicode() + 32 : last.unicode();
+  if (prefix.contains(QLatin1Char('%')) || prefix.contains(QLatin1Char('_')) ||
+      prefix.contains(QChar(0)) || folded >= 0x7F || (folded + 1 >= 'A' && folded + 1 <= 'Z'))
+    return std::nullopt;
+  return std::make_pair(prefix, prefix.left(prefix.size() - 1) + QChar(char16_t(folded + 1)));
+}
+
+QString Translator::rangeText(const QString& name, const std::pair<QString, QString>& range) {
+  const QString column = quoteName(name);
+  return QStringLiteral("(") + column + QStringLiteral(" >= ") + quoteText(range.first) +
+         QStringLiteral(" AND ") + column + QStringLiteral(" < ") + quoteText(range.second) +
+         QStringLiteral(")");
+}
+
+// "(code like '101%' or code like '102%' ...)": each prefix becomes its
+// range, and the whole is also bounded by the span from the least prefix to
+// the greatest successor, which the column table walks; the rows in it are
+// then matched range by range. Only for prefixes all of ASCII, whose folded
+// texts order as the column orders them.
+bool Translator::prefixGroup(QString* out) {
+  std::vector<std::pair<QString, QString>> ranges;
+  QString name;
+  std::size_t at = pos_ + 1;
+  for (;;) {
+    if (at + 2 >= t_.size() || t_[at].kind != Tok::Word || !isWord(t_[at + 1], "like")) return false;
+    if (!name.isEmpty() && t_[at].text.compare(name, Qt::CaseInsensitive) != 0) return false;
+    name = t_[at].text;
+    const auto range = prefixRange(t_[at], t_[at + 2]);
+    if (!range) return false;
+    for (const QString& text : {range->first, range->second})
+      for (QChar ch : text)
+        if (ch.unicode() >= 0x80) return false;
+    ranges.push_back(*range);
+    at += 3;
+    if (at < t_.size() && isWord(t_[at], "or")) {
+      ++at;
+      continue;
+    }
+    if (at < t_.size() && isOp(t_[at], ")")) break;
+    return false;
+  }
+  if (ranges.size() < 2) return false;
+  // Folded, as the column compares them.
+  QString low = ranges.front().first.toLower(), high = ranges.front().second.toLower();
+  QString alternatives;
+  for (const auto& range : ranges) {
+    low = std::min(low, range.first.toLower());
+    high = std::max(high, range.second.toLower());
+    alternatives += (alternatives.isEmpty() ? QString() : QStringLiteral(" OR ")) +
+                    rangeText(name, range);
+  }
+  appendPiece(out, QStringLiteral("(") + rangeText(name, {low, high}) + QStringLiteral(" AND (") +
+                       alternatives + QStringLiteral("))"));
+  columns_.push_back(name);
+  pos_ = at + 1;
+  return true;
 }
 
 // One token (or a like/date construct) of an expression, select list or
@@ -253,6 +340,7 @@ bool Translator::translateToken(QString* out) {
       return true;
     }
     case Tok::Op: {
+      if (tok.text == QLatin1String("(") && !inOrderBy_ && prefixGroup(out)) return true;
       ++pos_;
       if (tok.text == QLatin1String("(")) ++depth_;
       if (tok.text == QLatin1String(")")) --depth_;
@@ -359,38 +447,15 @@ bool Translator::translateToken(QString* out) {
   }
 
   // "column like 'abc%'" over a text held by column is the range of texts
-  // from "abc" up to "abd", as the column compares them (letters folded):
-  // the column table walks that range in its order, and each row costs two
-  // comparisons instead of a like. Only where the two are the same: a plain
-  // prefix ending in an ASCII character whose successor no letter folds to.
+  // from "abc" up to "abd" (see prefixRange): the column table walks that
+  // range in its order, and each row costs two comparisons, not a like.
   if (isWord(peek(1), "like") && peek(2).kind == Tok::String && !inOrderBy_ &&
       !out->endsWith(QLatin1Char('.'))) {
-    const StoredColumn* column = nullptr;
-    bool byColumn = false;
-    for (StoredTable* table : tables_)
-      if (const StoredColumn* c = table->column(tok.text)) {
-        column = column ? nullptr : c;  // a name two tables share is left alone
-        byColumn = table->columnData != nullptr;
-      }
-    bool escaped = false;
-    const auto pattern = JetSql::likePattern(peek(2).text, &escaped);
-    if (column && byColumn &&
-        (column->type == ColumnType::Text || column->type == ColumnType::Memo) && pattern &&
-        !escaped && pattern->size() >= 2 && pattern->endsWith(QLatin1Char('%'))) {
-      const QString prefix = pattern->left(pattern->size() - 1);
-      const QChar last = prefix.back();
-      const char16_t folded = last >= u'A' && last <= u'Z' ? last.unicode() + 32 : last.unicode();
-      if (!prefix.contains(QLatin1Char('%')) && !prefix.contains(QLatin1Char('_')) &&
-          !prefix.contains(QChar(0)) && folded < 0x7F && !(folded + 1 >= 'A' && folded + 1 <= 'Z')) {
-        const QString next = prefix.left(prefix.size() - 1) + QChar(char16_t(folded + 1));
-        const QString name = quoteName(tok.text);
-        appendPiece(out, QStringLiteral("(") + name + QStringLiteral(" >= ") + quoteText(prefix) +
-                             QStringLiteral(" AND ") + name + QStringLiteral(" < ") +
-                             quoteText(next) + QStringLiteral(")"));
-        columns_.push_back(tok.text);
-        pos_ += 3;
-        return true;
-      }
+    if (const auto range = prefixRange(tok, peek(2))) {
+      appendPiece(out, rangeText(tok.text, *range));
+      columns_.push_back(tok.text);
+      pos_ += 3;
+      return true;
     }
   }
 

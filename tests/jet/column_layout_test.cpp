@@ -258,7 +258,9 @@ TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
                             "101", "5011", "A%b", "x y", "ß", "K-1", "k-1", "'"};
   for (const char* prefix : prefixes)
     for (const char* form : {"F_TXT like '%1%'", "F_TXT like '%1*'",
-                             "(F_TXT like '%1%' or F_CODE like '%1%') and F_NUM > 3"}) {
+                             "(F_TXT like '%1%' or F_CODE like '%1%') and F_NUM > 3",
+                             "(F_TXT like '%1%' or F_TXT like 'B%' or F_TXT like '10%') and F_NUM > 3",
+                             "F_NUM < 9 and (F_CODE like 'K-1%' or F_CODE like '%1%')"}) {
       QString condition = QString::fromLatin1(form).arg(QString::fromUtf8(prefix).replace("'", "''"));
       const QString sql = "select F_TXT, F_CODE, F_NUM from T where " + condition + " order by F_CODE";
       ResultTable got, want;
