@@ -3,10 +3,12 @@
 // instead of one insert per row, a value costs its own size, and an index is
 // a sorted list of row numbers built when a statement first filters on it.
 //
-// Every row SQLite receives is checked again against the statement's own
-// terms (no constraint is marked as handled), so a lookup only has to find
-// at least the rows that match; the few orders it promises (an ORDER BY or
-// GROUP BY walked in order) follow SQLite's own comparisons exactly.
+// SQLite checks every row it receives against the statement's own terms,
+// so a lookup only has to find at least the rows that match. The exceptions
+// are exact by construction and tested against SQLite's own tables: a plain
+// prefix match walked as its range, and equalities and IN lists on repeated
+// texts decided once per distinct text. The orders it promises (an ORDER BY
+// or GROUP BY walked in order) follow SQLite's own comparisons exactly.
 #pragma once
 
 #include <cstddef>
