@@ -288,12 +288,11 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
       cached->described = true;
     }
   }
-  // Grown by hand: a listing of a whole year runs to tens of megabytes,
-  // whose fresh pages cost more than the copying.
-  auto roomFor = [](auto& buffer, std::size_t more) { platform::GrowForFilling(buffer, more); };
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    roomFor(result.cells, std::size_t(result.columns));
+    // Grown by hand: a listing of a whole year runs to tens of megabytes,
+    // whose fresh pages cost more than the copying.
+    platform::GrowForFilling(result.cells, std::size_t(result.columns));
     for (int i = 0; i < result.columns; ++i) {
       ResultTable::Cell cell;
       const int type = sqlite3_column_type(stmt, i);
@@ -314,7 +313,7 @@ bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, Cache
           cell.type = text ? ResultTable::Cell::Text : ResultTable::Cell::Bytes;
           cell.offset = static_cast<std::uint32_t>(result.strings.size());
           cell.length = static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, i));
-          roomFor(result.strings, cell.length);
+          platform::GrowForFilling(result.strings, cell.length);
           result.strings.append(static_cast<const char*>(data), cell.length);
           break;
         }

@@ -244,6 +244,7 @@ class XlsReader {
   bool readGlobals(QString& error);
   void readSheet(std::size_t first, Sheet& sheet);
   std::size_t storedCellsOf(std::size_t first);
+  std::size_t sheetRecord(std::size_t i, int* depth) const;
   void buildStyles();
   Rgb colour(int index) const;
   int styleOf(int xf) const {
@@ -560,6 +561,24 @@ void XlsReader::readPrintTitles(QByteArrayView tokens, int sheetIndex) {
   }
 }
 
+// The first record from `i` on of the sheet's own substream, whose BOF
+// record is where the walk began (`depth` counts the open substreams): the
+// charts and other streams embedded in it are passed over, and
+// records_.size() is returned once the sheet's EOF is reached.
+std::size_t XlsReader::sheetRecord(std::size_t i, int* depth) const {
+  for (; i < records_.size(); ++i) {
+    const Record& r = records_[i];
+    if (r.type == kBof) {
+      ++*depth;
+    } else if (r.type == kEof) {
+      if (--*depth <= 0) return records_.size();
+    } else if (*depth == 1) {
+      return i;
+    }
+  }
+  return i;
+}
+
 // Rows are stored up to their last cell, so a few cells far to the right cost
 // whole rows. What the sheet's cell records would take is counted before
 // anything is built, and a sheet past the budget, or with a cell past the
@@ -571,17 +590,10 @@ std::size_t XlsReader::storedCellsOf(std::size_t first) {
     widths[std::size_t(row)] = std::max(widths[std::size_t(row)], lastColumn + 1);
   };
   int depth = 0;
-  for (std::size_t i = first; i < records_.size() && columnOutOfRange_ < 0; ++i) {
+  for (std::size_t i = sheetRecord(first, &depth); i < records_.size() && columnOutOfRange_ < 0;
+       i = sheetRecord(i + 1, &depth)) {
     const Record& r = records_[i];
-    if (r.type == kBof) {
-      ++depth;
-      continue;
-    }
-    if (r.type == kEof) {
-      if (--depth <= 0) break;
-      continue;
-    }
-    if (depth != 1 || r.length < 4) continue;
+    if (r.length < 4) continue;
     Cursor c = cursor(i);
     const int row = c.u16(), column = c.u16();
     switch (r.type) {
@@ -655,17 +667,9 @@ void XlsReader::readSheet(std::size_t first, Sheet& sheet) {
   };
 
   int depth = 0;
-  for (std::size_t i = first; i < records_.size(); ++i) {
+  for (std::size_t i = sheetRecord(first, &depth); i < records_.size();
+       i = sheetRecord(i + 1, &depth)) {
     const Record& r = records_[i];
-    if (r.type == kBof) {
-      ++depth;
-      continue;
-    }
-    if (r.type == kEof) {
-      if (--depth <= 0) break;
-      continue;
-    }
-    if (depth != 1) continue;  // charts and other embedded streams
     Cursor c = cursor(i);
     if (r.type != kString && r.type != kContinue && r.type != kSharedFormula && r.type != kArray)
       stringPending = false;

@@ -425,6 +425,19 @@ int ColumnOfReference(const char* ref) {
   return column - 1;
 }
 
+// A row's cell: the column its reference names, or the one after the cell
+// before it when it has none; -1, skipping the cell, for a reference that is
+// not one. `next` moves on past a cell that has a column.
+int CellColumn(const pugi::xml_node& c, int* next) {
+  int column = *next;
+  if (auto ref = c.attribute("r")) {
+    column = ColumnOfReference(ref.value());
+    if (column < 0) return -1;
+  }
+  *next = column + 1;
+  return column;
+}
+
 struct SheetContext {
   const std::vector<QString>& strings;
   const std::vector<int>& styles;
@@ -523,12 +536,8 @@ std::size_t StoredCellsOf(pugi::xml_node sheetData) {
     if (row < 0 || row > MaxRow) return;
     int nextColumn = 0, width = 0;
     ForChildren(r, "c", [&](pugi::xml_node c) {
-      int column = nextColumn;
-      if (auto ref = c.attribute("r")) {
-        column = ColumnOfReference(ref.value());
-        if (column < 0) return;
-      }
-      nextColumn = column + 1;
+      const int column = CellColumn(c, &nextColumn);
+      if (column < 0) return;
       if (column <= MaxColumn) width = std::max(width, column + 1);
     });
     if (width > 0) widths[row] = std::max(widths[row], width);
@@ -608,13 +617,8 @@ bool ReadSheet(const QByteArray& data, Sheet& sheet, const SheetContext& ctx, bo
     if (BoolAttr(r, "customFormat")) sheet.rows()[row].style = ctx.styleOf(r);
     int nextColumn = 0;
     ForChildren(r, "c", [&](pugi::xml_node c) {
-      int column = nextColumn;
-      if (auto ref = c.attribute("r")) {
-        column = ColumnOfReference(ref.value());
-        if (column < 0) return;
-      }
-      nextColumn = column + 1;
-      if (column > MaxColumn) return;
+      const int column = CellColumn(c, &nextColumn);
+      if (column < 0 || column > MaxColumn) return;
       if (sheet.storedCells() > MaxCellsPerSheet) {
         tooLarge = true;
         return;
