@@ -333,6 +333,42 @@ std::pair<const char*, std::size_t> ColumnTable::bytesValue(int column, std::uin
   return entry(c, c.dictionary ? c.ids[row] : row);
 }
 
+ColumnTable::Value ColumnTable::value(int column, std::uint32_t row) const {
+  Value v;
+  if (isNull(column, row)) return v;
+  const Column& c = columns_[std::size_t(column)];
+  switch (c.kind) {
+    case Kind::Int:
+      v.type = Value::Integer;
+      v.i = c.ints[row];
+      break;
+    case Kind::Real:
+    case Kind::Date: {
+      const double d = realOf(c, row);
+      const double whole = std::trunc(d);
+      if (std::isnan(d)) break;  // SQLite takes a NaN for NULL
+      if (c.kind == Kind::Date && d == whole && std::fabs(d) < 9.2e18) {
+        v.type = Value::Integer;
+        v.i = std::int64_t(whole);
+      } else {
+        v.type = Value::Real;
+        v.d = d;
+      }
+      break;
+    }
+    case Kind::Text:
+    case Kind::Blob: {
+      const auto [p, n] = entry(c, c.dictionary ? c.ids[row] : row);
+      v.type = c.kind == Kind::Text ? Value::Text : Value::Blob;
+      v.terminated = c.kind == Kind::Text && !c.holdsNul;
+      v.data = p;
+      v.size = n;
+      break;
+    }
+  }
+  return v;
+}
+
 std::int64_t ColumnTable::maxInt(int column) const {
   std::int64_t best = 0;
   bool any = false;
@@ -1177,35 +1213,23 @@ int eof(sqlite3_vtab_cursor* cur) { return cursor(cur)->eof; }
 
 int column(sqlite3_vtab_cursor* cur, sqlite3_context* context, int i) {
   const Cursor* c = cursor(cur);
-  const ColumnTable& t = *c->table;
-  if (t.isNull(i, c->row)) return SQLITE_OK;  // the result is NULL unless set
-  switch (t.kind(i)) {
-    case ColumnTable::Kind::Int:
-      sqlite3_result_int(context, t.intValue(i, c->row));
+  const ColumnTable::Value v = c->table->value(i, c->row);
+  switch (v.type) {
+    case ColumnTable::Value::Null:
+      break;  // the result is NULL unless set
+    case ColumnTable::Value::Integer:
+      sqlite3_result_int64(context, v.i);
       break;
-    case ColumnTable::Kind::Real:
-      sqlite3_result_double(context, t.realValue(i, c->row));
+    case ColumnTable::Value::Real:
+      sqlite3_result_double(context, v.d);
       break;
-    case ColumnTable::Kind::Date: {
-      const double d = t.realValue(i, c->row);
-      const double whole = std::trunc(d);
-      if (d == whole && std::fabs(d) < 9.2e18)
-        sqlite3_result_int64(context, sqlite3_int64(whole));
-      else
-        sqlite3_result_double(context, d);
-      break;
-    }
-    case ColumnTable::Kind::Text: {
-      const auto [p, n] = t.bytesValue(i, c->row);
+    case ColumnTable::Value::Text:
       // Ended by a NUL: a length of -1 lets SQLite use the text in place.
-      sqlite3_result_text(context, p, t.holdsNul(i) ? int(n) : -1, SQLITE_STATIC);
+      sqlite3_result_text(context, v.data, v.terminated ? -1 : int(v.size), SQLITE_STATIC);
       break;
-    }
-    case ColumnTable::Kind::Blob: {
-      const auto [p, n] = t.bytesValue(i, c->row);
-      sqlite3_result_blob(context, p, int(n), SQLITE_STATIC);
+    case ColumnTable::Value::Blob:
+      sqlite3_result_blob(context, v.data, int(v.size), SQLITE_STATIC);
       break;
-    }
   }
   return SQLITE_OK;
 }

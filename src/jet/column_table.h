@@ -49,6 +49,17 @@ class ColumnTable {
   double realValue(int column, std::uint32_t row) const;
   std::pair<const char*, std::size_t> bytesValue(int column, std::uint32_t row) const;
   std::int64_t maxInt(int column) const;  // 0 when every value is NULL
+  // A value as SQLite receives it from the table: a date without a fraction
+  // reads as an integer, a NaN as NULL. Texts and bytes point into the table.
+  struct Value {
+    enum Type : std::uint8_t { Null, Integer, Real, Text, Blob } type = Null;
+    bool terminated = false;  // a text ended by a NUL with none inside
+    std::int64_t i = 0;
+    double d = 0;
+    const char* data = nullptr;
+    std::size_t size = 0;
+  };
+  Value value(int column, std::uint32_t row) const;
   bool holdsNul(int column) const { return columns_[std::size_t(column)].holdsNul; }
   // Texts kept once each: how many, each one, and which a row holds.
   bool isDictionary(int column) const { return columns_[std::size_t(column)].dictionary; }

@@ -172,32 +172,33 @@ QString RecordSet::text(const QString& field) const {
 }
 
 QString RecordSet::text(int column) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  if (!cell) return {};
-  switch (cell->type) {
+  ResultTable::Value v;
+  if (!result_ || !result_->read(row_, column, &v)) return {};
+  switch (v.type) {
     case ResultTable::Cell::Null:
       return {};
     case ResultTable::Cell::Integer:
-      return result_->isDate[column] ? DayNumberText(static_cast<double>(cell->i))
-                                     : QString::number(cell->i);
+      return result_->isDate[column] ? DayNumberText(static_cast<double>(v.i))
+                                     : QString::number(v.i);
     case ResultTable::Cell::Real:
-      return result_->isDate[column] ? DayNumberText(cell->d) : numberText(cell->d);
+      return result_->isDate[column] ? DayNumberText(v.d) : numberText(v.d);
     case ResultTable::Cell::Text:
-      return QString::fromUtf8(result_->strings.data() + cell->offset, cell->length);
+      return QString::fromUtf8(v.data, v.length);
     case ResultTable::Cell::Bytes:
-      return QString::fromLatin1(result_->strings.data() + cell->offset, cell->length);
+      return QString::fromLatin1(v.data, v.length);
   }
   return {};
 }
 
 void RecordSet::readText(int column, QString& out) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  if (cell && cell->type == ResultTable::Cell::Integer && !result_->isDate[column]) {
+  ResultTable::Value v;
+  const bool known = result_ && result_->read(row_, column, &v);
+  if (known && v.type == ResultTable::Cell::Integer && !result_->isDate[column]) {
     // As QString::number writes it: digits, a minus sign when negative.
     char16_t digits[24];
     int at = 24;
-    const bool negative = cell->i < 0;
-    quint64 magnitude = negative ? 0 - quint64(cell->i) : quint64(cell->i);
+    const bool negative = v.i < 0;
+    quint64 magnitude = negative ? 0 - quint64(v.i) : quint64(v.i);
     do {
       digits[--at] = char16_t(u'0' + magnitude % 10);
       magnitude /= 10;
@@ -207,16 +208,15 @@ void RecordSet::readText(int column, QString& out) const {
     out.append(reinterpret_cast<const QChar*>(digits + at), 24 - at);
     return;
   }
-  if (!cell || cell->type != ResultTable::Cell::Text) {
+  if (!known || v.type != ResultTable::Cell::Text) {
     out = text(column);
     return;
   }
   // Decoded as QString::fromUtf8 does: no state between texts, a leading
   // byte-order mark dropped, bad bytes replaced.
   QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-  out.resize(qsizetype(cell->length));  // UTF-16 never needs more units than UTF-8 bytes
-  const QChar* end = decoder.appendToBuffer(
-      out.data(), QByteArrayView(result_->strings.data() + cell->offset, qsizetype(cell->length)));
+  out.resize(qsizetype(v.length));  // UTF-16 never needs more units than UTF-8 bytes
+  const QChar* end = decoder.appendToBuffer(out.data(), QByteArrayView(v.data, qsizetype(v.length)));
   out.resize(end - out.constData());
 }
 
@@ -225,13 +225,13 @@ double RecordSet::number(const QString& field) const {
 }
 
 double RecordSet::number(int column) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  if (!cell) return 0.0;
-  switch (cell->type) {
+  ResultTable::Value v;
+  if (!result_ || !result_->read(row_, column, &v)) return 0.0;
+  switch (v.type) {
     case ResultTable::Cell::Integer:
-      return static_cast<double>(cell->i);
+      return static_cast<double>(v.i);
     case ResultTable::Cell::Real:
-      return cell->d;
+      return v.d;
     case ResultTable::Cell::Text:
       return textNumber(text(column)).value_or(0.0);
     default:
@@ -244,9 +244,9 @@ qint64 RecordSet::integer(const QString& field) const {
 }
 
 qint64 RecordSet::integer(int column) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  if (!cell) return 0;
-  if (cell->type == ResultTable::Cell::Integer) return cell->i;
+  ResultTable::Value v;
+  if (!result_ || !result_->read(row_, column, &v)) return 0;
+  if (v.type == ResultTable::Cell::Integer) return v.i;
   return static_cast<qint64>(std::nearbyint(number(column)));  // half to even, as Jet rounds
 }
 
@@ -255,21 +255,19 @@ double RecordSet::date(const QString& field) const {
 }
 
 double RecordSet::date(int column) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  if (!cell) return 0.0;
-  if (cell->type == ResultTable::Cell::Text) return ParseJetDate(text(column)).value_or(0.0);
+  ResultTable::Value v;
+  if (!result_ || !result_->read(row_, column, &v)) return 0.0;
+  if (v.type == ResultTable::Cell::Text) return ParseJetDate(text(column)).value_or(0.0);
   return number(column);
 }
 
 bool RecordSet::isNull(const QString& field) const {
-  const ResultTable::Cell* cell =
-      result_ ? result_->cell(row_, result_->columnIndex(field)) : nullptr;
-  return !cell || cell->type == ResultTable::Cell::Null;
+  return isNull(result_ ? result_->columnIndex(field) : -1);
 }
 
 bool RecordSet::isNull(int column) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  return !cell || cell->type == ResultTable::Cell::Null;
+  ResultTable::Value v;
+  return !result_ || !result_->read(row_, column, &v) || v.type == ResultTable::Cell::Null;
 }
 
 int RecordSet::fieldIndex(const QString& field) const {
@@ -277,9 +275,10 @@ int RecordSet::fieldIndex(const QString& field) const {
 }
 
 std::optional<QByteArrayView> RecordSet::utf8(int column) const {
-  const ResultTable::Cell* cell = result_ ? result_->cell(row_, column) : nullptr;
-  if (!cell || cell->type != ResultTable::Cell::Text) return std::nullopt;
-  return QByteArrayView(result_->strings.data() + cell->offset, qsizetype(cell->length));
+  ResultTable::Value v;
+  if (!result_ || !result_->read(row_, column, &v) || v.type != ResultTable::Cell::Text)
+    return std::nullopt;
+  return QByteArrayView(v.data, qsizetype(v.length));
 }
 
 int RecordSet::fieldCount() const { return result_ ? result_->columns : 0; }

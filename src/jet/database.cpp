@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "jet/column_table.h"
 #include "jet/jet_sql.h"
 #include "jet/jet_writer.h"
 #include "platform/memory.h"
@@ -125,6 +126,30 @@ ResultTable::~ResultTable() {
   }
 }
 
+bool ResultTable::readSource(int row, int column, Value* out) const {
+  const ColumnTable::Value v = source->value(column, sourceRows[std::size_t(row)]);
+  switch (v.type) {
+    case ColumnTable::Value::Null:
+      out->type = Cell::Null;
+      break;
+    case ColumnTable::Value::Integer:
+      out->type = Cell::Integer;
+      out->i = v.i;
+      break;
+    case ColumnTable::Value::Real:
+      out->type = Cell::Real;
+      out->d = v.d;
+      break;
+    case ColumnTable::Value::Text:
+    case ColumnTable::Value::Blob:
+      out->type = v.type == ColumnTable::Value::Text ? Cell::Text : Cell::Bytes;
+      out->data = v.data;
+      out->length = std::uint32_t(v.size);
+      break;
+  }
+  return true;
+}
+
 int ResultTable::columnIndex(const QString& name) const {
   // Windows read fields by literal names, row after row and result after
   // result: where a literal was last found is remembered by its address and
@@ -173,7 +198,7 @@ Database::~Database() {
 }
 
 void Database::dropSelects() {
-  for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
+  for (CachedSelect& cached : selects_) finalize(cached);
   selects_.clear();
 }
 
@@ -268,26 +293,60 @@ bool Database::select(const QString& sql, ResultTable* rows, QString* error) {
   return ok;
 }
 
+void Database::finalize(CachedSelect& cached) {
+  sqlite3_finalize(cached.stmt);
+  sqlite3_finalize(cached.rowids);
+  cached.stmt = cached.rowids = nullptr;
+}
+
+bool Database::stepRowids(CachedSelect& cached, ResultTable* rows, QString* error) {
+  ResultTable result;
+  result.columns = sqlite3_column_count(cached.stmt);
+  const StoredTable* stored = store_->table(cached.source);
+  std::shared_ptr<ColumnTable> table = stored ? stored->columnData : nullptr;
+  if (!table || std::size_t(result.columns) != table->columnCount()) {
+    *error = QStringLiteral("表已改变: %1").arg(cached.source);
+    sqlite3_reset(cached.rowids);
+    return false;
+  }
+  describe(cached.stmt, &result, &cached);
+  int rc;
+  while ((rc = sqlite3_step(cached.rowids)) == SQLITE_ROW)
+    result.sourceRows.push_back(std::uint32_t(sqlite3_column_int64(cached.rowids, 0) - 1));
+  if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
+  sqlite3_reset(cached.rowids);
+  if (rc != SQLITE_DONE) return false;
+  result.rows = int(result.sourceRows.size());
+  result.source = std::move(table);
+  if (rows) *rows = std::move(result);
+  return true;
+}
+
+void Database::describe(sqlite3_stmt* stmt, ResultTable* result, CachedSelect* cached) {
+  if (cached && cached->described) {
+    result->names = cached->names;
+    result->isDate = cached->isDate;
+    return;
+  }
+  for (int i = 0; i < result->columns; ++i) {
+    result->names.push_back(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+    const char* declared = sqlite3_column_decltype(stmt, i);
+    result->isDate.push_back(declared && qstricmp(declared, "DATETIME") == 0);
+  }
+  if (cached) {
+    cached->names = result->names;
+    cached->isDate = result->isDate;
+    cached->described = true;
+  }
+}
+
 bool Database::step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached) {
+  if (cached && cached->rowids) return stepRowids(*cached, rows, error);
   ResultTable result;
   result.cells.swap(spare().cells);
   result.strings.swap(spare().strings);
   result.columns = sqlite3_column_count(stmt);
-  if (cached && cached->described) {
-    result.names = cached->names;
-    result.isDate = cached->isDate;
-  } else {
-    for (int i = 0; i < result.columns; ++i) {
-      result.names.push_back(QString::fromUtf8(sqlite3_column_name(stmt, i)));
-      const char* declared = sqlite3_column_decltype(stmt, i);
-      result.isDate.push_back(declared && qstricmp(declared, "DATETIME") == 0);
-    }
-    if (cached) {
-      cached->names = result.names;
-      cached->isDate = result.isDate;
-      cached->described = true;
-    }
-  }
+  describe(stmt, &result, cached);
   int rc;
   while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     // Grown by hand: a listing of a whole year runs to tens of megabytes,
@@ -356,7 +415,7 @@ bool Database::remove(StoredTable& table, const QString& where, QString* error) 
   std::vector<RowLocation> locations;
   bool located = store_->hasFile() && table.locationsValid && role_ == FileRole::Package;
   for (int r = 0; r < ids.rows && located; ++r) {
-    const qint64 rowid = ids.cell(r, 0)->i;
+    const qint64 rowid = ids.cells[std::size_t(r)].i;
     if (rowid < 1 || rowid > static_cast<qint64>(table.locations.size()))
       located = false;  // a row this session inserted: not in the file yet
     else
@@ -414,7 +473,7 @@ bool Database::reopenIfChanged(QString* error) {
   if (!paused || transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
   auto fresh = JetStore::open(store_->path(), error, store_->layout());
   if (!fresh) return false;
-  for (CachedSelect& cached : selects_) sqlite3_finalize(cached.stmt);
+  for (CachedSelect& cached : selects_) finalize(cached);
   selects_.clear();
   store_ = std::move(fresh);
   return true;
@@ -444,22 +503,51 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
   return ok;
 }
 
+void Database::prepareRowids(CachedSelect& cached, const StoredTable& table, const QString& sql) {
+  // SQLite's own account of the statement must agree that every column is
+  // the table's, in its order, before the rows alone stand for the result.
+  const int count = sqlite3_column_count(cached.stmt);
+  if (!table.columnData || std::size_t(count) != table.columnData->columnCount() ||
+      std::size_t(count) != table.columns.size())
+    return;
+  for (int i = 0; i < count; ++i) {
+    const char* from = sqlite3_column_table_name(cached.stmt, i);
+    const char* origin = sqlite3_column_origin_name(cached.stmt, i);
+    if (!from || !origin || QString::fromUtf8(from).compare(table.name, Qt::CaseInsensitive) != 0 ||
+        QString::fromUtf8(origin).compare(table.columns[std::size_t(i)].name,
+                                          Qt::CaseInsensitive) != 0)
+      return;
+  }
+  sqlite3_stmt* rowids = nullptr;
+  const QByteArray utf8 = sql.toUtf8();
+  if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &rowids, nullptr) !=
+          SQLITE_OK ||
+      sqlite3_column_count(rowids) != 1 ||
+      sqlite3_bind_parameter_count(rowids) != sqlite3_bind_parameter_count(cached.stmt)) {
+    sqlite3_finalize(rowids);
+    return;
+  }
+  cached.rowids = rowids;
+  cached.source = table.name;
+}
+
 bool Database::run(const QString& statement, ResultTable* rows, QString* error) {
   // Selects of one shape (a voucher's category, line after line) share one
   // translation and prepared statement; their texts are bound as parameters.
   auto bindAndStep = [&](CachedSelect& cached, const std::vector<QString>& texts) {
+    sqlite3_stmt* const run = cached.rowids ? cached.rowids : cached.stmt;
     for (std::size_t i = 0; i < texts.size(); ++i) {
       const QByteArray utf8 = texts[i].toUtf8();
-      sqlite3_bind_text(cached.stmt, static_cast<int>(i) + 1, utf8.constData(), utf8.size(),
+      sqlite3_bind_text(run, static_cast<int>(i) + 1, utf8.constData(), utf8.size(),
                         SQLITE_TRANSIENT);
     }
     const bool ok = step(cached.stmt, rows, error, &cached);
-    sqlite3_clear_bindings(cached.stmt);
+    sqlite3_clear_bindings(run);
     return ok;
   };
   auto forget = [&] {
     // A table it read may have gone with a roll back: translate afresh.
-    sqlite3_finalize(selects_.front().stmt);
+    finalize(selects_.front());
     selects_.pop_front();
   };
   auto toFront = [&](std::list<CachedSelect>::iterator it) {
@@ -520,9 +608,11 @@ bool Database::run(const QString& statement, ResultTable* rows, QString* error) 
       selects_.push_front({});
       selects_.front().statement = shape;
       selects_.front().stmt = stmt;
+      if (translation->everyColumnOf)
+        prepareRowids(selects_.front(), *translation->everyColumnOf, translation->rowidSql);
       learn(selects_.front());
       if (selects_.size() > 64) {
-        sqlite3_finalize(selects_.back().stmt);
+        finalize(selects_.back());
         selects_.pop_back();
       }
       return bindAndStep(selects_.front(), texts);

@@ -51,13 +51,42 @@ struct ResultTable {
   int rows = 0;
   std::vector<Cell> cells;  // row-major
   std::string strings;
+  // A select of every column of a table held by column keeps only its rows
+  // and reads their values where the table holds them (`cells` stays empty):
+  // a whole year's listing is then four bytes a row. The table is kept alive
+  // and its values never change; a deleted row keeps its values.
+  std::shared_ptr<const ColumnTable> source;
+  std::vector<std::uint32_t> sourceRows;
 
-  const Cell* cell(int row, int column) const {
-    if (row < 0 || row >= rows || column < 0 || column >= columns) return nullptr;
-    return &cells[static_cast<std::size_t>(row) * columns + column];
+  // A cell as read: texts and bytes point into the result or its table.
+  struct Value {
+    Cell::Type type = Cell::Null;
+    qint64 i = 0;
+    double d = 0;
+    const char* data = nullptr;
+    std::uint32_t length = 0;
+  };
+  // False when the row or column is out of range.
+  bool read(int row, int column, Value* out) const {
+    if (row < 0 || row >= rows || column < 0 || column >= columns) return false;
+    if (source) return readSource(row, column, out);
+    const Cell& c = cells[static_cast<std::size_t>(row) * columns + column];
+    out->type = c.type;
+    if (c.type == Cell::Integer) {
+      out->i = c.i;
+    } else if (c.type == Cell::Real) {
+      out->d = c.d;
+    } else if (c.type != Cell::Null) {
+      out->data = strings.data() + c.offset;
+      out->length = c.length;
+    }
+    return true;
   }
   // The column of a field name in any letter case, -1 when none.
   int columnIndex(const QString& name) const;
+
+ private:
+  bool readSource(int row, int column, Value* out) const;
 };
 
 class Database {
@@ -83,6 +112,10 @@ class Database {
   bool select(const QString& sql, ResultTable* rows, QString* error);
   struct CachedSelect;
   bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached = nullptr);
+  bool stepRowids(CachedSelect& cached, ResultTable* rows, QString* error);
+  static void describe(sqlite3_stmt* stmt, ResultTable* result, CachedSelect* cached);
+  void prepareRowids(CachedSelect& cached, const StoredTable& table, const QString& sql);
+  static void finalize(CachedSelect& cached);
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
   bool reopenIfChanged(QString* error);
@@ -118,6 +151,10 @@ class Database {
   struct CachedSelect {
     QString statement;
     sqlite3_stmt* stmt = nullptr;
+    // A select of every column of a table held by column: the same
+    // statement giving row ids (see ResultTable::source), which runs instead.
+    sqlite3_stmt* rowids = nullptr;
+    QString source;
     std::vector<QString> skeletons;  // cheap keys known to give this shape
     bool described = false;          // result columns read once
     std::vector<QString> names;

@@ -211,6 +211,7 @@ class Translator {
                                                          const Token& pattern) const;
   static QString rangeText(const QString& name, const std::pair<QString, QString>& range);
   bool prefixGroup(QString* out);
+  static void everyColumnRows(StoredTable& table, Translation* result);
 };
 
 void Translator::appendPiece(QString* out, const QString& piece) {
@@ -642,8 +643,56 @@ std::optional<Translation> Translator::select() {
     // The whole order is keyed, so the listing needs no sort of its rows.
     if (!orderColumns_.empty() && !narrowed)
       store_.ensureIndex(*tables_[0], {}, {orderColumns_.front()}, orderColumns_);
+    if (tables_[0]->columnData) everyColumnRows(*tables_[0], &result);
   }
   return result;
+}
+
+// "select * from t [where ...] [order by ...] [limit ...]" on one table held
+// by column gives a row of the result per row of the table: its row ids say
+// it all. Anything that could make rows of several or of none (grouping, a
+// second select) keeps the plain form.
+void Translator::everyColumnRows(StoredTable& table, Translation* result) {
+  const QString head = QStringLiteral("SELECT * FROM ") + quoteName(table.name);
+  const QString& sql = result->sql;
+  if (!sql.startsWith(head)) return;
+  const QStringView rest = QStringView(sql).mid(head.size());
+  if (!rest.isEmpty() && !rest.startsWith(u" WHERE ") && !rest.startsWith(u" ORDER ") &&
+      !rest.startsWith(u" LIMIT "))
+    return;
+  // Keywords come out upper-case; names and texts are quoted.
+  QChar quote;
+  QString word;
+  for (qsizetype i = 0; i <= rest.size(); ++i) {
+    const QChar c = i < rest.size() ? rest[i] : QChar(u' ');
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();  // a doubled quote reopens at once
+      continue;
+    }
+    if (c == u'\'' || c == u'"') {
+      quote = c;
+      word.clear();
+      continue;
+    }
+    if (c.isLetter() || c == u'_') {
+      word += c;
+      continue;
+    }
+    for (const char* k : {"SELECT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "WINDOW",
+                          "DISTINCT"})
+      if (word == QLatin1String(k)) return;
+    word.clear();
+  }
+  QString id;
+  for (const char* name : {"rowid", "_rowid_", "oid"})
+    if (!table.column(QLatin1String(name))) {
+      id = QLatin1String(name);
+      break;
+    }
+  if (id.isEmpty()) return;
+  result->rowidSql = QStringLiteral("SELECT ") + id + QStringLiteral(" FROM ") +
+                     quoteName(table.name) + rest.toString();
+  result->everyColumnOf = &table;
 }
 
 std::optional<Translation> Translator::insert() {

@@ -272,6 +272,97 @@ TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
     }
 }
 
+// Every value of a result as a reader sees it, with its type.
+std::vector<std::string> valuesOf(const ResultTable& result) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < result.rows; ++r) {
+    std::string row;
+    for (int c = 0; c < result.columns; ++c) {
+      ResultTable::Value v;
+      if (!result.read(r, c, &v)) return {"unreadable"};
+      row += std::to_string(int(v.type)) + ':';
+      if (v.type == ResultTable::Cell::Integer) row += std::to_string(v.i);
+      if (v.type == ResultTable::Cell::Real) row += std::to_string(v.d);
+      if (v.type == ResultTable::Cell::Text || v.type == ResultTable::Cell::Bytes)
+        row.append(v.data, v.length);
+      row += '|';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A select of every column reads its values where the table holds them; one
+// that groups, joins or combines selects keeps SQLite's own rows. Each is run
+// twice, the second time through the prepared statement kept for its shape.
+TEST_F(ColumnLayoutTest, SelectsOfEveryColumnGiveWhatSqliteGives) {
+  QString error;
+  auto byColumn = Database::open(path_, FileRole::Package, &error);
+  auto byTable = Database::open(path_, FileRole::Tool, &error);
+  ASSERT_TRUE(byColumn && byTable) << error.toStdString();
+  const struct {
+    const char* sql;
+    bool inPlace;
+  } cases[] = {
+      {"select * from T", true},
+      {"select * from t where F_DATE between #2013-2-1# and #2013-3-31# order by F_DATE,F_SEQ", true},
+      {"select * from T where F_TXT = 'a' or F_TXT='中' order by F_TXT desc, F_SEQ", true},
+      {"select * from T where F_CODE like 'k-1%' order by F_AMT", true},
+      {"select * from T where F_NUM in (select F_NUM from T where F_SEQ < 9)", false},
+      {"select * from T where F_NUM = 3 group by F_TXT", false},
+      {"select * from T where F_NUM = 3 union select * from T where F_NUM = 4", false},
+      {"select *, F_NUM from T where F_NUM = 3", false},
+      {"select T.* from T where F_NUM = 3", false},
+      {"select * from T a where a.F_NUM = 3", false},
+      {"select * from T where F_TXT = 'select' order by F_SEQ", true},
+  };
+  for (const auto& c : cases)
+    for (int round = 0; round < 2; ++round) {
+      ResultTable got, want;
+      const QString sql = QString::fromUtf8(c.sql);
+      ASSERT_TRUE(byColumn->execute(sql, &got, &error)) << c.sql << error.toStdString();
+      ASSERT_TRUE(byTable->execute(sql, &want, &error)) << c.sql << error.toStdString();
+      EXPECT_EQ(got.source != nullptr, c.inPlace) << c.sql;
+      EXPECT_EQ(got.names, want.names) << c.sql;
+      EXPECT_EQ(got.isDate, want.isDate) << c.sql;
+      // Ties fall as each layout walks its rows; the columns named one by
+      // one on the same file take the same walk.
+      std::vector<std::string> inPlace = valuesOf(got), plain = valuesOf(want);
+      std::sort(inPlace.begin(), inPlace.end());
+      std::sort(plain.begin(), plain.end());
+      ASSERT_EQ(inPlace, plain) << c.sql;
+      if (!c.inPlace) continue;
+      QString named = sql;
+      named.replace(QLatin1String("select *"),
+                    "select F_TXT, F_NUM, F_AMT, F_DATE, F_CODE, F_FLAG, F_RATE, F_SEQ, F_DAY");
+      ResultTable each;
+      ASSERT_TRUE(byColumn->execute(named, &each, &error)) << c.sql << error.toStdString();
+      ASSERT_FALSE(each.source);
+      ASSERT_EQ(valuesOf(got), valuesOf(each)) << c.sql;
+    }
+}
+
+// What a result showed stays, whatever later statements delete and whether
+// the store is still cached.
+TEST_F(ColumnLayoutTest, ReadInPlaceResultOutlivesDeletesAndTheStore) {
+  QString error;
+  auto db = Database::open(path_, FileRole::Package, &error);
+  ASSERT_TRUE(db) << error.toStdString();
+  ResultTable before;
+  ASSERT_TRUE(db->execute("select * from T where F_NUM = 7 order by F_SEQ", &before, &error));
+  ASSERT_TRUE(before.source);
+  const std::vector<std::string> shown = valuesOf(before);
+  ASSERT_FALSE(shown.empty());
+  ASSERT_TRUE(db->execute("delete from T where F_NUM = 7", nullptr, &error)) << error.toStdString();
+  ResultTable after;
+  ASSERT_TRUE(db->execute("select * from T where F_NUM = 7 order by F_SEQ", &after, &error));
+  EXPECT_EQ(after.rows, 0);
+  db.reset();
+  JetStore::clearCache();
+  columns_.reset();
+  EXPECT_EQ(valuesOf(before), shown);
+}
+
 TEST_F(ColumnLayoutTest, DeletedRowsStayGoneUnlessRolledBack) {
   auto run = [&](JetStore& s, const char* sql) {
     char* message = nullptr;

@@ -20,6 +20,7 @@
 
 #include <sqlite3.h>
 
+#include "jet/database.h"
 #include "jet/jet_store.h"
 #include "jet/jet_writer.h"
 
@@ -51,6 +52,13 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   static QCoreApplication app(qtArgc, qtArgv);
   (void)argc;
   return 0;
+}
+
+static bool IsPlainName(const QString& name) {
+  if (name.isEmpty() || name.size() > 64) return false;
+  for (QChar c : name)
+    if (!(c.isLetterOrNumber() || c == u'_') || c.unicode() >= 0x80) return false;
+  return true;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,6 +96,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& at = table->locations;
     doomed.push_back({name, {at.front(), at[at.size() / 2], at.back()}});
   }
+  // Selects of every column through the dialect, read back value by value
+  // where the table holds them.
+  if (auto db = jet::Database::open(path, jet::FileRole::Package, &error))
+    for (const QString& name : store->tableNames()) {
+      const jet::StoredTable* table = store->table(name, &error);
+      if (!table || table->columns.empty() || !IsPlainName(name) ||
+          !IsPlainName(table->columns[0].name))
+        continue;
+      jet::ResultTable result;
+      const QString sql = QStringLiteral("select * from %1 where %2 is not null order by %2")
+                              .arg(name, table->columns[0].name);
+      if (!db->execute(sql, &result, &error)) continue;
+      std::size_t bytes = 0;
+      jet::ResultTable::Value v;
+      for (int r = 0; r < result.rows; ++r)
+        for (int c = 0; c < result.columns; ++c)
+          if (result.read(r, c, &v) && v.data) bytes += v.length ? std::size_t(v.data[0]) : 0;
+      volatile std::size_t sink = bytes;
+      (void)sink;
+    }
   store.reset();
   jet::JetStore::clearCache();
   for (const auto& [name, rows] : doomed) jet::DeleteRowsInPlace(path, name, rows, &error);
