@@ -435,6 +435,11 @@ int RunWindow(int index, const Books& b) {
   Shown warm;
   w.build(b, 1, {}, warm);
   const double warmMs = t.nsecsElapsed() / 1e6;
+  // BENCH_REPEAT=n builds the warm case n more times, for a profiler.
+  for (int n = qEnvironmentVariableIntValue("BENCH_REPEAT"); n > 0; --n) {
+    Shown again;
+    w.build(b, 1, {}, again);
+  }
   // The high-water mark of this process's own memory: getrusage would report
   // the parent's, as the kernel carries it across fork and exec.
   double peakMb = 0;

@@ -283,10 +283,11 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
   if (!c.holdsNul && std::memchr(data, 0, size)) c.holdsNul = true;
   if (c.dictionary) {
     addDistinct(c, data, size);
-    // Checked at 1,024 rows, 2,048, 4,096...: a column of unique codes
-    // leaves the dictionary early.
+    // Checked at 8,192 rows, 16,384...: a column of unique codes leaves the
+    // dictionary early, while a chart's few thousand account codes, nearly
+    // all distinct among the first thousand lines, stay.
     const std::size_t seen = rows_ + 1;
-    if (seen >= 1024 && (seen & (seen - 1)) == 0 && c.ends.size() * 3 > seen * 2)
+    if (seen >= 8192 && (seen & (seen - 1)) == 0 && c.ends.size() * 3 > seen * 2)
       undoDictionary(c);
     return;
   }
@@ -475,8 +476,48 @@ bool ColumnTable::compare(int column, std::uint32_t row, sqlite3_value* value, i
 // of account codes, not its lines); a counting sort by rank then lists the
 // rows, ties in row order. A dictionary column keeps the rank of each of
 // its values; other columns' ranks are found again from the order.
+// Whole numbers held as 32-bit integers (counts, days, amounts in cents)
+// sort by two stable 16-bit passes over their offset from the least: ties
+// stay in row order, as every order here keeps them.
+bool ColumnTable::radixOrder(Column& c, int column) {
+  const bool whole = c.kind == Kind::Int || (c.scale > 0 && c.aside.empty());
+  if (!whole || c.ints.size() != rows_) return false;
+  std::int32_t least = INT32_MAX;
+  std::size_t nulls = 0;
+  for (std::uint32_t r = 0; r < rows_; ++r) {
+    if (isNull(column, r))
+      ++nulls;
+    else
+      least = std::min(least, c.ints[r]);
+  }
+  auto key = [&](std::uint32_t r) { return std::uint32_t(std::int64_t(c.ints[r]) - least); };
+  std::vector<std::uint32_t> rows, next(rows_ - nulls);
+  rows.reserve(rows_ - nulls);
+  c.sorted.clear();
+  c.sorted.reserve(rows_);
+  for (std::uint32_t r = 0; r < rows_; ++r) {
+    if (isNull(column, r))
+      c.sorted.push_back(r);
+    else
+      rows.push_back(r);
+  }
+  for (int shift : {0, 16}) {
+    if (rows.empty()) break;
+    std::vector<std::uint32_t> start(65537, 0);
+    for (std::uint32_t r : rows) ++start[(key(r) >> shift & 0xFFFF) + 1];
+    if (start[1 + (key(rows[0]) >> shift & 0xFFFF)] == rows.size()) continue;  // one bucket
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (std::uint32_t r : rows) next[start[key(r) >> shift & 0xFFFF]++] = r;
+    rows.swap(next);
+  }
+  c.sortedNulls = nulls;
+  c.sorted.insert(c.sorted.end(), rows.begin(), rows.end());
+  return true;
+}
+
 void ColumnTable::buildOrder(int column) {
   Column& c = columns_[std::size_t(column)];
+  if (radixOrder(c, column)) return;
   std::vector<std::uint32_t> rank;
   std::uint32_t distinct = 0;
   // Texts holding a NUL compare oddly under NOCASE: they take the long way.
@@ -726,6 +767,14 @@ struct Cursor : sqlite3_vtab_cursor {
   ColumnTable* table = nullptr;
   // Columns of repeated texts, with whether each of their texts may pass.
   std::vector<std::pair<int, std::vector<char>>> filters;
+  // Numeric columns' bounds from terms the walk does not follow: a row out
+  // of them is passed over here instead of being handed to SQLite to reject.
+  struct Bounds {
+    int column;
+    double lo = -HUGE_VAL, hi = HUGE_VAL;
+    bool loOpen = false, hiOpen = false;
+  };
+  std::vector<Bounds> ranges;
   const std::uint32_t* list = nullptr;  // rows in the walk's order; nullptr: every row in order
   std::size_t pos = 0, end = 0;
   std::uint32_t row = 0;
@@ -814,9 +863,26 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
             std::size_t* lo, std::size_t* hi) {
   *lo = nulls;
   *hi = sorted.size();
-  auto first = [&](sqlite3_value* v, bool after, std::size_t* at) {
-    // The first position whose row is > v (after) or >= v.
-    std::size_t a = nulls, b = sorted.size();
+  const bool text = t.kind(column) == ColumnTable::Kind::Text;
+  auto first = [&](sqlite3_value* v, bool after, std::size_t* at, std::size_t from) {
+    // The first position from `from` whose row is > v (after) or >= v.
+    std::size_t a = from, b = sorted.size();
+    if (text && sqlite3_value_type(v) == SQLITE_TEXT) {
+      // A text against a text column: NOCASE on the bytes, read once.
+      const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      const std::size_t n = std::size_t(sqlite3_value_bytes(v));
+      while (a < b) {
+        const std::size_t m = a + (b - a) / 2;
+        const auto [q, k] = t.bytesValue(column, sorted[m]);
+        const int r = compareNoCase(q, k, p ? p : "", p ? n : 0);
+        if (after ? r <= 0 : r < 0)
+          a = m + 1;
+        else
+          b = m;
+      }
+      *at = a;
+      return true;
+    }
     while (a < b) {
       const std::size_t m = a + (b - a) / 2;
       int r = 0;
@@ -839,19 +905,19 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
     switch (ops[i]) {
       case 'E': {
         std::size_t to = 0;
-        if (!first(v, false, &at) || !first(v, true, &to)) break;
+        if (!first(v, false, &at, nulls) || !first(v, true, &to, at)) break;
         *lo = std::max(*lo, at);
         *hi = std::min(*hi, to);
         break;
       }
       case 'G':
       case 'g':
-        if (!first(v, ops[i] == 'G', &at)) break;
+        if (!first(v, ops[i] == 'G', &at, nulls)) break;
         *lo = std::max(*lo, at);
         break;
       case 'L':
       case 'l':
-        if (!first(v, ops[i] == 'l', &at)) break;
+        if (!first(v, ops[i] == 'l', &at, nulls)) break;
         *hi = std::min(*hi, at);
         break;
       default: {  // like: the rows from its prefix to the prefix's successor
@@ -1066,6 +1132,18 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     info->aConstraintUsage[i].omit = 1;
     filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) + (list ? 'I' : 'E');
   }
+  // Other terms comparing a numeric column: bounds the walk checks first.
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (used[std::size_t(i)] || !c.usable || c.iColumn < 0 || info->aConstraintUsage[i].argvIndex ||
+        (c.op != SQLITE_INDEX_CONSTRAINT_EQ && !isRangeOp(c.op)) ||
+        (t.kind(c.iColumn) != ColumnTable::Kind::Int && t.kind(c.iColumn) != ColumnTable::Kind::Real &&
+         t.kind(c.iColumn) != ColumnTable::Kind::Date) ||
+        (c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1)))
+      continue;
+    info->aConstraintUsage[i].argvIndex = ++arg;
+    filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) + opLetter(c.op);
+  }
   if (!filters.empty()) plan += ';' + filters;
   if (!plan.empty()) {
     info->idxStr = sqlite3_mprintf("%s", plan.c_str());
@@ -1089,9 +1167,16 @@ int close(sqlite3_vtab_cursor* c) {
 }
 
 bool passes(const Cursor* c, std::uint32_t row) {
+  const ColumnTable& t = *c->table;
   for (const auto& [column, allowed] : c->filters)
-    if (c->table->isNull(column, row) || !allowed[c->table->dictionaryId(column, row)])
-      return false;
+    if (t.isNull(column, row) || !allowed[t.dictionaryId(column, row)]) return false;
+  for (const Cursor::Bounds& b : c->ranges) {
+    if (t.isNull(b.column, row)) return false;  // compares true with nothing
+    const double v = t.kind(b.column) == ColumnTable::Kind::Int ? double(t.intValue(b.column, row))
+                                                                : t.realValue(b.column, row);
+    // Written so that a NaN, which SQLite reads as NULL, fails too.
+    if (!(b.loOpen ? v > b.lo : v >= b.lo) || !(b.hiOpen ? v < b.hi : v <= b.hi)) return false;
+  }
   return true;
 }
 
@@ -1099,7 +1184,8 @@ void settle(Cursor* c) {
   // Deleted rows are passed over wherever the walk goes.
   for (; c->pos < c->end; ++c->pos) {
     c->row = c->list ? c->list[c->pos] : std::uint32_t(c->pos);
-    if (!c->table->isDeleted(c->row) && (c->filters.empty() || passes(c, c->row))) {
+    if (!c->table->isDeleted(c->row) &&
+        ((c->filters.empty() && c->ranges.empty()) || passes(c, c->row))) {
       c->eof = false;
       return;
     }
@@ -1122,6 +1208,33 @@ void allowText(const ColumnTable& t, int column, sqlite3_value* v, std::vector<c
   }
 }
 
+// Tightens the bounds of a numeric column by one term. Only a number is
+// taken, and an integer only where a double holds it exactly: other values
+// compare by rules SQLite applies itself.
+void narrow(Cursor* c, int column, char op, sqlite3_value* v) {
+  const int type = sqlite3_value_type(v);
+  if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) return;
+  double d = sqlite3_value_double(v);
+  if (type == SQLITE_INTEGER && std::fabs(double(sqlite3_value_int64(v))) >= kExactInteger) return;
+  if (std::isnan(d)) return;
+  auto it = std::find_if(c->ranges.begin(), c->ranges.end(),
+                         [&](const Cursor::Bounds& b) { return b.column == column; });
+  if (it == c->ranges.end()) {
+    c->ranges.push_back({column});
+    it = c->ranges.end() - 1;
+  }
+  const bool lower = op == 'E' || op == 'G' || op == 'g';
+  const bool upper = op == 'E' || op == 'L' || op == 'l';
+  if (lower && (d > it->lo || (d == it->lo && op == 'G'))) {
+    it->lo = d;
+    it->loOpen = op == 'G';
+  }
+  if (upper && (d < it->hi || (d == it->hi && op == 'L'))) {
+    it->hi = d;
+    it->hiOpen = op == 'L';
+  }
+}
+
 int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
            sqlite3_value** argv) {
   Cursor* c = cursor(cur);
@@ -1130,6 +1243,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   c->pos = 0;
   c->end = t.rowCount();
   c->filters.clear();
+  c->ranges.clear();
   // The plan's own part, then after ';' the filters, each taking the next
   // argument.
   const std::string text = idxStr ? idxStr : "";
@@ -1182,6 +1296,12 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       char* after = nullptr;
       const int column = int(std::strtol(p, &after, 10));
       if (after == p) break;
+      if (t.kind(column) != ColumnTable::Kind::Text) {
+        narrow(c, column, *after, argv[next++]);
+        p = after + 1;
+        if (*p == ',') ++p;
+        continue;
+      }
       // Each value of a list is read before the next replaces it.
       std::vector<char> allowed(t.dictionarySize(column), 0);
       if (*after == 'I') {

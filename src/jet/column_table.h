@@ -130,6 +130,7 @@ class ColumnTable {
   void undoDictionary(Column& c);
   std::pair<const char*, std::size_t> entry(const Column& c, std::uint32_t i) const;
   void buildOrder(int column);
+  bool radixOrder(Column& c, int column);
   // Each row's place among the column's distinct values (NULL 0).
   std::vector<std::uint32_t> rowRanks(int column);
   void sortByValue(int column, const std::vector<std::uint32_t>& rows,

@@ -181,34 +181,83 @@ std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, con
   return lines;
 }
 
+namespace {
+
+// The key "F_ZH=" compares by: the text's bytes with ASCII letters folded
+// (the column's NOCASE).
+QByteArray voucherKey(QByteArray bytes) {
+  for (char& c : bytes)
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  return bytes;
+}
+
+// Past this many vouchers looked up one by one, the year's vouchers are read
+// at once: a busy account's year names thousands of them.
+constexpr int kLookupsBeforeBulk = 256;
+
+}  // namespace
+
+bool VoucherCategoryLookup::readAllCategories() {
+  jet::RecordSet records(connection_);
+  if (!records.open(QStringLiteral("select F_ZH,F_ZI from T_GAPD"))) return false;
+  const int id = records.fieldIndex(QStringLiteral("F_ZH"));
+  const int category = records.fieldIndex(QStringLiteral("F_ZI"));
+  if (id < 0 || category < 0) return false;
+  QHash<QByteArray, QString> all;
+  all.reserve(records.recordCount());
+  // Rows in the table's order: the first of a voucher's rows names it, as
+  // the first row of its own lookup would.
+  for (records.first(); !records.atEnd(); records.next()) {
+    if (records.isNull(id)) continue;  // equal to nothing
+    const std::optional<QByteArrayView> bytes = records.utf8(id);
+    // A number or a text holding a NUL compares by other rules: look such
+    // tables up one by one.
+    if (!bytes || bytes->contains('\0')) return false;
+    const QByteArray key = voucherKey(bytes->toByteArray());
+    if (!all.contains(key)) all.insert(key, records.text(category));
+  }
+  categories_ = std::move(all);
+  return true;
+}
+
+QString VoucherCategoryLookup::categoryWord(const QString& category) {
+  auto known = categoryWords_.constFind(category);
+  if (known == categoryWords_.constEnd()) {
+    QString word;
+    jet::RecordSet records(connection_);
+    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
+                     Quoted(category))) {
+      if (records.recordCount() > 0) {
+        records.first();
+        word = records.text(QStringLiteral("F_PZLB"));
+      }
+      records.close();
+    }
+    known = categoryWords_.insert(category, word);
+  }
+  return *known;
+}
+
 QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
   const auto known = words_.constFind(voucherId);
   if (known != words_.constEnd()) return *known;
-  QString category;
+  if (bulk_ == Bulk::NotYet && ++misses_ > kLookupsBeforeBulk)
+    bulk_ = readAllCategories() ? Bulk::Read : Bulk::Refused;
   QString word;
-  jet::RecordSet records(connection_);
-  if (records.open("select F_ZI from T_GAPD where F_ZH=" + Quoted(voucherId))) {
-    const bool found = records.recordCount() > 0;
-    if (found) {
-      records.first();
-      category = records.text(QStringLiteral("F_ZI"));
-    }
-    records.close();
-    if (found) {
-      auto known = categoryWords_.constFind(category);
-      if (known == categoryWords_.constEnd()) {
-        QString categoryWord;
-        if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
-                         Quoted(category))) {
-          if (records.recordCount() > 0) {
-            records.first();
-            categoryWord = records.text(QStringLiteral("F_PZLB"));
-          }
-          records.close();
-        }
-        known = categoryWords_.insert(category, categoryWord);
+  if (bulk_ == Bulk::Read) {
+    const auto found = categories_.constFind(voucherKey(voucherId.toUtf8()));
+    if (found != categories_.constEnd()) word = categoryWord(*found);
+  } else {
+    jet::RecordSet records(connection_);
+    if (records.open("select F_ZI from T_GAPD where F_ZH=" + Quoted(voucherId))) {
+      const bool found = records.recordCount() > 0;
+      QString category;
+      if (found) {
+        records.first();
+        category = records.text(QStringLiteral("F_ZI"));
       }
-      word = *known;
+      records.close();
+      if (found) word = categoryWord(category);
     }
   }
   words_.insert(voucherId, word);

@@ -98,9 +98,18 @@ class VoucherCategoryLookup {
   QString LookupVoucherCategory(const QString& voucherId);
 
  private:
+  // Every voucher's category, read in one pass once lookups one by one
+  // would cost more; false when the table cannot be read so (the lookups
+  // then go on one by one).
+  bool readAllCategories();
+  QString categoryWord(const QString& category);
+
   jet::Connection& connection_;
   QHash<QString, QString> words_;          // by voucher
   QHash<QString, QString> categoryWords_;  // by category: a year has few
+  int misses_ = 0;
+  enum class Bulk { NotYet, Read, Refused } bulk_ = Bulk::NotYet;
+  QHash<QByteArray, QString> categories_;  // by voucher, letters folded as the lookup compares
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with

@@ -1,4 +1,5 @@
 #include "palvex/detail_ledger.h"
+#include "palvex/ledger_queries.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,39 @@ TEST_F(DetailLedgerTest, LinesRunningBalanceAndMonthRows) {
   for (int i = 0; i < int(want.size()); ++i) EXPECT_EQ(RowTexts(grid, 2 + i), want[i]) << i;
   // 5 line rows plus the opening row and 24 month rows.
   EXPECT_EQ(grid.rowCount(), 2 + 1 + 5 + 24);
+}
+
+// A busy year's vouchers are looked up all at once: every word must be the
+// one a lookup of that voucher alone gives, the first of a repeated voucher's
+// rows and letter case aside included.
+TEST(VoucherCategoryLookupTest, ManyLookupsGiveWhatEachLookupGives) {
+  PalvexInstall install;
+  install.addAccountSet("001", "机关");
+  auto& year = install.addYear("001", 2012);
+  year.account("101", "现金", "借", 0.0)
+      .category("01", "收")
+      .category("02", "付")
+      .category("03", "旧", false);
+  const char* categories[] = {"01", "02", "03", "09"};
+  for (int i = 0; i < 400; ++i)
+    year.voucher(Voucher{QDate(2012, 1 + i % 12, 1), "v", {{"101", 1, 0}}, categories[i % 4],
+                         std::nullopt, QString("Ab%1").arg(i, 4, 10, QChar('0'))});
+  year.voucher(Voucher{QDate(2012, 5, 1), "again", {{"101", 1, 0}}, "01", std::nullopt, "Ab0001"});
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2012.MDB", "QWZP"));
+
+  QStringList ids;
+  for (int i = 0; i < 400; ++i) ids << QString("Ab%1").arg(i, 4, 10, QChar('0'));
+  ids << "aB0001" << "AB0399" << "Ab9999" << "" << "Ab0001 " << "Ab'0001";
+  VoucherCategoryLookup many(connection);
+  for (const QString& id : ids) {
+    const QString got = many.LookupVoucherCategory(id);
+    EXPECT_EQ(got, VoucherCategoryLookup(connection).LookupVoucherCategory(id)) << id.toStdString();
+  }
+  EXPECT_EQ(many.LookupVoucherCategory("aB0001"), "付");  // its first row's category
+  EXPECT_EQ(many.LookupVoucherCategory("Ab0002"), "");   // a category not selected
+  EXPECT_EQ(many.LookupVoucherCategory("Ab0003"), "");   // a category without a row
 }
 
 TEST_F(DetailLedgerTest, BalanceCrossesToTheOtherSide) {
