@@ -301,19 +301,10 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
   appendValue(c, data, size);
 }
 
-double ColumnTable::realOf(const Column& c, std::uint32_t row) {
-  if (!c.scale) return c.reals[row];
-  const std::int32_t v = c.ints[row];
-  if (v != kAside) return double(v) / c.scale;
+double ColumnTable::asideOf(const Column& c, std::uint32_t row) {
   const auto at = std::lower_bound(c.aside.begin(), c.aside.end(), row,
                                    [](const auto& e, std::uint32_t r) { return e.first < r; });
   return at->second;
-}
-
-bool ColumnTable::isNull(int column, std::uint32_t row) const {
-  const Column& c = columns_[std::size_t(column)];
-  const std::size_t word = row / 64;
-  return word < c.nulls.size() && (c.nulls[word] >> (row % 64) & 1);
 }
 
 std::int32_t ColumnTable::intValue(int column, std::uint32_t row) const {
@@ -324,50 +315,9 @@ double ColumnTable::realValue(int column, std::uint32_t row) const {
   return realOf(columns_[std::size_t(column)], row);
 }
 
-std::pair<const char*, std::size_t> ColumnTable::entry(const Column& c, std::uint32_t i) const {
-  const std::uint32_t begin = i ? c.ends[i - 1] + 1 : 0;
-  return {c.bytes.data() + begin, c.ends[i] - begin};
-}
-
 std::pair<const char*, std::size_t> ColumnTable::bytesValue(int column, std::uint32_t row) const {
   const Column& c = columns_[std::size_t(column)];
   return entry(c, c.dictionary ? c.ids[row] : row);
-}
-
-ColumnTable::Value ColumnTable::value(int column, std::uint32_t row) const {
-  Value v;
-  if (isNull(column, row)) return v;
-  const Column& c = columns_[std::size_t(column)];
-  switch (c.kind) {
-    case Kind::Int:
-      v.type = Value::Integer;
-      v.i = c.ints[row];
-      break;
-    case Kind::Real:
-    case Kind::Date: {
-      const double d = realOf(c, row);
-      const double whole = std::trunc(d);
-      if (std::isnan(d)) break;  // SQLite takes a NaN for NULL
-      if (c.kind == Kind::Date && d == whole && std::fabs(d) < 9.2e18) {
-        v.type = Value::Integer;
-        v.i = std::int64_t(whole);
-      } else {
-        v.type = Value::Real;
-        v.d = d;
-      }
-      break;
-    }
-    case Kind::Text:
-    case Kind::Blob: {
-      const auto [p, n] = entry(c, c.dictionary ? c.ids[row] : row);
-      v.type = c.kind == Kind::Text ? Value::Text : Value::Blob;
-      v.terminated = c.kind == Kind::Text && !c.holdsNul;
-      v.data = p;
-      v.size = n;
-      break;
-    }
-  }
-  return v;
 }
 
 std::int64_t ColumnTable::maxInt(int column) const {
@@ -968,6 +918,33 @@ bool exactPrefix(sqlite3_value* pattern) {
   return last != 0xFF && !(last + 1 >= 'A' && last + 1 <= 'Z');
 }
 
+// Whether the walk meets a comparison exactly, by its bounds or its
+// numeric filter, so that SQLite need not check it again: a value known
+// now, of a type the column compares without conversion (a text under
+// NOCASE, a number a double holds exactly).
+bool exactTerm(ColumnTable& t, sqlite3_index_info* info, int i) {
+  const auto& c = info->aConstraint[i];
+  if (c.iColumn < 0 || (c.op != SQLITE_INDEX_CONSTRAINT_EQ && !isRangeOp(c.op)) ||
+      (c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1)))
+    return false;
+  sqlite3_value* v = nullptr;
+  if (sqlite3_vtab_rhs_value(info, i, &v) != SQLITE_OK || !v) return false;
+  const int type = sqlite3_value_type(v);
+  switch (t.kind(c.iColumn)) {
+    case ColumnTable::Kind::Text:
+      return type == SQLITE_TEXT && sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE") == 0;
+    case ColumnTable::Kind::Int:
+    case ColumnTable::Kind::Real:
+    case ColumnTable::Kind::Date:
+      return (type == SQLITE_FLOAT && !std::isnan(sqlite3_value_double(v))) ||
+             (type == SQLITE_INTEGER &&
+              std::fabs(double(sqlite3_value_int64(v))) < kExactInteger);
+    case ColumnTable::Kind::Blob:
+      return false;
+  }
+  return false;
+}
+
 int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   ColumnTable& t = *vtab(v)->table;
   const double rows = double(std::max<std::size_t>(t.rowCount(), 1));
@@ -1081,11 +1058,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
       info->aConstraintUsage[i].argvIndex = ++arg;
       used[std::size_t(i)] = true;
       plan.push_back(opLetter(info->aConstraint[i].op));
-      // A prefix match walked as its range needs no second look at each row.
+      // A prefix match walked as its range needs no second look at each row,
+      // nor does a comparison the walk's bounds meet exactly.
       sqlite3_value* pattern = nullptr;
-      if (info->aConstraint[i].op == SQLITE_INDEX_CONSTRAINT_LIKE &&
-          sqlite3_vtab_rhs_value(info, i, &pattern) == SQLITE_OK && pattern &&
-          exactPrefix(pattern))
+      if ((info->aConstraint[i].op == SQLITE_INDEX_CONSTRAINT_LIKE &&
+           sqlite3_vtab_rhs_value(info, i, &pattern) == SQLITE_OK && pattern &&
+           exactPrefix(pattern)) ||
+          exactTerm(t, info, i))
         info->aConstraintUsage[i].omit = 1;
     }
     info->idxNum = kRange;
@@ -1142,6 +1121,7 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         (c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1)))
       continue;
     info->aConstraintUsage[i].argvIndex = ++arg;
+    info->aConstraintUsage[i].omit = exactTerm(t, info, i);
     filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) + opLetter(c.op);
   }
   if (!filters.empty()) plan += ';' + filters;

@@ -11,6 +11,7 @@
 // or GROUP BY walked in order) follow SQLite's own comparisons exactly.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -125,10 +126,18 @@ class ColumnTable {
   void setNullBit(Column& c, bool null);
   void addDistinct(Column& c, const char* data, std::size_t size);
   static void appendValue(Column& c, const char* data, std::size_t size);
-  static double realOf(const Column& c, std::uint32_t row);
+  static double realOf(const Column& c, std::uint32_t row) {
+    if (!c.scale) return c.reals[row];
+    const std::int32_t v = c.ints[row];
+    return v != kAside ? double(v) / c.scale : asideOf(c, row);
+  }
+  static double asideOf(const Column& c, std::uint32_t row);
   static void pack(Column& c, int scale);
   void undoDictionary(Column& c);
-  std::pair<const char*, std::size_t> entry(const Column& c, std::uint32_t i) const;
+  std::pair<const char*, std::size_t> entry(const Column& c, std::uint32_t i) const {
+    const std::uint32_t begin = i ? c.ends[i - 1] + 1 : 0;
+    return {c.bytes.data() + begin, c.ends[i] - begin};
+  }
   void buildOrder(int column);
   bool radixOrder(Column& c, int column);
   // Each row's place among the column's distinct values (NULL 0).
@@ -145,6 +154,47 @@ class ColumnTable {
   std::map<std::vector<int>, std::vector<std::uint32_t>> orders_;
   std::map<std::vector<int>, bool> inOrder_;
 };
+
+inline bool ColumnTable::isNull(int column, std::uint32_t row) const {
+  const Column& c = columns_[std::size_t(column)];
+  const std::size_t word = row / 64;
+  return word < c.nulls.size() && (c.nulls[word] >> (row % 64) & 1);
+}
+
+inline ColumnTable::Value ColumnTable::value(int column, std::uint32_t row) const {
+  Value v;
+  if (isNull(column, row)) return v;
+  const Column& c = columns_[std::size_t(column)];
+  switch (c.kind) {
+    case Kind::Int:
+      v.type = Value::Integer;
+      v.i = c.ints[row];
+      break;
+    case Kind::Real:
+    case Kind::Date: {
+      const double d = realOf(c, row);
+      if (std::isnan(d)) break;  // SQLite takes a NaN for NULL
+      if (c.kind == Kind::Date && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
+        v.type = Value::Integer;
+        v.i = static_cast<std::int64_t>(d);
+      } else {
+        v.type = Value::Real;
+        v.d = d;
+      }
+      break;
+    }
+    case Kind::Text:
+    case Kind::Blob: {
+      const auto [p, n] = entry(c, c.dictionary ? c.ids[row] : row);
+      v.type = c.kind == Kind::Text ? Value::Text : Value::Blob;
+      v.terminated = c.kind == Kind::Text && !c.holdsNul;
+      v.data = p;
+      v.size = n;
+      break;
+    }
+  }
+  return v;
+}
 
 // Registers the module that shows column tables to SQLite; `find` gives the
 // table by the name CREATE VIRTUAL TABLE used.

@@ -3,6 +3,8 @@
 // NULL or of an unknown field give "" or 0, never an earlier value.
 #include "jet/connection.h"
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QStringDecoder>
@@ -161,6 +163,7 @@ void RecordSet::close() {
 
 bool RecordSet::isOpen() const { return result_ != nullptr; }
 void RecordSet::first() { row_ = 0; }
+void RecordSet::seek(int row) { row_ = std::clamp(row, 0, recordCount()); }
 void RecordSet::next() {
   if (result_ && row_ < result_->rows) ++row_;
 }

@@ -83,6 +83,8 @@ class RecordSet {
   bool isOpen() const;
 
   void first();
+  // To the record at `row` (from 0), or past the end.
+  void seek(int row);
   void next();
   bool atEnd() const;
   int recordCount() const;  // rows of the current result; 0 after a failed open

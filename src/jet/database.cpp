@@ -126,30 +126,6 @@ ResultTable::~ResultTable() {
   }
 }
 
-bool ResultTable::readSource(int row, int column, Value* out) const {
-  const ColumnTable::Value v = source->value(column, sourceRows[std::size_t(row)]);
-  switch (v.type) {
-    case ColumnTable::Value::Null:
-      out->type = Cell::Null;
-      break;
-    case ColumnTable::Value::Integer:
-      out->type = Cell::Integer;
-      out->i = v.i;
-      break;
-    case ColumnTable::Value::Real:
-      out->type = Cell::Real;
-      out->d = v.d;
-      break;
-    case ColumnTable::Value::Text:
-    case ColumnTable::Value::Blob:
-      out->type = v.type == ColumnTable::Value::Text ? Cell::Text : Cell::Bytes;
-      out->data = v.data;
-      out->length = std::uint32_t(v.size);
-      break;
-  }
-  return true;
-}
-
 int ResultTable::columnIndex(const QString& name) const {
   // Windows read fields by literal names, row after row and result after
   // result: where a literal was last found is remembered by its address and
@@ -310,9 +286,16 @@ bool Database::stepRowids(CachedSelect& cached, ResultTable* rows, QString* erro
     return false;
   }
   describe(cached.stmt, &result, &cached);
-  int rc;
-  while ((rc = sqlite3_step(cached.rowids)) == SQLITE_ROW)
-    result.sourceRows.push_back(std::uint32_t(sqlite3_column_int64(cached.rowids, 0) - 1));
+  int rc = SQLITE_DONE;
+  if (cached.everyRow) {
+    // The rows a walk of the whole table gives: every one not deleted.
+    result.sourceRows.reserve(table->rowCount());
+    for (std::uint32_t r = 0; r < table->rowCount(); ++r)
+      if (!table->isDeleted(r)) result.sourceRows.push_back(r);
+  } else {
+    while ((rc = sqlite3_step(cached.rowids)) == SQLITE_ROW)
+      result.sourceRows.push_back(std::uint32_t(sqlite3_column_int64(cached.rowids, 0) - 1));
+  }
   if (rc != SQLITE_DONE) *error = QString::fromUtf8(sqlite3_errmsg(store_->db()));
   sqlite3_reset(cached.rowids);
   if (rc != SQLITE_DONE) return false;
@@ -503,7 +486,8 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
   return ok;
 }
 
-void Database::prepareRowids(CachedSelect& cached, const StoredTable& table, const QString& sql) {
+void Database::prepareRowids(CachedSelect& cached, const StoredTable& table,
+                             const Translation& translation) {
   // SQLite's own account of the statement must agree that every column is
   // the table's, in its order, before the rows alone stand for the result.
   const int count = sqlite3_column_count(cached.stmt);
@@ -519,7 +503,7 @@ void Database::prepareRowids(CachedSelect& cached, const StoredTable& table, con
       return;
   }
   sqlite3_stmt* rowids = nullptr;
-  const QByteArray utf8 = sql.toUtf8();
+  const QByteArray utf8 = translation.rowidSql.toUtf8();
   if (sqlite3_prepare_v2(store_->db(), utf8.constData(), utf8.size(), &rowids, nullptr) !=
           SQLITE_OK ||
       sqlite3_column_count(rowids) != 1 ||
@@ -529,6 +513,7 @@ void Database::prepareRowids(CachedSelect& cached, const StoredTable& table, con
   }
   cached.rowids = rowids;
   cached.source = table.name;
+  cached.everyRow = translation.everyRow;
 }
 
 bool Database::run(const QString& statement, ResultTable* rows, QString* error) {
@@ -609,7 +594,7 @@ bool Database::run(const QString& statement, ResultTable* rows, QString* error) 
       selects_.front().statement = shape;
       selects_.front().stmt = stmt;
       if (translation->everyColumnOf)
-        prepareRowids(selects_.front(), *translation->everyColumnOf, translation->rowidSql);
+        prepareRowids(selects_.front(), *translation->everyColumnOf, *translation);
       learn(selects_.front());
       if (selects_.size() > 64) {
         finalize(selects_.back());

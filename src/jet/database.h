@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "jet/column_table.h"
 #include "jet/jet_store.h"
 
 class QLockFile;
 struct sqlite3_stmt;
 
 namespace jet {
+
+struct Translation;
 
 enum class FileRole {
   Package,  // a file of the bookkeeping package: rows deleted in place, nothing else
@@ -69,7 +72,10 @@ struct ResultTable {
   // False when the row or column is out of range.
   bool read(int row, int column, Value* out) const {
     if (row < 0 || row >= rows || column < 0 || column >= columns) return false;
-    if (source) return readSource(row, column, out);
+    if (source) {
+      readSource(row, column, out);
+      return true;
+    }
     const Cell& c = cells[static_cast<std::size_t>(row) * columns + column];
     out->type = c.type;
     if (c.type == Cell::Integer) {
@@ -86,8 +92,31 @@ struct ResultTable {
   int columnIndex(const QString& name) const;
 
  private:
-  bool readSource(int row, int column, Value* out) const;
+  void readSource(int row, int column, Value* out) const;
 };
+
+inline void ResultTable::readSource(int row, int column, Value* out) const {
+  const ColumnTable::Value v = source->value(column, sourceRows[std::size_t(row)]);
+  switch (v.type) {
+    case ColumnTable::Value::Null:
+      out->type = Cell::Null;
+      break;
+    case ColumnTable::Value::Integer:
+      out->type = Cell::Integer;
+      out->i = v.i;
+      break;
+    case ColumnTable::Value::Real:
+      out->type = Cell::Real;
+      out->d = v.d;
+      break;
+    case ColumnTable::Value::Text:
+    case ColumnTable::Value::Blob:
+      out->type = v.type == ColumnTable::Value::Text ? Cell::Text : Cell::Bytes;
+      out->data = v.data;
+      out->length = std::uint32_t(v.size);
+      break;
+  }
+}
 
 class Database {
  public:
@@ -114,7 +143,7 @@ class Database {
   bool step(sqlite3_stmt* stmt, ResultTable* rows, QString* error, CachedSelect* cached = nullptr);
   bool stepRowids(CachedSelect& cached, ResultTable* rows, QString* error);
   static void describe(sqlite3_stmt* stmt, ResultTable* result, CachedSelect* cached);
-  void prepareRowids(CachedSelect& cached, const StoredTable& table, const QString& sql);
+  void prepareRowids(CachedSelect& cached, const StoredTable& table, const Translation& sql);
   static void finalize(CachedSelect& cached);
   bool remove(StoredTable& table, const QString& where, QString* error);
   bool rewriteFile(QString* error);
@@ -155,6 +184,7 @@ class Database {
     // statement giving row ids (see ResultTable::source), which runs instead.
     sqlite3_stmt* rowids = nullptr;
     QString source;
+    bool everyRow = false;  // no condition, order or limit: the rows as stored
     std::vector<QString> skeletons;  // cheap keys known to give this shape
     bool described = false;          // result columns read once
     std::vector<QString> names;

@@ -693,6 +693,7 @@ void Translator::everyColumnRows(StoredTable& table, Translation* result) {
   result->rowidSql = QStringLiteral("SELECT ") + id + QStringLiteral(" FROM ") +
                      quoteName(table.name) + rest.toString();
   result->everyColumnOf = &table;
+  result->everyRow = rest.isEmpty();
 }
 
 std::optional<Translation> Translator::insert() {

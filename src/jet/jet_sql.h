@@ -23,6 +23,7 @@ struct Translation {
   // values can be read where the table holds them. Empty otherwise.
   QString rowidSql;
   StoredTable* everyColumnOf = nullptr;
+  bool everyRow = false;  // and with no condition, order or limit: every row in place
 };
 
 class JetSql {

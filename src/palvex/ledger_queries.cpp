@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
@@ -183,41 +184,96 @@ std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, con
 
 namespace {
 
-// The key "F_ZH=" compares by: the text's bytes with ASCII letters folded
-// (the column's NOCASE).
-QByteArray voucherKey(QByteArray bytes) {
-  for (char& c : bytes)
-    if (c >= 'A' && c <= 'Z') c = char(c + 32);
-  return bytes;
+// "F_ZH=" compares the texts' bytes with ASCII letters folded (the column's
+// NOCASE): the hash and the test of the voucher index follow it.
+unsigned char folded(char c) {
+  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
 }
 
-// Past this many vouchers looked up one by one, the year's vouchers are read
-// at once: a busy account's year names thousands of them.
+// Eight bytes at a time, ASCII capitals folded in place.
+std::uint64_t foldedHash(QByteArrayView bytes) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(bytes.size());
+  const char* p = bytes.data();
+  for (qsizetype left = bytes.size(); left > 0; p += 8, left -= 8) {
+    std::uint64_t chunk = 0;
+    std::memcpy(&chunk, p, std::size_t(std::min<qsizetype>(left, 8)));
+    // Bytes 'A'..'Z' get 0x20 added: a byte is one when it is above '@'
+    // and below '['; the top bit of each byte says so.
+    const std::uint64_t low7 = chunk & 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t aboveAt = low7 + 0x3F3F3F3F3F3F3F3Full;    // > 0x40
+    const std::uint64_t aboveZ = low7 + 0x2525252525252525ull;     // > 0x5A
+    const std::uint64_t capital = aboveAt & ~aboveZ & ~chunk & 0x8080808080808080ull;
+    chunk += capital >> 2;
+    h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  h *= 0x94D049BB133111EBull;
+  return h ^ (h >> 29);
+}
+
+bool sameFolded(QByteArrayView a, QByteArrayView b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i)
+    if (folded(a[i]) != folded(b[i])) return false;
+  return true;
+}
+
+// Past this many vouchers looked up one by one, the year's vouchers are
+// indexed at once: a busy account's year names thousands of them.
 constexpr int kLookupsBeforeBulk = 256;
+// The voucher index keeps the top of each hash beside the row, so that a
+// probe reads a row only when they agree.
+constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
 
 }  // namespace
 
-bool VoucherCategoryLookup::readAllCategories() {
-  jet::RecordSet records(connection_);
-  if (!records.open(QStringLiteral("select F_ZH,F_ZI from T_GAPD"))) return false;
-  const int id = records.fieldIndex(QStringLiteral("F_ZH"));
-  const int category = records.fieldIndex(QStringLiteral("F_ZI"));
-  if (id < 0 || category < 0) return false;
-  QHash<QByteArray, QString> all;
-  all.reserve(records.recordCount());
+bool VoucherCategoryLookup::readAllVouchers() {
+  if (!all_.open(QStringLiteral("select * from T_GAPD"))) return false;
+  idField_ = all_.fieldIndex(QStringLiteral("F_ZH"));
+  categoryField_ = all_.fieldIndex(QStringLiteral("F_ZI"));
+  if (idField_ < 0 || categoryField_ < 0) return false;
+  const int rows = all_.recordCount();
+  std::size_t size = 16;
+  while (size < std::size_t(rows) * 2) size *= 2;
+  std::vector<std::uint64_t> index(size, 0);
   // Rows in the table's order: the first of a voucher's rows names it, as
   // the first row of its own lookup would.
-  for (records.first(); !records.atEnd(); records.next()) {
-    if (records.isNull(id)) continue;  // equal to nothing
-    const std::optional<QByteArrayView> bytes = records.utf8(id);
-    // A number or a text holding a NUL compares by other rules: look such
-    // tables up one by one.
-    if (!bytes || bytes->contains('\0')) return false;
-    const QByteArray key = voucherKey(bytes->toByteArray());
-    if (!all.contains(key)) all.insert(key, records.text(category));
+  int row = 0;
+  for (all_.first(); !all_.atEnd(); all_.next(), ++row) {
+    const std::optional<QByteArrayView> id = all_.utf8(idField_);
+    if (!id && all_.isNull(idField_)) continue;  // equal to nothing
+    // A number or a text holding a NUL compares by other rules: such tables
+    // are looked up one by one.
+    if (!id || id->contains('\0')) return false;
+    const std::uint64_t h = foldedHash(*id);
+    const std::uint64_t tag = h & kTagBits;
+    for (std::size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
+      if (index[s] == 0) {
+        index[s] = tag | (std::uint64_t(row) + 1);
+        break;
+      }
+      if ((index[s] & kTagBits) != tag) continue;
+      all_.seek(int(index[s] & ~kTagBits) - 1);
+      const bool same = sameFolded(*all_.utf8(idField_), *id);
+      all_.seek(row);
+      if (same) break;
+    }
   }
-  categories_ = std::move(all);
+  slots_ = std::move(index);
   return true;
+}
+
+int VoucherCategoryLookup::voucherRow(QByteArrayView id) {
+  const std::size_t size = slots_.size();
+  if (size == 0) return -1;
+  const std::uint64_t h = foldedHash(id);
+  for (std::size_t s = h & (size - 1); slots_[s] != 0; s = (s + 1) & (size - 1)) {
+    if ((slots_[s] & kTagBits) != (h & kTagBits)) continue;
+    const int row = int(slots_[s] & ~kTagBits) - 1;
+    all_.seek(row);
+    if (sameFolded(*all_.utf8(idField_), id)) return row;
+  }
+  return -1;
 }
 
 QString VoucherCategoryLookup::categoryWord(const QString& category) {
@@ -239,29 +295,43 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
 }
 
 QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
+  if (bulk_ == Bulk::Read) return indexedWord(voucherId);
   const auto known = words_.constFind(voucherId);
   if (known != words_.constEnd()) return *known;
-  if (bulk_ == Bulk::NotYet && ++misses_ > kLookupsBeforeBulk)
-    bulk_ = readAllCategories() ? Bulk::Read : Bulk::Refused;
+  if (bulk_ == Bulk::NotYet && ++misses_ > kLookupsBeforeBulk) {
+    bulk_ = readAllVouchers() ? Bulk::Read : Bulk::Refused;
+    if (bulk_ == Bulk::Read) return indexedWord(voucherId);
+  }
   QString word;
-  if (bulk_ == Bulk::Read) {
-    const auto found = categories_.constFind(voucherKey(voucherId.toUtf8()));
-    if (found != categories_.constEnd()) word = categoryWord(*found);
-  } else {
-    jet::RecordSet records(connection_);
-    if (records.open("select F_ZI from T_GAPD where F_ZH=" + Quoted(voucherId))) {
-      const bool found = records.recordCount() > 0;
-      QString category;
-      if (found) {
-        records.first();
-        category = records.text(QStringLiteral("F_ZI"));
-      }
-      records.close();
-      if (found) word = categoryWord(category);
+  jet::RecordSet records(connection_);
+  if (records.open("select F_ZI from T_GAPD where F_ZH=" + Quoted(voucherId))) {
+    const bool found = records.recordCount() > 0;
+    QString category;
+    if (found) {
+      records.first();
+      category = records.text(QStringLiteral("F_ZI"));
     }
+    records.close();
+    if (found) word = categoryWord(category);
   }
   words_.insert(voucherId, word);
   return word;
+}
+
+QString VoucherCategoryLookup::indexedWord(const QString& voucherId) {
+  const int row = voucherRow(voucherId.toUtf8());
+  if (row < 0) return {};
+  all_.seek(row);
+  // A year has a few categories: their words are kept by the category's
+  // bytes, which give its text.
+  if (const std::optional<QByteArrayView> category = all_.utf8(categoryField_)) {
+    for (const auto& [bytes, word] : wordsByBytes_)
+      if (bytes == *category) return word;
+    const QString word = categoryWord(all_.text(categoryField_));
+    wordsByBytes_.emplace_back(category->toByteArray(), word);
+    return word;
+  }
+  return categoryWord(all_.text(categoryField_));
 }
 
 void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns) {

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "jet/connection.h"
+
 namespace jet {
 class Connection;
 }
@@ -93,23 +95,30 @@ std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, con
 // Category words of vouchers, looked up once per voucher within one build.
 class VoucherCategoryLookup {
  public:
-  explicit VoucherCategoryLookup(jet::Connection& connection) : connection_(connection) {}
+  explicit VoucherCategoryLookup(jet::Connection& connection)
+      : connection_(connection), all_(connection) {}
   // "" when the voucher or its selected category has no row.
   QString LookupVoucherCategory(const QString& voucherId);
 
  private:
-  // Every voucher's category, read in one pass once lookups one by one
-  // would cost more; false when the table cannot be read so (the lookups
-  // then go on one by one).
-  bool readAllCategories();
+  // Every voucher's row, found in one pass once lookups one by one would
+  // cost more; false when the table cannot be read so (the lookups then go
+  // on one by one).
+  bool readAllVouchers();
+  // The row of the voucher in `all_`, -1 when none.
+  int voucherRow(QByteArrayView id);
   QString categoryWord(const QString& category);
+  QString indexedWord(const QString& voucherId);
 
   jet::Connection& connection_;
   QHash<QString, QString> words_;          // by voucher
   QHash<QString, QString> categoryWords_;  // by category: a year has few
   int misses_ = 0;
   enum class Bulk { NotYet, Read, Refused } bulk_ = Bulk::NotYet;
-  QHash<QByteArray, QString> categories_;  // by voucher, letters folded as the lookup compares
+  jet::RecordSet all_;                // every voucher's row
+  int idField_ = -1, categoryField_ = -1;
+  std::vector<std::pair<QByteArray, QString>> wordsByBytes_;  // text categories' words
+  std::vector<std::uint64_t> slots_;  // open addressing: hash tag, 1 + a voucher's first row
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with

@@ -357,6 +357,11 @@ TEST_F(ColumnLayoutTest, ReadInPlaceResultOutlivesDeletesAndTheStore) {
   ResultTable after;
   ASSERT_TRUE(db->execute("select * from T where F_NUM = 7 order by F_SEQ", &after, &error));
   EXPECT_EQ(after.rows, 0);
+  ResultTable every, count;
+  ASSERT_TRUE(db->execute("select * from T", &every, &error));
+  ASSERT_TRUE(db->execute("select count(*) from T", &count, &error));
+  ASSERT_TRUE(every.source);
+  EXPECT_EQ(every.rows, count.cells[0].i);
   db.reset();
   JetStore::clearCache();
   columns_.reset();
