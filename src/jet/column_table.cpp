@@ -360,6 +360,7 @@ std::size_t ColumnTable::memoryUse() const {
              c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +
              c.sampled.capacity() * 4;
   for (const auto& [keys, rows] : orders_) total += rows.capacity() * 4 + keys.size() * 4;
+  for (const auto& [keys, places] : places_) total += places.capacity() * 4 + keys.size() * 4;
   return total;
 }
 
@@ -675,6 +676,15 @@ const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& key
   return orders_[keys] = std::move(rows);
 }
 
+const std::vector<std::uint32_t>& ColumnTable::orderPlaces(const std::vector<int>& keys) {
+  auto found = places_.find(keys);
+  if (found != places_.end() && found->second.size() == rows_) return found->second;
+  const std::vector<std::uint32_t>& rows = order(keys);
+  std::vector<std::uint32_t> place(rows_, 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) place[rows[i]] = std::uint32_t(i);
+  return places_[keys] = std::move(place);
+}
+
 const std::vector<std::uint32_t>& ColumnTable::sample(int column, std::size_t* nullCount,
                                                       std::size_t* distinct) {
   Column& c = columns_[std::size_t(column)];
@@ -725,6 +735,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool loOpen = false, hiOpen = false;
   };
   std::vector<Bounds> ranges;
+  std::vector<std::uint32_t> owned;  // a walk's own list of rows
   const std::uint32_t* list = nullptr;  // rows in the walk's order; nullptr: every row in order
   std::size_t pos = 0, end = 0;
   std::uint32_t row = 0;
@@ -945,6 +956,35 @@ bool exactTerm(ColumnTable& t, sqlite3_index_info* info, int i) {
   return false;
 }
 
+// The ORDER BY as signed column keys ("2,-5"), when every key is a column
+// of ours: "-" for an order by row number alone, "" when there is none or
+// it cannot be walked.
+std::string orderKeys(const sqlite3_index_info* info) {
+  if (info->nOrderBy <= 0) return {};
+  std::string keys;
+  for (int i = 0; i < info->nOrderBy; ++i) {
+    const auto& o = info->aOrderBy[i];
+    if (o.iColumn < 0) {
+      // The row number breaks every tie already; nothing after it counts.
+      if (o.desc) return {};
+      break;
+    }
+    keys += (keys.empty() ? "" : ",") + std::to_string(o.desc ? -(o.iColumn + 1) : o.iColumn + 1);
+  }
+  return keys.empty() ? "-" : keys;
+}
+
+std::vector<int> parseKeys(const char* p) {
+  std::vector<int> keys;
+  while (*p) {
+    char* after = nullptr;
+    keys.push_back(int(std::strtol(p, &after, 10)));
+    if (after == p) break;
+    p = *after == ',' ? after + 1 : after;
+  }
+  return keys;
+}
+
 int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   ColumnTable& t = *vtab(v)->table;
   const double rows = double(std::max<std::size_t>(t.rowCount(), 1));
@@ -1070,29 +1110,23 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     info->idxNum = kRange;
     found = std::max(1.0, bestShare * rows);
     info->estimatedCost = std::log2(rows) + found * 1.5;
+    // The few rows of a range come in the order asked for, sorted here by
+    // their places in that order, rather than through SQLite's sorter.
+    const std::string keys = orderKeys(info);
+    if (!keys.empty()) {
+      info->orderByConsumed = 1;
+      plan += '@' + (keys == "-" ? std::string("0") : keys);  // 0: by row number
+    }
   } else {
     // Every row: in the order asked for when every key is a column of ours.
     info->idxNum = kScan;
     info->estimatedCost = rows;
-    if (info->nOrderBy > 0) {
-      std::string keys;
-      bool ordered = true;
-      for (int i = 0; i < info->nOrderBy && ordered; ++i) {
-        const auto& o = info->aOrderBy[i];
-        if (o.iColumn < 0) {
-          // The row number breaks every tie already; nothing after it counts.
-          ordered = !o.desc;
-          break;
-        }
-        keys += (keys.empty() ? "" : ",") +
-                std::to_string(o.desc ? -(o.iColumn + 1) : o.iColumn + 1);
-      }
-      if (ordered) {
-        info->orderByConsumed = 1;
-        if (!keys.empty()) {
-          info->idxNum = kOrdered;
-          plan = keys;
-        }
+    const std::string keys = orderKeys(info);
+    if (!keys.empty()) {
+      info->orderByConsumed = 1;
+      if (keys != "-") {
+        info->idxNum = kOrdered;
+        plan = keys;
       }
     }
   }
@@ -1224,6 +1258,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   c->end = t.rowCount();
   c->filters.clear();
   c->ranges.clear();
+  std::vector<int> sortKeys;  // a range's rows to be put in this order
   // The plan's own part, then after ';' the filters, each taking the next
   // argument.
   const std::string text = idxStr ? idxStr : "";
@@ -1244,8 +1279,11 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
     next = 1;
   } else if (idxNum == kRange) {
     const std::size_t colon = own.find(':');
+    const std::size_t at = own.find('@');
     const int column = std::atoi(own.c_str());
-    const std::string ops = colon == std::string::npos ? "" : own.substr(colon + 1);
+    const std::string ops =
+        colon == std::string::npos ? "" : own.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1);
+    if (at != std::string::npos) sortKeys = parseKeys(own.c_str() + at + 1);
     if (int(ops.size()) <= argc) {
       std::size_t nulls = 0, lo = 0, hi = 0;
       const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
@@ -1260,13 +1298,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
     c->list = t.order(std::atoi(own.c_str()), &nulls).data();
     c->end = nulls;
   } else if (idxNum == kOrdered) {
-    std::vector<int> keys;
-    for (const char* p = own.c_str(); *p;) {
-      char* after = nullptr;
-      keys.push_back(int(std::strtol(p, &after, 10)));
-      if (after == p) break;
-      p = *after == ',' ? after + 1 : after;
-    }
+    const std::vector<int> keys = parseKeys(own.c_str());
     // Rows stored in the order asked for (vouchers by date and number, as
     // the package writes them) are walked as they lie.
     if (!t.rowsInOrder(keys)) c->list = t.order(keys).data();
@@ -1297,6 +1329,25 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       p = after + 1;
       if (*p == ',') ++p;
     }
+  }
+  // A range's rows in the order asked for, unless the range's own order is it.
+  if (!sortKeys.empty() && !(sortKeys.size() == 1 && sortKeys[0] == std::atoi(own.c_str()) + 1)) {
+    std::vector<std::uint32_t> rows;
+    for (; c->pos < c->end; ++c->pos) {
+      const std::uint32_t row = c->list ? c->list[c->pos] : std::uint32_t(c->pos);
+      if (!t.isDeleted(row) && passes(c, row)) rows.push_back(row);
+    }
+    if (sortKeys == std::vector<int>{0} || t.rowsInOrder(sortKeys)) {
+      std::sort(rows.begin(), rows.end());
+    } else {
+      const std::vector<std::uint32_t>& place = t.orderPlaces(sortKeys);
+      std::sort(rows.begin(), rows.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return place[a] < place[b]; });
+    }
+    c->owned = std::move(rows);
+    c->list = c->owned.data();
+    c->pos = 0;
+    c->end = c->owned.size();
   }
   settle(c);
   return SQLITE_OK;

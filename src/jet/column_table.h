@@ -89,6 +89,8 @@ class ColumnTable {
   const std::vector<std::uint32_t>& order(int column, std::size_t* nullCount);
   // Rows sorted by several columns (negative = descending), ties by row.
   const std::vector<std::uint32_t>& order(const std::vector<int>& keys);
+  // Each row's place in order(keys).
+  const std::vector<std::uint32_t>& orderPlaces(const std::vector<int>& keys);
   // Whether the rows as stored are already in that order (ties by row).
   bool rowsInOrder(const std::vector<int>& keys);
   // An evenly spread sorted sample of the column, for estimates.
@@ -153,6 +155,7 @@ class ColumnTable {
   std::vector<std::uint32_t> journal_;
   std::map<std::vector<int>, std::vector<std::uint32_t>> orders_;
   std::map<std::vector<int>, bool> inOrder_;
+  std::map<std::vector<int>, std::vector<std::uint32_t>> places_;
 };
 
 inline bool ColumnTable::isNull(int column, std::uint32_t row) const {
