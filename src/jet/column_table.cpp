@@ -1249,6 +1249,57 @@ void narrow(Cursor* c, int column, char op, sqlite3_value* v) {
   }
 }
 
+// A range walks its column's order, where the rows of each value lie in
+// stored order. When the rows are stored in the order of another column the
+// statement bounds (a year's lines by date), each value's rows hold those
+// bounds as one stretch, found by halving: the walk reads only the rows
+// within them, not every row of the range.
+void narrowByStoredOrder(Cursor* c, int column) {
+  ColumnTable& t = *c->table;
+  const Cursor::Bounds* by = nullptr;
+  for (const Cursor::Bounds& b : c->ranges)
+    if (b.column != column && t.rowsInOrder({b.column + 1})) {
+      by = &b;
+      break;
+    }
+  if (!by) return;
+  auto value = [&](std::uint32_t row) {
+    return t.kind(by->column) == ColumnTable::Kind::Int ? double(t.intValue(by->column, row))
+                                                        : t.realValue(by->column, row);
+  };
+  // NULLs lead the stored order: below every bound.
+  auto below = [&](std::uint32_t row) {
+    if (t.isNull(by->column, row)) return true;
+    const double v = value(row);
+    return by->loOpen ? v <= by->lo : v < by->lo;
+  };
+  auto within = [&](std::uint32_t row) {
+    const double v = value(row);
+    return by->hiOpen ? v < by->hi : v <= by->hi;
+  };
+  std::vector<std::uint32_t> rows;
+  const std::uint32_t* list = c->list;
+  for (std::size_t p = c->pos; p < c->end;) {
+    std::size_t a = p + 1, b = c->end;  // the end of the run of list[p]'s value
+    while (a < b) {
+      const std::size_t m = a + (b - a) / 2;
+      if (t.compareRows(column, list[m], list[p]) == 0)
+        a = m + 1;
+      else
+        b = m;
+    }
+    const std::uint32_t* from = std::partition_point(list + p, list + a, below);
+    const std::uint32_t* to = std::partition_point(from, list + a, within);
+    for (const std::uint32_t* r = from; r < to; ++r)
+      if (!t.isDeleted(*r) && passes(c, *r)) rows.push_back(*r);
+    p = a;
+  }
+  c->owned = std::move(rows);
+  c->list = c->owned.data();
+  c->pos = 0;
+  c->end = c->owned.size();
+}
+
 int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
            sqlite3_value** argv) {
   Cursor* c = cursor(cur);
@@ -1330,6 +1381,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       if (*p == ',') ++p;
     }
   }
+  if (idxNum == kRange && c->list && c->end - c->pos > 64) narrowByStoredOrder(c, std::atoi(own.c_str()));
   // A range's rows in the order asked for, unless the range's own order is it.
   if (!sortKeys.empty() && !(sortKeys.size() == 1 && sortKeys[0] == std::atoi(own.c_str()) + 1)) {
     std::vector<std::uint32_t> rows;

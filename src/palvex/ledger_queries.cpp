@@ -234,7 +234,7 @@ bool VoucherCategoryLookup::readAllVouchers() {
   if (idField_ < 0 || categoryField_ < 0) return false;
   const int rows = all_.recordCount();
   std::size_t size = 16;
-  while (size < std::size_t(rows) * 2) size *= 2;
+  while (size * 2 < std::size_t(rows) * 3) size *= 2;  // at most two thirds full
   std::vector<std::uint64_t> index(size, 0);
   // Rows in the table's order: the first of a voucher's rows names it, as
   // the first row of its own lookup would.

@@ -315,6 +315,10 @@ TEST_F(ColumnLayoutTest, SelectsOfEveryColumnGiveWhatSqliteGives) {
       {"select T.* from T where F_NUM = 3", false},
       {"select * from T a where a.F_NUM = 3", false},
       {"select * from T where F_TXT = 'select' order by F_SEQ", true},
+      // A range whose rows are stored by another bounded column.
+      {"select * from T where F_TXT >= 'a' and F_TXT < 'b' and F_SEQ between 100 and 2000", true},
+      {"select * from T where F_CODE like 'k-1%' and F_SEQ > 3000 and F_SEQ <= 3500 order by F_DATE",
+       true},
   };
   for (const auto& c : cases)
     for (int round = 0; round < 2; ++round) {
