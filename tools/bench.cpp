@@ -81,8 +81,15 @@ struct Books {
 // What a window shows, for the dump: the grid or the filled sheet.
 struct Shown {
   grid::GridModel grid;
-  workbook::SheetView sheet;
   bool isSheet = false;
+  // The sheet control, made only for the fills that show one: a grid
+  // window has none to build.
+  workbook::SheetView& sheet() {
+    if (!sheetView) sheetView = std::make_unique<workbook::SheetView>();
+    isSheet = true;
+    return *sheetView;
+  }
+  std::unique_ptr<workbook::SheetView> sheetView;
 };
 
 // One build of a window. `variant` 0 is the first build; others are the
@@ -123,10 +130,9 @@ bool SmallEnterpriseFill(const Books& b, int variant, Shown& shown, bool balance
   auto& s = book.addSheet("Sheet1");
   int row = 6;
   for (const auto& [name, formula] : FillItems()) s.setText(1, row++, name);
-  shown.sheet.setWorkbook(book);
-  shown.isSheet = true;
+  shown.sheet().setWorkbook(book);
   const reports::SmallEnterpriseFill fill{
-      shown.sheet, year, tool, QDate(b.lastYear, variant == 0 ? 12 : 11, 30), "性能测试"};
+      shown.sheet(), year, tool, QDate(b.lastYear, variant == 0 ? 12 : 11, 30), "性能测试"};
   if (balanceSheet)
     reports::FillSmallEnterpriseBalanceSheet(fill);
   else
@@ -319,10 +325,9 @@ const std::vector<Window>& Windows() {
              sheet.setText(1, row, code);
              sheet.setText(2, row++, marker);
            }
-         s.sheet.setWorkbook(book);
-         s.isSheet = true;
+         s.sheet().setWorkbook(book);
          jet::RecordSet records(tool);
-         reports::FillCashFlowSheet(s.sheet, records, 1, 4);
+         reports::FillCashFlowSheet(s.sheet(), records, 1, 4);
          return true;
        },
        {}},
@@ -415,6 +420,8 @@ int RunWindow(int index, const Books& b) {
     jet::Probe().statementRun = [trace](const QString& sql, qint64 ns) {
       if (ns / 1e6 >= trace) std::fprintf(stderr, "%8.1f ms  %s\n", ns / 1e6, qPrintable(sql));
     };
+  if (trace >= 0)
+    std::fprintf(stderr, "%8.1f ms  process ready\n", gProcessClock.nsecsElapsed() / 1e6);
   auto cold = std::make_unique<Shown>();
   if (!w.build(b, 0, {}, *cold)) {
     std::fprintf(stderr, "%s: cannot open the books\n", w.name);
@@ -628,7 +635,7 @@ int Dump(const QString& dir, const std::vector<Books>& sets) {
                      .arg(variant)
                      .arg(ok ? "built" : "failed");
           if (!ok) ++failures;
-          out += shown.isSheet ? DumpSheet(shown.sheet) : DumpGrid(shown.grid);
+          out += shown.isSheet ? DumpSheet(shown.sheet()) : DumpGrid(shown.grid);
           if (!p.isEmpty()) break;  // a given parameter stands for both variants
         }
       }

@@ -242,7 +242,7 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, La
     if (it->path != canonical || it->layout != layout) continue;
     std::shared_ptr<JetStore> store = it->store;
     entries.erase(it);
-    if (store->size_ == info.size() && store->modified_ == info.lastModified()) {
+    if (store->fileUnchanged()) {
       entries.push_front({canonical, layout, store});
       return store;
     }
@@ -254,8 +254,7 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, La
   store->layout_ = layout;
   store->nativePath_ = QFile::encodeName(canonical);
   store->size_ = info.size();
-  store->modified_ = info.lastModified();
-  store->modifiedMs_ = store->modified_.toMSecsSinceEpoch();
+  store->modifiedMs_ = ModifiedMs(store->nativePath_, info);
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   if (layout == Layout::Columns &&
       !RegisterColumnModule(store->db_, store.get(), &JetStore::columnsNamed)) {
@@ -945,6 +944,15 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
   return true;
 }
 
+// The file's modification time in milliseconds, read as fileUnchanged()
+// reads it: through QDateTime it would load the time zone for nothing.
+qint64 JetStore::ModifiedMs(const QByteArray& nativePath, const QFileInfo& info) {
+  struct stat st;
+  if (::stat(nativePath.constData(), &st) == 0)
+    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return info.lastModified().toMSecsSinceEpoch();
+}
+
 bool JetStore::fileUnchanged() const {
   struct stat st;
   if (::stat(nativePath_.constData(), &st) != 0) return false;
@@ -962,8 +970,7 @@ void JetStore::fileChanged(bool rewritten) {
   if (!hasFile()) return;
   const QFileInfo info(path_);
   size_ = info.size();
-  modified_ = info.lastModified();
-  modifiedMs_ = modified_.toMSecsSinceEpoch();
+  modifiedMs_ = ModifiedMs(nativePath_, info);
   if (mdb_) {
     mdb_close(handle(mdb_));
     mdb_ = nullptr;

@@ -14,6 +14,7 @@
 #include "jet/table_data.h"
 
 struct sqlite3;
+class QFileInfo;
 
 namespace jet {
 
@@ -137,6 +138,7 @@ class JetStore {
   // Whether the file is still as it was read: row locations hold only then.
   // One stat: cheap enough to ask before every statement.
   bool fileUnchanged() const;
+  static qint64 ModifiedMs(const QByteArray& nativePath, const QFileInfo& info);
 
   // After this program changed the file itself: records its new size and
   // time so the cache keeps this store, and reopens the file for later loads.
@@ -166,8 +168,7 @@ class JetStore {
   QString path_;
   Layout layout_ = Layout::Tables;
   qint64 size_ = -1;
-  QDateTime modified_;
-  qint64 modifiedMs_ = 0;  // modified_, for the check before each statement
+  qint64 modifiedMs_ = 0;  // the file's modification time when read
   QByteArray nativePath_;
   sqlite3* db_ = nullptr;
   void* mdb_ = nullptr;  // MdbHandle*, kept open for loads on first use
