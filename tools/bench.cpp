@@ -22,6 +22,7 @@
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -101,6 +102,7 @@ struct Window {
   const char* name;
   Build build;
   std::vector<QString> dumpParams;  // the dump runs every one; empty: once
+  bool showsSheet = false;          // builds into the sheet control, a widget
 };
 
 QString pick(int variant, const QString& param, const QString& first, const QString& second) {
@@ -307,12 +309,14 @@ const std::vector<Window>& Windows() {
        [](const Books& b, int v, const QString&, Shown& s) {
          return SmallEnterpriseFill(b, v, s, true);
        },
-       {}},
+       {},
+       true},
       {"durnak income statement fill",
        [](const Books& b, int v, const QString&, Shown& s) {
          return SmallEnterpriseFill(b, v, s, false);
        },
-       {}},
+       {},
+       true},
       {"cash flow fill",
        [](const Books& b, int, const QString&, Shown& s) {
          jet::Connection tool;
@@ -330,7 +334,8 @@ const std::vector<Window>& Windows() {
          reports::FillCashFlowSheet(s.sheet(), records, 1, 4);
          return true;
        },
-       {}},
+       {},
+       true},
   };
   return windows;
 }
@@ -653,15 +658,26 @@ int Dump(const QString& dir, const std::vector<Books>& sets) {
 
 int main(int argc, char** argv) {
   gProcessClock.start();
+  if (argc == 4 && std::strcmp(argv[1], "--run") == 0) {
+    // A window's process has what its build needs: the fills write through
+    // the sheet control, a widget; the grids need no GUI at all.
+    const int index = std::atoi(argv[2]);
+    if (index < 0 || index >= int(Windows().size())) return 2;
+    std::unique_ptr<QCoreApplication> app;
+    if (Windows()[std::size_t(index)].showsSheet) {
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      app = std::make_unique<QApplication>(argc, argv);
+    } else {
+      app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    Books b;
+    b.root = QString::fromLocal8Bit(argv[3]);
+    return RunWindow(index, b);
+  }
   // The fills write through the sheet control, a widget: no screen needed.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 4 && args[1] == "--run") {
-    Books b;
-    b.root = args[3];
-    return RunWindow(args[2].toInt(), b);
-  }
   int lines = 0, runs = 1;
   QString csv, only, booksDir, dumpDir;
   for (int i = 1; i < args.size(); ++i) {
