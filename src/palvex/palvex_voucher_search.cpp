@@ -88,14 +88,18 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   bool voucherKnown = false;
   QByteArrayView voucherId;  // in the result, open until the loop ends
   QDate voucherDate;
+  // The grid takes every line's row at once: a whole year is hundreds of
+  // thousands of rows, each appended alone would grow it as many times.
+  const int firstRow = grid.rowCount();
+  grid.setRowCount(firstRow + lines.recordCount());
+  int row = firstRow - 1;
   for (lines_.first(handle); !lines_.atEnd(handle); lines_.next(handle)) {
     if (!texts) {
       names = readAccountNames(names_);
       outcome.namesFailed = !names;
       texts.emplace(names ? &*names : nullptr);
     }
-    grid.insertRow();
-    const int row = grid.rowCount() - 1;
+    ++row;
     common::AlignVoucherRow(grid, row);
     const QDate date = texts->date(lines.date(dateField));
     const common::VoucherLineTexts::Account& account = texts->account(lines, codeField);
