@@ -24,6 +24,19 @@ int appendRow(grid::GridModel& grid) {
   return row;
 }
 
+// A month's line rows at once, aligned as appendRow aligns one: the first's
+// index. Five busy years are tens of thousands of lines.
+int appendRows(grid::GridModel& grid, int count) {
+  const int first = grid.rowCount();
+  if (count <= 0) return first;
+  grid.setRowCount(first + count);
+  const int last = first + count - 1;
+  grid.alignBlock(first, Year, last, Summary, grid::AlignLeft);
+  grid.alignBlock(first, Debit, last, Balance, grid::AlignRight);
+  grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
+  return first;
+}
+
 QString prefixPattern(const QString& code) {
   return QLatin1Char('\'') + text::likeLiteral(code) + QStringLiteral("%'");
 }
@@ -145,10 +158,11 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
                    prefixPattern(code) + QStringLiteral(" and F_QJ=") +
                    text::sqlQuote(text::MonthCode(m)) +
                    QStringLiteral(" order by F_Date,F_hao,F_sxh"))) {
+      int lineRow = appendRows(grid, lines.recordCount()) - 1;
       for (lines.first(); !lines.atEnd(); lines.next()) {
         const double debit = lines.number(QStringLiteral("F_jfje"));
         const double creditAmount = lines.number(QStringLiteral("F_dfje"));
-        row = appendRow(grid);
+        row = ++lineRow;
         grid.setCellText(row, Year, yearText);
         if (!lines.isNull(QStringLiteral("F_Date"))) {
           const QDate date = text::DateFromOleDays(lines.date(QStringLiteral("F_Date")));

@@ -25,6 +25,19 @@ int appendRow(grid::GridModel& grid) {
   return row;
 }
 
+// A month's line rows at once, aligned as appendRow aligns one: the first's
+// index. A busy account's year is tens of thousands of lines.
+int appendRows(grid::GridModel& grid, int count) {
+  const int first = grid.rowCount();
+  if (count <= 0) return first;
+  grid.setRowCount(first + count);
+  const int last = first + count - 1;
+  grid.alignBlock(first, Month, last, Summary, grid::AlignLeft);
+  grid.alignBlock(first, Debit, last, Balance, grid::AlignRight);
+  grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
+  return first;
+}
+
 // The balance moved by a debit and a credit in the sense of the normal side;
 // unchanged for a side word the package does not use.
 double moved(double balance, double debit, double credit, const QString& word) {
@@ -88,8 +101,10 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
   for (int m = 1; m <= 12; ++m) {
     // Each month's lines continue from the month rows' balance of the month before.
     double lineBalance = balance;
-    for (const VoucherLine& line : ReadPalvexVoucherLines(connection_, code, yearText, m)) {
-      row = appendRow(grid);
+    const std::vector<VoucherLine> lines = ReadPalvexVoucherLines(connection_, code, yearText, m);
+    row = appendRows(grid, int(lines.size())) - 1;
+    for (const VoucherLine& line : lines) {
+      ++row;
       grid.setCellText(row, Month, text::MonthCode(line.date.month()));
       grid.setCellText(row, Day, QString::number(line.date.day()));
       grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));

@@ -23,6 +23,19 @@ int appendRow(grid::GridModel& grid) {
   return row;
 }
 
+// A month's line rows at once, aligned as appendRow aligns one: the first's
+// index. Five busy years are tens of thousands of lines.
+int appendRows(grid::GridModel& grid, int count) {
+  const int first = grid.rowCount();
+  if (count <= 0) return first;
+  grid.setRowCount(first + count);
+  const int last = first + count - 1;
+  grid.alignBlock(first, Year, last, Summary, grid::AlignLeft);
+  grid.alignBlock(first, Debit, last, Balance, grid::AlignRight);
+  grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
+  return first;
+}
+
 }  // namespace
 
 void PalvexCrossYearLedger::SetUpLedgerGrid(grid::GridModel& grid) {
@@ -109,11 +122,13 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
   double monthBalance = totals.openingBalance;
 
   for (int m = 1; m <= 12; ++m) {
-    for (const VoucherLine& line : ReadPalvexVoucherLines(connection_, code, yearText, m)) {
+    const std::vector<VoucherLine> lines = ReadPalvexVoucherLines(connection_, code, yearText, m);
+    int lineRow = appendRows(grid, int(lines.size())) - 1;
+    for (const VoucherLine& line : lines) {
       double lineBalance = !opposite.isEmpty() && side == opposite ? -shown : shown;
       if (word == debitWord) lineBalance += line.debit - line.credit;
       if (word == creditWord) lineBalance += line.credit - line.debit;
-      row = appendRow(grid);
+      row = ++lineRow;
       grid.setCellText(row, Year, yearText);
       grid.setCellText(row, Month, text::MonthCode(line.date.month()));
       grid.setCellText(row, Day, QString::number(line.date.day()));
