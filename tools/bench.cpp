@@ -665,7 +665,10 @@ int main(int argc, char** argv) {
     if (index < 0 || index >= int(Windows().size())) return 2;
     std::unique_ptr<QCoreApplication> app;
     if (Windows()[std::size_t(index)].showsSheet) {
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+      // Qt's minimal headless platform: the offscreen one starts fontconfig
+      // on the first widget, which a program does once at its start, not
+      // for a fill, and which took half of the smallest fill's time.
+      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "minimal");
       app = std::make_unique<QApplication>(argc, argv);
     } else {
       app = std::make_unique<QCoreApplication>(argc, argv);

@@ -223,7 +223,11 @@ bool sameFolded(QByteArrayView a, QByteArrayView b) {
 constexpr int kLookupsBeforeBulk = 256;
 // The voucher index keeps the top of each hash beside the row, so that a
 // probe reads a row only when they agree.
-constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000ull;
+// Eight bits of tag and 24 of row: a year's voucher table is far below 16
+// million rows, and a bigger one is looked up one by one.
+constexpr std::uint32_t kTagBits = 0xFF000000u;
+constexpr int kMostRows = 0xFFFFFE;
+std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32) & kTagBits; }
 
 }  // namespace
 
@@ -235,7 +239,8 @@ bool VoucherCategoryLookup::readAllVouchers() {
   const int rows = all_.recordCount();
   std::size_t size = 16;
   while (size * 2 < std::size_t(rows) * 3) size *= 2;  // at most two thirds full
-  std::vector<std::uint64_t> index(size, 0);
+  if (rows > kMostRows) return false;
+  std::vector<std::uint32_t> index(size, 0);
   // Rows in the table's order: the first of a voucher's rows names it, as
   // the first row of its own lookup would.
   int row = 0;
@@ -246,10 +251,10 @@ bool VoucherCategoryLookup::readAllVouchers() {
     // are looked up one by one.
     if (!id || id->contains('\0')) return false;
     const std::uint64_t h = foldedHash(*id);
-    const std::uint64_t tag = h & kTagBits;
+    const std::uint32_t tag = tagOf(h);
     for (std::size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
       if (index[s] == 0) {
-        index[s] = tag | (std::uint64_t(row) + 1);
+        index[s] = tag | (std::uint32_t(row) + 1);
         break;
       }
       if ((index[s] & kTagBits) != tag) continue;
@@ -268,7 +273,7 @@ int VoucherCategoryLookup::voucherRow(QByteArrayView id) {
   if (size == 0) return -1;
   const std::uint64_t h = foldedHash(id);
   for (std::size_t s = h & (size - 1); slots_[s] != 0; s = (s + 1) & (size - 1)) {
-    if ((slots_[s] & kTagBits) != (h & kTagBits)) continue;
+    if ((slots_[s] & kTagBits) != tagOf(h)) continue;
     const int row = int(slots_[s] & ~kTagBits) - 1;
     all_.seek(row);
     if (sameFolded(*all_.utf8(idField_), id)) return row;

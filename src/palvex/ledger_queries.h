@@ -118,7 +118,7 @@ class VoucherCategoryLookup {
   jet::RecordSet all_;                // every voucher's row
   int idField_ = -1, categoryField_ = -1;
   std::vector<std::pair<QByteArray, QString>> wordsByBytes_;  // text categories' words
-  std::vector<std::uint64_t> slots_;  // open addressing: hash tag, 1 + a voucher's first row
+  std::vector<std::uint32_t> slots_;  // open addressing: hash tag, 1 + a voucher's first row
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with
