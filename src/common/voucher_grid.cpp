@@ -32,10 +32,12 @@ void SetUpVoucherGrid(grid::GridModel& grid, VoucherGridWidths widths) {
   grid.setPrintTitle(QStringLiteral("记账凭证明细汇总"), QStringLiteral("宋体"), 12, 1);
 }
 
-void AlignVoucherRow(grid::GridModel& grid, int row) {
-  grid.alignBlock(row, 0, row, VoucherLineNumber, grid::AlignLeft);
-  grid.alignBlock(row, VoucherDebit, row, VoucherCredit, grid::AlignRight);
+void AlignVoucherRows(grid::GridModel& grid, int first, int last) {
+  grid.alignBlock(first, 0, last, VoucherLineNumber, grid::AlignLeft);
+  grid.alignBlock(first, VoucherDebit, last, VoucherCredit, grid::AlignRight);
 }
+
+void AlignVoucherRow(grid::GridModel& grid, int row) { AlignVoucherRows(grid, row, row); }
 
 void AppendVoucherTotals(grid::GridModel& grid) {
   double debit = 0;

@@ -36,8 +36,10 @@ struct VoucherGridWidths {
 
 // One header row and nothing below it, with widths, stripes and print title.
 void SetUpVoucherGrid(grid::GridModel& grid, VoucherGridWidths widths = {});
-// A line or totals row: left throughout, amounts to the right.
+// A line or totals row, or rows first to last: left throughout, amounts to
+// the right.
 void AlignVoucherRow(grid::GridModel& grid, int row);
+void AlignVoucherRows(grid::GridModel& grid, int first, int last);
 // Appends "合      计" with the sums of the amount columns of every row above,
 // both written even when zero.
 void AppendVoucherTotals(grid::GridModel& grid);

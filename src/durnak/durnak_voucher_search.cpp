@@ -71,8 +71,7 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
   const int n = statement && lines.open(*statement) ? lines.recordCount() : 0;
   // The lines, then two empty rows above the totals.
   grid.setRowCount(n + 3);
-  grid.alignBlock(1, 0, n + 2, common::VoucherLineNumber, grid::AlignLeft);
-  grid.alignBlock(1, common::VoucherDebit, n + 2, common::VoucherCredit, grid::AlignRight);
+  common::AlignVoucherRows(grid, 1, n + 2);
   if (progress) progress(0, n + 3);
 
   const QHash<QString, QString> names =

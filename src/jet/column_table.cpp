@@ -825,25 +825,30 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
   *lo = nulls;
   *hi = sorted.size();
   const bool text = t.kind(column) == ColumnTable::Kind::Text;
+  // The first position from `from` whose text is > (after) or >= the given
+  // one, NOCASE on the bytes.
+  auto firstText = [&](const char* p, std::size_t n, bool after, std::size_t from) {
+    std::size_t a = from, b = sorted.size();
+    while (a < b) {
+      const std::size_t m = a + (b - a) / 2;
+      const auto [q, k] = t.bytesValue(column, sorted[m]);
+      const int r = compareNoCase(q, k, p, n);
+      if (after ? r <= 0 : r < 0)
+        a = m + 1;
+      else
+        b = m;
+    }
+    return a;
+  };
   auto first = [&](sqlite3_value* v, bool after, std::size_t* at, std::size_t from) {
     // The first position from `from` whose row is > v (after) or >= v.
-    std::size_t a = from, b = sorted.size();
     if (text && sqlite3_value_type(v) == SQLITE_TEXT) {
-      // A text against a text column: NOCASE on the bytes, read once.
+      // A text against a text column: its bytes read once.
       const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-      const std::size_t n = std::size_t(sqlite3_value_bytes(v));
-      while (a < b) {
-        const std::size_t m = a + (b - a) / 2;
-        const auto [q, k] = t.bytesValue(column, sorted[m]);
-        const int r = compareNoCase(q, k, p ? p : "", p ? n : 0);
-        if (after ? r <= 0 : r < 0)
-          a = m + 1;
-        else
-          b = m;
-      }
-      *at = a;
+      *at = firstText(p ? p : "", p ? std::size_t(sqlite3_value_bytes(v)) : 0, after, from);
       return true;
     }
+    std::size_t a = from, b = sorted.size();
     while (a < b) {
       const std::size_t m = a + (b - a) / 2;
       int r = 0;
@@ -892,25 +897,9 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
         for (char& c : upper) c = char(fold(static_cast<unsigned char>(c)));
         while (!upper.empty() && static_cast<unsigned char>(upper.back()) == 0xFF) upper.pop_back();
         if (!upper.empty()) upper.back() = char(static_cast<unsigned char>(upper.back()) + 1);
-        // Binary searches over the prefix texts.
-        auto firstText = [&](const std::string& text, std::size_t* pos) {
-          std::size_t a = nulls, b = sorted.size();
-          while (a < b) {
-            const std::size_t m = a + (b - a) / 2;
-            const auto [p, n] = t.bytesValue(column, sorted[m]);
-            if (compareNoCase(p, n, text.data(), text.size()) < 0)
-              a = m + 1;
-            else
-              b = m;
-          }
-          *pos = a;
-        };
-        firstText(prefix, &at);
-        *lo = std::max(*lo, at);
-        if (!upper.empty()) {
-          firstText(upper, &at);
-          *hi = std::min(*hi, at);
-        }
+        *lo = std::max(*lo, firstText(prefix.data(), prefix.size(), false, nulls));
+        if (!upper.empty())
+          *hi = std::min(*hi, firstText(upper.data(), upper.size(), false, nulls));
       }
     }
   }

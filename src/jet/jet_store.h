@@ -3,7 +3,6 @@
 // are shared and cached by canonical path, size and modification time.
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 #include <algorithm>
 #include <iterator>

@@ -12,21 +12,8 @@ namespace {
 
 enum Column { Month, Day, Category, Number, Summary, Debit, Credit, Side, Balance };
 
-void alignRow(grid::GridModel& grid, int row) {
-  grid.alignBlock(row, Month, row, Summary, grid::AlignLeft);
-  grid.alignBlock(row, Debit, row, Balance, grid::AlignRight);
-  grid.alignBlock(row, Side, row, Side, grid::AlignCentre);
-}
-
-int appendRow(grid::GridModel& grid) {
-  const int row = grid.rowCount();
-  grid.insertRow();
-  alignRow(grid, row);
-  return row;
-}
-
-// A month's line rows at once, aligned as appendRow aligns one: the first's
-// index. A busy account's year is tens of thousands of lines.
+// Rows at the end, aligned as a ledger's lines are: the first's index. A
+// month's lines take theirs at once, not a row at a time.
 int appendRows(grid::GridModel& grid, int count) {
   const int first = grid.rowCount();
   if (count <= 0) return first;
@@ -37,6 +24,8 @@ int appendRows(grid::GridModel& grid, int count) {
   grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
   return first;
 }
+
+int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }
 
 // The balance moved by a debit and a credit in the sense of the normal side;
 // unchanged for a side word the package does not use.

@@ -14,17 +14,8 @@ namespace {
 
 enum Column { Year, Month, Day, Category, Number, Summary, Debit, Credit, Side, Balance };
 
-int appendRow(grid::GridModel& grid) {
-  const int row = grid.rowCount();
-  grid.insertRow();
-  grid.alignBlock(row, Year, row, Summary, grid::AlignLeft);
-  grid.alignBlock(row, Debit, row, Balance, grid::AlignRight);
-  grid.alignBlock(row, Side, row, Side, grid::AlignCentre);
-  return row;
-}
-
-// A month's line rows at once, aligned as appendRow aligns one: the first's
-// index. Five busy years are tens of thousands of lines.
+// Rows at the end, aligned as a ledger's lines are: the first's index. A
+// month's lines take theirs at once, not a row at a time.
 int appendRows(grid::GridModel& grid, int count) {
   const int first = grid.rowCount();
   if (count <= 0) return first;
@@ -35,6 +26,8 @@ int appendRows(grid::GridModel& grid, int count) {
   grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
   return first;
 }
+
+int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }
 
 }  // namespace
 

@@ -92,6 +92,7 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   // thousands of rows, each appended alone would grow it as many times.
   const int firstRow = grid.rowCount();
   grid.setRowCount(firstRow + lines.recordCount());
+  if (lines.recordCount() > 0) common::AlignVoucherRows(grid, firstRow, grid.rowCount() - 1);
   int row = firstRow - 1;
   for (lines_.first(handle); !lines_.atEnd(handle); lines_.next(handle)) {
     if (!texts) {
@@ -100,7 +101,6 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
       texts.emplace(names ? &*names : nullptr);
     }
     ++row;
-    common::AlignVoucherRow(grid, row);
     const QDate date = texts->date(lines.date(dateField));
     const common::VoucherLineTexts::Account& account = texts->account(lines, codeField);
     grid.setCellText(row, common::VoucherDate, texts->dateText());
