@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -88,8 +89,15 @@ void release(std::vector<T>& v) {
 
 }  // namespace
 
+namespace {
+std::uint64_t NewVersion() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
+}  // namespace
+
 ColumnTable::ColumnTable(std::vector<Kind> kinds, std::size_t expectedRows)
-    : expected_(expectedRows) {
+    : expected_(expectedRows), version_(NewVersion()) {
   columns_.reserve(kinds.size());
   for (Kind k : kinds) {
     Column c;
@@ -341,9 +349,11 @@ void ColumnTable::markDeleted(std::uint32_t row) {
   if (deleted_.size() <= row / 64) deleted_.resize(row / 64 + 1, 0);
   deleted_[row / 64] |= std::uint64_t(1) << (row % 64);
   journal_.push_back(row);
+  version_ = NewVersion();
 }
 
 void ColumnTable::rollbackJournal(std::size_t to) {
+  if (journal_.size() > to) version_ = NewVersion();
   while (journal_.size() > to) {
     const std::uint32_t row = journal_.back();
     journal_.pop_back();
@@ -382,6 +392,14 @@ int ColumnTable::compareRows(int column, std::uint32_t a, std::uint32_t b) const
     }
   }
   return 0;
+}
+
+bool ColumnTable::sameValue(int column, std::uint32_t a, std::uint32_t b) const {
+  const Column& c = columns_[std::size_t(column)];
+  if (c.dictionary && c.valueRanks.size() == c.ends.size() && !isNull(column, a) &&
+      !isNull(column, b))
+    return c.ids[a] == c.ids[b] || c.valueRanks[c.ids[a]] == c.valueRanks[c.ids[b]];
+  return compareRows(column, a, b) == 0;
 }
 
 bool ColumnTable::compare(int column, std::uint32_t row, sqlite3_value* value, int* result) const {
@@ -1269,10 +1287,18 @@ void narrowByStoredOrder(Cursor* c, int column) {
   std::vector<std::uint32_t> rows;
   const std::uint32_t* list = c->list;
   for (std::size_t p = c->pos; p < c->end;) {
-    std::size_t a = p + 1, b = c->end;  // the end of the run of list[p]'s value
+    // The end of the run of list[p]'s value, galloping: a run is short
+    // beside the range. Rows before `a` hold the value; `b` is the probe.
+    auto same = [&](std::size_t i) { return t.sameValue(column, list[i], list[p]); };
+    std::size_t a = p + 1, b = p + 1;
+    for (std::size_t step = 1; b < c->end && same(b); step *= 2) {
+      a = b + 1;
+      b += step;
+    }
+    b = std::min(b, c->end);
     while (a < b) {
       const std::size_t m = a + (b - a) / 2;
-      if (t.compareRows(column, list[m], list[p]) == 0)
+      if (same(m))
         a = m + 1;
       else
         b = m;

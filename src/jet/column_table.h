@@ -76,6 +76,10 @@ class ColumnTable {
   // and are skipped by every walk. A journal lets a transaction undo them.
   bool isDeleted(std::uint32_t row) const;
   void markDeleted(std::uint32_t row);
+  // Tells these rows from every other table's, and from themselves before a
+  // row was deleted or brought back: what is derived from them can be kept
+  // by it.
+  std::uint64_t version() const { return version_; }
   void beginJournal() { journal_.clear(); }
   void commitJournal() { journal_.clear(); }
   void rollbackJournal(std::size_t to = 0);
@@ -102,6 +106,9 @@ class ColumnTable {
   // column's, so that no range can be derived from it.
   bool compare(int column, std::uint32_t row, sqlite3_value* value, int* result) const;
   int compareRows(int column, std::uint32_t a, std::uint32_t b) const;
+  // Whether compareRows(column, a, b) is 0: on repeated texts whose order is
+  // built, decided by their places in it without reading them.
+  bool sameValue(int column, std::uint32_t a, std::uint32_t b) const;
 
  private:
   struct Column {
@@ -153,6 +160,7 @@ class ColumnTable {
   std::size_t expected_ = 0;
   std::vector<std::uint64_t> deleted_;
   std::vector<std::uint32_t> journal_;
+  std::uint64_t version_;
   std::map<std::vector<int>, std::vector<std::uint32_t>> orders_;
   std::map<std::vector<int>, bool> inOrder_;
   std::map<std::vector<int>, std::vector<std::uint32_t>> places_;

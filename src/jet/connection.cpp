@@ -72,6 +72,10 @@ bool Connection::openTables(const std::vector<TableData>& tables) {
 }
 
 bool Connection::isOpen() const { return database_ != nullptr; }
+
+std::uint64_t Connection::tableVersion(const QString& name) {
+  return database_ ? database_->tableVersion(name) : 0;
+}
 QString Connection::path() const { return database_ ? path_ : QString(); }
 
 void Connection::close() {

@@ -5,6 +5,7 @@
 
 #include <QByteArrayView>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,6 +56,13 @@ class Connection {
   void setDamageReporter(std::function<void(const QString&)> report);
   void noteFailure(const QString& error);
 
+  // A number for the rows of table `name` in the current file as a
+  // statement would now see them: it changes whenever they may have changed
+  // (a row deleted or restored, the file read anew), and no other table's
+  // rows ever had it. What a window derives from a year's table can be kept
+  // by it across builds. 0 when it cannot be told (no file, no such table, a
+  // table taking every kind of write): nothing may then be kept.
+  std::uint64_t tableVersion(const QString& name);
   // For record sets: the database the connection currently points at.
   std::shared_ptr<Database> database() const;
 

@@ -462,6 +462,13 @@ bool Database::reopenIfChanged(QString* error) {
   return true;
 }
 
+std::uint64_t Database::tableVersion(const QString& name) {
+  QString error;
+  if (!reopenIfChanged(&error)) return 0;
+  const StoredTable* table = store_->table(name, &error);
+  return table && table->columnData ? table->columnData->version() : 0;
+}
+
 bool Database::execute(const QString& statement, ResultTable* rows, QString* error) {
   if (!reopenIfChanged(error)) return false;
   struct Ended {

@@ -129,6 +129,9 @@ class Database {
   JetStore& store() { return *store_; }
   QString path() const { return store_->path(); }
 
+  // The version of table `name`'s rows as a statement would now see them
+  // (ColumnTable::version); 0 for a table SQLite holds, or none.
+  std::uint64_t tableVersion(const QString& name);
   // Runs one Access-dialect statement; a select fills `rows`.
   bool execute(const QString& statement, ResultTable* rows, QString* error);
 

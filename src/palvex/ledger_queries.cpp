@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
@@ -229,13 +232,58 @@ constexpr std::uint32_t kTagBits = 0xFF000000u;
 constexpr int kMostRows = 0xFFFFFE;
 std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32) & kTagBits; }
 
+// The voucher indexes of the years built last, by the version of the voucher
+// table's rows: a ledger built again (another account over the same years)
+// finds each year's index made. They hold row numbers, not the rows, so a
+// year the store cache lets go is not kept in memory by them.
+struct KnownIndex {
+  std::uint64_t version = 0;
+  int rows = 0;
+  std::shared_ptr<const std::vector<std::uint32_t>> hashSlots;
+};
+constexpr std::size_t kKnownIndexes = 16;
+std::mutex gKnownIndexesMutex;
+std::deque<KnownIndex>& KnownIndexes() {
+  static std::deque<KnownIndex> known;
+  return known;
+}
+
+const QString kVoucherTable = QStringLiteral("T_GAPD");
+
 }  // namespace
 
-bool VoucherCategoryLookup::readAllVouchers() {
+bool VoucherCategoryLookup::openAllVouchers() {
   if (!all_.open(QStringLiteral("select * from T_GAPD"))) return false;
   idField_ = all_.fieldIndex(QStringLiteral("F_ZH"));
   categoryField_ = all_.fieldIndex(QStringLiteral("F_ZI"));
-  if (idField_ < 0 || categoryField_ < 0) return false;
+  return idField_ >= 0 && categoryField_ >= 0;
+}
+
+bool VoucherCategoryLookup::adoptKnownIndex() {
+  const std::uint64_t version = connection_.tableVersion(kVoucherTable);
+  if (version == 0) return false;
+  KnownIndex known;
+  {
+    std::lock_guard<std::mutex> lock(gKnownIndexesMutex);
+    auto& all = KnownIndexes();
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const KnownIndex& k) { return k.version == version; });
+    if (it == all.end()) return false;
+    known = *it;
+  }
+  // The rows are those the index was made of only while the version holds.
+  if (!openAllVouchers() || all_.recordCount() != known.rows ||
+      connection_.tableVersion(kVoucherTable) != version) {
+    all_.close();
+    return false;
+  }
+  slots_ = std::move(known.hashSlots);
+  return true;
+}
+
+bool VoucherCategoryLookup::readAllVouchers() {
+  const std::uint64_t version = connection_.tableVersion(kVoucherTable);
+  if (!openAllVouchers()) return false;
   const int rows = all_.recordCount();
   std::size_t size = 16;
   while (size * 2 < std::size_t(rows) * 3) size *= 2;  // at most two thirds full
@@ -264,17 +312,26 @@ bool VoucherCategoryLookup::readAllVouchers() {
       if (same) break;
     }
   }
-  slots_ = std::move(index);
+  auto hashSlots = std::make_shared<const std::vector<std::uint32_t>>(std::move(index));
+  slots_ = hashSlots;
+  if (version != 0 && connection_.tableVersion(kVoucherTable) == version) {
+    std::lock_guard<std::mutex> lock(gKnownIndexesMutex);
+    auto& all = KnownIndexes();
+    all.push_front({version, rows, std::move(hashSlots)});
+    if (all.size() > kKnownIndexes) all.pop_back();
+  }
   return true;
 }
 
 int VoucherCategoryLookup::voucherRow(QByteArrayView id) {
-  const std::size_t size = slots_.size();
+  if (!slots_) return -1;
+  const std::vector<std::uint32_t>& hashSlots = *slots_;
+  const std::size_t size = hashSlots.size();
   if (size == 0) return -1;
   const std::uint64_t h = foldedHash(id);
-  for (std::size_t s = h & (size - 1); slots_[s] != 0; s = (s + 1) & (size - 1)) {
-    if ((slots_[s] & kTagBits) != tagOf(h)) continue;
-    const int row = int(slots_[s] & ~kTagBits) - 1;
+  for (std::size_t s = h & (size - 1); hashSlots[s] != 0; s = (s + 1) & (size - 1)) {
+    if ((hashSlots[s] & kTagBits) != tagOf(h)) continue;
+    const int row = int(hashSlots[s] & ~kTagBits) - 1;
     all_.seek(row);
     if (sameFolded(*all_.utf8(idField_), id)) return row;
   }
@@ -300,6 +357,10 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
 }
 
 QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
+  if (!askedForKnownIndex_) {
+    askedForKnownIndex_ = true;
+    if (adoptKnownIndex()) bulk_ = Bulk::Read;
+  }
   if (bulk_ == Bulk::Read) return indexedWord(voucherId);
   const auto known = words_.constFind(voucherId);
   if (known != words_.constEnd()) return *known;

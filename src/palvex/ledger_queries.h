@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <array>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -102,9 +103,11 @@ class VoucherCategoryLookup {
 
  private:
   // Every voucher's row, found in one pass once lookups one by one would
-  // cost more; false when the table cannot be read so (the lookups then go
-  // on one by one).
+  // cost more, or taken from an earlier build of the same rows; false when
+  // the table cannot be read so (the lookups then go on one by one).
   bool readAllVouchers();
+  bool openAllVouchers();
+  bool adoptKnownIndex();
   // The row of the voucher in `all_`, -1 when none.
   int voucherRow(QByteArrayView id);
   QString categoryWord(const QString& category);
@@ -115,10 +118,13 @@ class VoucherCategoryLookup {
   QHash<QString, QString> categoryWords_;  // by category: a year has few
   int misses_ = 0;
   enum class Bulk { NotYet, Read, Refused } bulk_ = Bulk::NotYet;
+  bool askedForKnownIndex_ = false;
   jet::RecordSet all_;                // every voucher's row
   int idField_ = -1, categoryField_ = -1;
   std::vector<std::pair<QByteArray, QString>> wordsByBytes_;  // text categories' words
-  std::vector<std::uint32_t> slots_;  // open addressing: hash tag, 1 + a voucher's first row
+  // Open addressing: hash tag, 1 + a voucher's first row. Shared with the
+  // index kept for later builds.
+  std::shared_ptr<const std::vector<std::uint32_t>> slots_;
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with

@@ -10,12 +10,41 @@ namespace {
 const QString kDebit = QStringLiteral("借");
 const QString kCredit = QStringLiteral("贷");
 
+// The digits of a whole number of cents, a point before the last two and,
+// when grouped, a comma every three digits: written leftwards from `end`.
+char16_t* writeCents(std::uint64_t units, bool negative, bool grouped, char16_t* end) {
+  char16_t* at = end;
+  *--at = char16_t(u'0' + units % 10);
+  units /= 10;
+  *--at = char16_t(u'0' + units % 10);
+  units /= 10;
+  *--at = u'.';
+  for (int digits = 0;; ++digits) {
+    if (grouped && digits > 0 && digits % 3 == 0) *--at = u',';
+    *--at = char16_t(u'0' + units % 10);
+    units /= 10;
+    if (units == 0) break;
+  }
+  if (negative) *--at = u'-';
+  return at;
+}
+
+// Below 1e15 cents a double holds the cents exactly, and printing their
+// hundredth with two decimals gives exactly their digits.
+constexpr double kExactCents = 1e15;
+
 // Rounds to cents first so a value like -0.004 prints "0.00", not "-0.00".
 QString twoDecimals(double x, bool grouped) {
   if (!std::isfinite(x)) return QStringLiteral("0.00");
   double cents = std::round(x * 100.0);
   if (cents == 0.0) return QStringLiteral("0.00");
   const bool negative = cents < 0;
+  if (std::fabs(cents) < kExactCents) {
+    char16_t text[32];
+    const char16_t* from =
+        writeCents(static_cast<std::uint64_t>(std::fabs(cents)), negative, grouped, text + 32);
+    return QString(reinterpret_cast<const QChar*>(from), text + 32 - from);
+  }
   QString digits = QString::number(std::fabs(cents) / 100.0, 'f', 2);
   if (grouped) {
     const int point = digits.indexOf(QLatin1Char('.'));
@@ -61,29 +90,16 @@ double GroupedLineAmount(double x, QString& cell) {
   cell.resize(0);
   if (IsZeroAmount(x)) return 0.0;
   const double cents = std::round(x * 100.0);
-  // Below 1e15 cents a double holds the cents exactly and twoDecimals prints
-  // exactly them; the text's value is then cents / 100, correctly rounded as
-  // parsing it would be. Larger amounts take the slow path.
-  if (!(std::fabs(cents) < 1e15)) {
+  // Exact cents read back as cents / 100, correctly rounded as parsing the
+  // text would be. Larger amounts take the slow path.
+  if (!(std::fabs(cents) < kExactCents)) {
     cell = GroupedAmountText(x);
     return ParseAmountText(cell);
   }
-  auto units = static_cast<std::uint64_t>(std::fabs(cents));
   char16_t text[32];
-  int at = 32;  // written from the right
-  text[--at] = char16_t(u'0' + units % 10);
-  units /= 10;
-  text[--at] = char16_t(u'0' + units % 10);
-  units /= 10;
-  text[--at] = u'.';
-  for (int digits = 0;; ++digits) {
-    if (digits > 0 && digits % 3 == 0) text[--at] = u',';
-    text[--at] = char16_t(u'0' + units % 10);
-    units /= 10;
-    if (units == 0) break;
-  }
-  if (cents < 0) text[--at] = u'-';
-  cell.append(reinterpret_cast<const QChar*>(text + at), 32 - at);
+  const char16_t* from =
+      writeCents(static_cast<std::uint64_t>(std::fabs(cents)), cents < 0, true, text + 32);
+  cell.append(reinterpret_cast<const QChar*>(from), text + 32 - from);
   const double value = std::fabs(cents) / 100.0;
   return cents < 0 ? -value : value;
 }

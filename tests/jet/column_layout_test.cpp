@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 
+#include "jet/connection.h"
 #include "jet/database.h"
 #include "jet/jet_store.h"
 #include "jet/jet_writer.h"
@@ -317,6 +318,9 @@ TEST_F(ColumnLayoutTest, SelectsOfEveryColumnGiveWhatSqliteGives) {
       {"select * from T where F_TXT = 'select' order by F_SEQ", true},
       // A range whose rows are stored by another bounded column.
       {"select * from T where F_TXT >= 'a' and F_TXT < 'b' and F_SEQ between 100 and 2000", true},
+      // ... whose runs of one value hold texts of other letter case.
+      {"select * from T where F_TXT like 'a%' and F_SEQ between 100 and 3000 order by F_SEQ,F_NUM",
+       true},
       {"select * from T where F_CODE like 'k-1%' and F_SEQ > 3000 and F_SEQ <= 3500 order by F_DATE",
        true},
   };
@@ -370,6 +374,28 @@ TEST_F(ColumnLayoutTest, ReadInPlaceResultOutlivesDeletesAndTheStore) {
   JetStore::clearCache();
   columns_.reset();
   EXPECT_EQ(valuesOf(before), shown);
+}
+
+// A table's version changes with its rows and only with them.
+TEST_F(ColumnLayoutTest, TableVersionFollowsTheRows) {
+  Connection c;
+  ASSERT_TRUE(c.open(path_));
+  const std::uint64_t first = c.tableVersion("t");
+  ASSERT_NE(first, 0u);
+  RecordSet r(c);
+  ASSERT_TRUE(r.open("select * from T where F_NUM = 7"));
+  EXPECT_EQ(c.tableVersion("T"), first);
+  ASSERT_TRUE(c.beginTransaction());
+  ASSERT_TRUE(r.open("delete from T where F_NUM = 7")) << r.lastError().toStdString();
+  const std::uint64_t deleted = c.tableVersion("T");
+  EXPECT_NE(deleted, first);
+  ASSERT_TRUE(c.rollbackTransaction());
+  const std::uint64_t restored = c.tableVersion("T");
+  EXPECT_NE(restored, first);
+  EXPECT_NE(restored, deleted);
+  EXPECT_EQ(c.tableVersion("no such table"), 0u);
+  Connection none;
+  EXPECT_EQ(none.tableVersion("T"), 0u);
 }
 
 TEST_F(ColumnLayoutTest, DeletedRowsStayGoneUnlessRolledBack) {

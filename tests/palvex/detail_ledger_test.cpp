@@ -110,14 +110,27 @@ TEST(VoucherCategoryLookupTest, ManyLookupsGiveWhatEachLookupGives) {
   QStringList ids;
   for (int i = 0; i < 400; ++i) ids << QString("Ab%1").arg(i, 4, 10, QChar('0'));
   ids << "aB0001" << "AB0399" << "Ab9999" << "" << "Ab0001 " << "Ab'0001";
+  // Each looked up alone first: once an index is made, later lookups find it.
+  QStringList alone;
+  for (const QString& id : ids) alone << VoucherCategoryLookup(connection).LookupVoucherCategory(id);
   VoucherCategoryLookup many(connection);
-  for (const QString& id : ids) {
-    const QString got = many.LookupVoucherCategory(id);
-    EXPECT_EQ(got, VoucherCategoryLookup(connection).LookupVoucherCategory(id)) << id.toStdString();
-  }
+  for (int i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(many.LookupVoucherCategory(ids[i]), alone[i]) << ids[i].toStdString();
   EXPECT_EQ(many.LookupVoucherCategory("aB0001"), "付");  // its first row's category
   EXPECT_EQ(many.LookupVoucherCategory("Ab0002"), "");   // a category not selected
   EXPECT_EQ(many.LookupVoucherCategory("Ab0003"), "");   // a category without a row
+
+  // A later build finds the index made, while the rows are those it was made of.
+  VoucherCategoryLookup again(connection);
+  for (int i = 0; i < ids.size(); ++i)
+    EXPECT_EQ(again.LookupVoucherCategory(ids[i]), alone[i]) << ids[i].toStdString();
+  jet::RecordSet del(connection);
+  ASSERT_TRUE(del.open("delete from T_GAPD where F_ZH='Ab0001' and F_ZI='02'"))
+      << del.lastError().toStdString();
+  VoucherCategoryLookup afterDelete(connection);
+  EXPECT_EQ(afterDelete.LookupVoucherCategory("Ab0000"), "收");
+  EXPECT_EQ(afterDelete.LookupVoucherCategory("aB0001"), "收");  // now its second row's
+  EXPECT_EQ(afterDelete.LookupVoucherCategory("Ab0005"), "付");
 }
 
 TEST_F(DetailLedgerTest, BalanceCrossesToTheOtherSide) {

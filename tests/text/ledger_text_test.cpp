@@ -49,12 +49,27 @@ TEST(LedgerText, AmountCellsReadBackAndRegroup) {
   EXPECT_EQ(GroupAmountCell("1,000.00"), "1,000.00");
 }
 
+// Amount texts as printing the cents' hundredth gives them: what the digit
+// writer must match.
+QString PrintedAmount(double x, bool grouped) {
+  if (!std::isfinite(x)) return QStringLiteral("0.00");
+  const double cents = std::round(x * 100.0);
+  if (cents == 0.0) return QStringLiteral("0.00");
+  QString digits = QString::number(std::fabs(cents) / 100.0, 'f', 2);
+  if (grouped)
+    for (int i = digits.indexOf(QLatin1Char('.')) - 3; i > 0; i -= 3)
+      digits.insert(i, QLatin1Char(','));
+  return cents < 0 ? QLatin1Char('-') + digits : digits;
+}
+
 // The listings' fast line cell must give the very text and read-back value of
-// the slow path, or a total would move by a cent.
+// the slow path, or a total would move by a cent; and the texts written digit
+// by digit must be those printing gives.
 TEST(LedgerText, GroupedLineAmountMatchesTextAndReadBack) {
   std::vector<double> values = {0.0,     1e-8,    -0.004,     0.005,        0.01,   -0.015,
                                 12.5,    -500,    999.999,    1234567.891,  0.1 + 0.2,
                                 1e13,    -9.99e12, 9999999999999.995, 1e15, -3.7e17,
+                                9999999999999.99, -9999999999999.99, 1e13 - 0.005, 0.995,
                                 1e300,   NAN,     INFINITY,   -INFINITY};
   std::uint64_t seed = 88172645463325252ull;  // xorshift: the same values every run
   for (int i = 0; i < 20000; ++i) {
@@ -65,6 +80,8 @@ TEST(LedgerText, GroupedLineAmountMatchesTextAndReadBack) {
   QString cell = QStringLiteral("stale");
   for (double x : values) {
     SCOPED_TRACE(x);
+    ASSERT_EQ(AmountText(x), PrintedAmount(x, false));
+    ASSERT_EQ(GroupedAmountText(x), PrintedAmount(x, true));
     const double value = GroupedLineAmount(x, cell);
     const QString expected = IsZeroAmount(x) ? QString() : GroupedAmountText(x);
     ASSERT_EQ(cell, expected);
