@@ -10,7 +10,7 @@
 //
 // --books keeps the generated books in DIR and reuses them on the next run.
 // Without --lines the dump uses the demo books.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@
 #include "palvex/work_log.h"
 #include "reports/cash_flow_report.h"
 #include "reports/small_enterprise_fill.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 
 namespace {
 
@@ -83,14 +83,13 @@ struct Books {
 struct Shown {
   grid::GridModel grid;
   bool isSheet = false;
-  // The sheet control, made only for the fills that show one: a grid
-  // window has none to build.
-  workbook::SheetView& sheet() {
-    if (!sheetView) sheetView = std::make_unique<workbook::SheetView>();
+  // The cells a fill writes, made only for the fills.
+  workbook::SheetDocument& sheet() {
+    if (!document) document = std::make_unique<workbook::SheetDocument>();
     isSheet = true;
-    return *sheetView;
+    return *document;
   }
-  std::unique_ptr<workbook::SheetView> sheetView;
+  std::unique_ptr<workbook::SheetDocument> document;
 };
 
 // One build of a window. `variant` 0 is the first build; others are the
@@ -102,7 +101,6 @@ struct Window {
   const char* name;
   Build build;
   std::vector<QString> dumpParams;  // the dump runs every one; empty: once
-  bool showsSheet = false;          // builds into the sheet control, a widget
 };
 
 QString pick(int variant, const QString& param, const QString& first, const QString& second) {
@@ -309,14 +307,12 @@ const std::vector<Window>& Windows() {
        [](const Books& b, int v, const QString&, Shown& s) {
          return SmallEnterpriseFill(b, v, s, true);
        },
-       {},
-       true},
+       {}},
       {"durnak income statement fill",
        [](const Books& b, int v, const QString&, Shown& s) {
          return SmallEnterpriseFill(b, v, s, false);
        },
-       {},
-       true},
+       {}},
       {"cash flow fill",
        [](const Books& b, int, const QString&, Shown& s) {
          jet::Connection tool;
@@ -334,8 +330,7 @@ const std::vector<Window>& Windows() {
          reports::FillCashFlowSheet(s.sheet(), records, 1, 4);
          return true;
        },
-       {},
-       true},
+       {}},
   };
   return windows;
 }
@@ -613,7 +608,7 @@ QString DumpGrid(const grid::GridModel& g) {
   return out;
 }
 
-QString DumpSheet(const workbook::SheetView& v) {
+QString DumpSheet(const workbook::SheetDocument& v) {
   QString out;
   for (int r = 0; r <= v.rowCount(); ++r) {
     QStringList cells;
@@ -659,27 +654,16 @@ int Dump(const QString& dir, const std::vector<Books>& sets) {
 int main(int argc, char** argv) {
   gProcessClock.start();
   if (argc == 4 && std::strcmp(argv[1], "--run") == 0) {
-    // A window's process has what its build needs: the fills write through
-    // the sheet control, a widget; the grids need no GUI at all.
+    // A window's build needs no GUI: its logic fills a grid model or a
+    // sheet's cells.
     const int index = std::atoi(argv[2]);
     if (index < 0 || index >= int(Windows().size())) return 2;
-    std::unique_ptr<QCoreApplication> app;
-    if (Windows()[std::size_t(index)].showsSheet) {
-      // Qt's minimal headless platform: the offscreen one starts fontconfig
-      // on the first widget, which a program does once at its start, not
-      // for a fill, and which took half of the smallest fill's time.
-      if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "minimal");
-      app = std::make_unique<QApplication>(argc, argv);
-    } else {
-      app = std::make_unique<QCoreApplication>(argc, argv);
-    }
+    QCoreApplication app(argc, argv);
     Books b;
     b.root = QString::fromLocal8Bit(argv[3]);
     return RunWindow(index, b);
   }
-  // The fills write through the sheet control, a widget: no screen needed.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   int lines = 0, runs = 1;
   QString csv, only, booksDir, dumpDir;

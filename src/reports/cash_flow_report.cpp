@@ -4,7 +4,7 @@
 #include "reports/column_letters.h"
 #include "reports/report_messages.h"
 #include "text/sql_text.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 
 namespace reports {
 
@@ -63,7 +63,7 @@ QString CashFlowMarkerColumn(const QString& marker) {
   return {};
 }
 
-QString FillCashFlowSheet(workbook::SheetView& sheet, jet::RecordSet& records, int codeColumn,
+QString FillCashFlowSheet(workbook::SheetDocument& sheet, jet::RecordSet& records, int codeColumn,
                           int monthColumn, const CashFlowFillHooks& hooks) {
   QString period;
   // The count is read again every row, as rows the fill writes may extend it.

@@ -12,7 +12,7 @@ namespace jet {
 class RecordSet;
 }
 namespace workbook {
-class SheetView;
+class SheetDocument;
 }
 
 namespace reports {
@@ -35,7 +35,7 @@ struct CashFlowFillHooks {
 // Fills the current-period column of the shown sheet from the reconciliation
 // table (through records, bound to the tool database) and writes the title
 // into A1. Returns the period of the last code found ("" when none was).
-QString FillCashFlowSheet(workbook::SheetView& sheet, jet::RecordSet& records, int codeColumn,
+QString FillCashFlowSheet(workbook::SheetDocument& sheet, jet::RecordSet& records, int codeColumn,
                           int monthColumn, const CashFlowFillHooks& hooks = {});
 
 }  // namespace reports

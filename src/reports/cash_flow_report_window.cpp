@@ -73,7 +73,7 @@ CashFlowReportWindow::CashFlowReportWindow(common::AppContext& context, QWidget*
   }
   records_.bind(connection_);
   QString why;
-  if (!LoadReportWorkbook(*sheet_, context_.runDirectory, CashFlowTemplateFileName(),
+  if (!LoadReportWorkbook(sheet_->document(), context_.runDirectory, CashFlowTemplateFileName(),
                           BuildCashFlowTemplate, &why, &templatePath_))
     context_.ui.message(why, this);
   reportType_->setChecked(true);
@@ -113,7 +113,7 @@ void CashFlowReportWindow::FillCashFlowReport() {
     QApplication::processEvents();
     progress.advance();
   };
-  FillCashFlowSheet(*sheet_, records_, codeColumn, monthColumn, hooks);
+  FillCashFlowSheet(sheet_->document(), records_, codeColumn, monthColumn, hooks);
 }
 
 void CashFlowReportWindow::OpenCashFlowTemplate() {

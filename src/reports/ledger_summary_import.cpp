@@ -3,7 +3,7 @@
 #include "jet/connection.h"
 #include "reports/column_letters.h"
 #include "text/sql_text.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 
 namespace reports {
 
@@ -14,7 +14,7 @@ ImportColumns ImportColumns::FromLetters(const QStringList& letters) {
   return {at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8)};
 }
 
-LedgerSummaryLine ReadLedgerSummaryLine(const workbook::SheetView& sheet, int row,
+LedgerSummaryLine ReadLedgerSummaryLine(const workbook::SheetDocument& sheet, int row,
                                         const ImportColumns& c) {
   auto cell = [&](int column) { return column < 0 ? QString() : sheet.readCell(column, row); };
   auto amount = [&](int column) { return AmountOfCell(cell(column)); };

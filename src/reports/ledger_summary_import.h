@@ -12,7 +12,7 @@ namespace jet {
 class Connection;
 }
 namespace workbook {
-class SheetView;
+class SheetDocument;
 }
 
 namespace reports {
@@ -35,7 +35,7 @@ struct LedgerSummaryLine {
 // Row `row` of the current sheet: the name stands right of the code; a code
 // of no debit- or credit-normal class takes its opening figure from three
 // columns right of the code.
-LedgerSummaryLine ReadLedgerSummaryLine(const workbook::SheetView& sheet, int row,
+LedgerSummaryLine ReadLedgerSummaryLine(const workbook::SheetDocument& sheet, int row,
                                         const ImportColumns& columns);
 
 // A number as plain decimal text, as it is stored: 1234.5, -700, 0.

@@ -108,7 +108,7 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
   const ImportColumns columns = ImportColumns::FromLetters(context_.importColumnLetters);
   for (int row = 1; row <= rows; ++row) {
     QString statement, why;
-    if (import.ImportLine(ReadLedgerSummaryLine(*sheet_, row, columns), &statement, &why) ==
+    if (import.ImportLine(ReadLedgerSummaryLine(sheet_->document(), row, columns), &statement, &why) ==
         LedgerSummaryImport::Outcome::Failed)
       context_.ui.message(WithReason(QStringLiteral("导入失败!") + statement, why), this);
     progress->advance();

@@ -4,7 +4,7 @@
 #include "jet/connection.h"
 #include "reports/column_letters.h"
 #include "text/sql_text.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 
 namespace reports {
 
@@ -64,7 +64,7 @@ QString PeriodReportFill::Query(PeriodSection section, const QString& code) cons
          text::sqlQuote(second + code) + ')';
 }
 
-bool PeriodReportFill::FillRow(PeriodSection section, workbook::SheetView& sheet, int row,
+bool PeriodReportFill::FillRow(PeriodSection section, workbook::SheetDocument& sheet, int row,
                                const PeriodColumns& columns, QString* failedQuery) {
   const QString code = columns.code < 0 ? QString() : sheet.readCell(columns.code, row);
   const QString next = columns.code < 0 ? QString() : sheet.readCell(columns.code, row + 1);

@@ -12,7 +12,7 @@ namespace jet {
 class RecordSet;
 }
 namespace workbook {
-class SheetView;
+class SheetDocument;
 }
 namespace common {
 struct AppContext;
@@ -46,7 +46,7 @@ class PeriodReportFill {
   QString Query(PeriodSection section, const QString& code) const;
   // Fills row `row` when its code passes the section's test. False, with the
   // query in failedQuery, when the lookup fails; the row is then left as it was.
-  bool FillRow(PeriodSection section, workbook::SheetView& sheet, int row,
+  bool FillRow(PeriodSection section, workbook::SheetDocument& sheet, int row,
                const PeriodColumns& columns, QString* failedQuery = nullptr);
 
  private:

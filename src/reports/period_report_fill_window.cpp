@@ -76,7 +76,7 @@ void PeriodReportFillWindow::LoadPeriodReportTemplate() {
   const QString which = tenDay_->isChecked() ? QStringLiteral("xb") : QStringLiteral("yb");
   QString error;
   if (!LoadReportWorkbook(
-          *sheet_, context_.runDirectory, which + QStringLiteral(".xls"),
+          sheet_->document(), context_.runDirectory, which + QStringLiteral(".xls"),
           [&] { return BuildPeriodReportTemplate(which); }, &error))
     context_.ui.message(error, this);
 }
@@ -108,7 +108,7 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
   PeriodReportFill fill(records_, context_);
   for (int row = 1; row <= rows; ++row) {
     QString failed;
-    if (!fill.FillRow(section, *sheet_, row, columns, &failed) &&
+    if (!fill.FillRow(section, sheet_->document(), row, columns, &failed) &&
         section != PeriodSection::MonthlyIncome) {
       context_.ui.message(WithReason(section == PeriodSection::TenDayIncome
                                          ? QStringLiteral("查询旬报收入数据失败：")

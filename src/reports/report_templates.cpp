@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/paths.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 #include "workbook/xlsx_writer.h"
 
 namespace reports {
@@ -190,7 +190,7 @@ QString ReportWorkbookPath(const QString& runDirectory, const QString& fileName,
   return path;
 }
 
-bool LoadReportWorkbook(workbook::SheetView& sheet, const QString& runDirectory,
+bool LoadReportWorkbook(workbook::SheetDocument& sheet, const QString& runDirectory,
                         const QString& fileName,
                         const std::function<workbook::Workbook()>& authored, QString* error,
                         QString* path) {

@@ -11,7 +11,7 @@
 #include "workbook/workbook.h"
 
 namespace workbook {
-class SheetView;
+class SheetDocument;
 }
 
 namespace reports {
@@ -28,7 +28,7 @@ QString ReportWorkbookPath(const QString& runDirectory, const QString& fileName,
 // Shows that workbook in `sheet`, its path in `path`. False, with the message
 // for the user in `error`, when it cannot be written or read; the sheet is
 // then empty rather than showing an earlier report.
-bool LoadReportWorkbook(workbook::SheetView& sheet, const QString& runDirectory,
+bool LoadReportWorkbook(workbook::SheetDocument& sheet, const QString& runDirectory,
                         const QString& fileName,
                         const std::function<workbook::Workbook()>& authored, QString* error,
                         QString* path = nullptr);

@@ -4,7 +4,7 @@
 #include "reports/report_formulas.h"
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 
 namespace reports {
 namespace {
@@ -50,7 +50,7 @@ QString FirstText(jet::Connection& tool, const QString& sql, const QString& fiel
   return set.text(field);
 }
 
-void WriteIfNotZero(workbook::SheetView& sheet, int column, int row, double amount) {
+void WriteIfNotZero(workbook::SheetDocument& sheet, int column, int row, double amount) {
   if (!text::IsZeroAmount(amount)) sheet.writeNumber(column, row, amount);
 }
 
@@ -71,7 +71,7 @@ bool HoldsAnalysedCode(const QString& clause) {
 }
 
 void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
-  workbook::SheetView& sheet = fill.sheet;
+  workbook::SheetDocument& sheet = fill.sheet;
   const QString endClause = EndDateClause(fill.endDate);
   sheet.writeValue(1, 3, HeaderUnitText(fill.setName));
   sheet.writeValue(5, 3, PlainDateText(fill.endDate));
@@ -110,7 +110,7 @@ void FillSmallEnterpriseBalanceSheet(const SmallEnterpriseFill& fill) {
 }
 
 void FillSmallEnterpriseIncomeStatement(const SmallEnterpriseFill& fill) {
-  workbook::SheetView& sheet = fill.sheet;
+  workbook::SheetDocument& sheet = fill.sheet;
   const QDate end = fill.endDate;
   const QString endText = text::ShortDateText(end);
   const QString monthClause = QStringLiteral(" and F_Date >=#%1-%2-1# and F_Date <=#%3#")
@@ -143,7 +143,7 @@ void FillSmallEnterpriseIncomeStatement(const SmallEnterpriseFill& fill) {
   }
 }
 
-void PlaceReceivablesPayables(workbook::SheetView& sheet, const ReceivablesPayables& r) {
+void PlaceReceivablesPayables(workbook::SheetDocument& sheet, const ReceivablesPayables& r) {
   struct Place {
     const double* amounts;
     int openingColumn, closingColumn, row;

@@ -12,14 +12,14 @@ namespace jet {
 class Connection;
 }
 namespace workbook {
-class SheetView;
+class SheetDocument;
 }
 class QWidget;
 
 namespace reports {
 
 struct SmallEnterpriseFill {
-  workbook::SheetView& sheet;  // the loaded template, current sheet
+  workbook::SheetDocument& sheet;  // the loaded template, current sheet
   jet::Connection& year;       // the account set's year database
   jet::Connection& tool;       // the tool database with `公式`
   QDate endDate;
@@ -50,7 +50,7 @@ struct ReceivablesPayables {
   double advancesPaid[2] = {0, 0};
 };
 // Writes the four items into their balance-sheet cells; zeros are not written.
-void PlaceReceivablesPayables(workbook::SheetView& sheet, const ReceivablesPayables& result);
+void PlaceReceivablesPayables(workbook::SheetDocument& sheet, const ReceivablesPayables& result);
 
 // The receivables analysis of the balance sheet's analysing mode, as the
 // report window runs it: with itself (its hidden work area), the year

@@ -187,7 +187,7 @@ bool SmallEnterpriseReportWindow::LoadReportTemplateByType() {
   const ReportType type = reportType();
   QString error;
   if (!LoadReportWorkbook(
-          *sheet_, context_.runDirectory, ReportTemplateFileName(type),
+          sheet_->document(), context_.runDirectory, ReportTemplateFileName(type),
           [type] { return BuildReportTemplate(type); }, &error)) {
     context_.ui.message(error, this);
     return false;
@@ -219,14 +219,14 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
     year_.close();
     context_.ui.message(WithReason(QStringLiteral("失败_Vantoro"), why), this);
   }
-  const SmallEnterpriseFill fill{*sheet_, year_, tool_, endDate, chosenSetName_};
+  const SmallEnterpriseFill fill{sheet_->document(), year_, tool_, endDate, chosenSetName_};
   switch (reportType()) {
     case ReportType::BalanceSheet: {
       endDateClause_ = EndDateClause(endDate);
       FillSmallEnterpriseBalanceSheet(fill);
       if (modeBox_->currentIndex() == 0) {
         if (const auto result = analyse_(*this, year_, endDateClause_))
-          PlaceReceivablesPayables(*sheet_, *result);
+          PlaceReceivablesPayables(sheet_->document(), *result);
       }
       break;
     }

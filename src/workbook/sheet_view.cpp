@@ -26,8 +26,6 @@ namespace workbook {
 
 namespace {
 
-constexpr int kMaxColumns = 16384;
-constexpr int kMaxRows = 1048576;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 constexpr int kHeaderHeight = 20;
 constexpr int kHeaderWidth = 40;
@@ -573,6 +571,7 @@ class SheetCanvas : public QAbstractScrollArea {
 };
 
 SheetView::SheetView(QWidget* parent) : QWidget(parent) {
+  document_ = new SheetDocument(this);
   canvas_ = new SheetCanvas(this);
   tabs_ = new QTabBar(this);
   tabs_->setShape(QTabBar::RoundedSouth);
@@ -584,142 +583,71 @@ SheetView::SheetView(QWidget* parent) : QWidget(parent) {
   layout->addWidget(canvas_, 1);
   layout->addWidget(tabs_, 0, Qt::AlignLeft);
   connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
-    if (index >= 0 && index != book_.activeSheet) setCurrentSheet(index);
+    if (index >= 0 && index != currentSheet()) setCurrentSheet(index);
   });
-  // A fill lets the window repaint after every row; the totals are evaluated
-  // once the writes pause rather than after each of them.
   recalcTimer_ = new QTimer(this);
   recalcTimer_->setSingleShot(true);
   recalcTimer_->setInterval(100);
-  connect(recalcTimer_, &QTimer::timeout, this, &SheetView::recalculate);
+  connect(recalcTimer_, &QTimer::timeout, document_, &SheetDocument::recalculate);
+  connect(document_, &SheetDocument::replaced, this, [this] {
+    recalcTimer_->stop();
+    refresh();
+  });
+  connect(document_, &SheetDocument::currentSheetChanged, this, [this](int index) {
+    {
+      const QSignalBlocker block(tabs_);
+      tabs_->setCurrentIndex(index);
+    }
+    canvas_->reset();
+    emit currentSheetChanged(index);
+  });
+  connect(document_, &SheetDocument::written, this, [this] {
+    recalcTimer_->start();
+    canvas_->updateRanges();
+    canvas_->viewport()->update();
+  });
+  connect(document_, &SheetDocument::recalculated, this, [this] {
+    recalcTimer_->stop();
+    canvas_->viewport()->update();
+  });
   refresh();
 }
 
 SheetView::~SheetView() = default;
 
-bool SheetView::load(const QString& path) {
-  ReadWithOrigin read = ReadWorkbookKeepingOrigin(path);
-  if (!read.ok()) {
-    error_ = read.error;
-    return false;
-  }
-  error_.clear();
-  setWorkbook(std::move(read.workbook));
-  origin_ = std::move(read.origin);
-  return true;
-}
-
-void SheetView::setWorkbook(Workbook book) {
-  book_ = std::move(book);
-  origin_.reset();
-  changed_.clear();
-  recalcTimer_->stop();
-  if (book_.activeSheet < 0 || book_.activeSheet >= book_.sheetCount()) book_.activeSheet = 0;
-  refresh();
-}
-
 void SheetView::refresh() {
+  const Workbook& book = workbook();
   const QSignalBlocker block(tabs_);
   while (tabs_->count() > 0) tabs_->removeTab(0);
-  for (int i = 0; i < book_.sheetCount(); ++i) tabs_->addTab(book_.sheet(i).name());
-  tabs_->setCurrentIndex(book_.activeSheet);
-  tabs_->setVisible(book_.sheetCount() > 0);
+  for (int i = 0; i < book.sheetCount(); ++i) tabs_->addTab(book.sheet(i).name());
+  tabs_->setCurrentIndex(book.activeSheet);
+  tabs_->setVisible(book.sheetCount() > 0);
   canvas_->reset();
-}
-
-void SheetView::setCurrentSheet(int index) {
-  if (index < 0 || index >= book_.sheetCount()) return;
-  book_.activeSheet = index;
-  {
-    const QSignalBlocker block(tabs_);
-    tabs_->setCurrentIndex(index);
-  }
-  canvas_->reset();
-  emit currentSheetChanged(index);
-}
-
-QString SheetView::readCell(int column, int row, int sheet) const {
-  if (sheet < 0 || sheet >= book_.sheetCount()) return {};
-  const Cell* cell = book_.sheet(sheet).cell(column, row);
-  if (!cell) return {};
-  if (cell->isFormula() && !changed_.empty()) {
-    // The value read must be the one the written cells give.
-    const_cast<SheetView*>(this)->recalculate();
-    cell = book_.sheet(sheet).cell(column, row);
-  }
-  const QString text = CellText(*cell, book_.style(cell->style).numberFormat);
-  // Padding codes such as "_ " leave blanks that are no part of a number.
-  return cell->type == ValueType::Number ? text.trimmed() : text;
-}
-
-bool SheetView::writable(int column, int row) const {
-  return column >= 0 && column < kMaxColumns && row >= 0 && row < kMaxRows && currentSheet() >= 0 &&
-         currentSheet() < book_.sheetCount();
-}
-
-void SheetView::written(int column, int row) {
-  changed_.add(currentSheet(), column, row);
-  recalcTimer_->start();
-  canvas_->updateRanges();
-  canvas_->viewport()->update();
-}
-
-void SheetView::recalculate() {
-  recalcTimer_->stop();
-  if (changed_.empty()) return;
-  Recalculate(book_, changed_);
-  changed_.clear();
-  canvas_->viewport()->update();
-}
-
-void SheetView::writeNumber(int column, int row, double number) {
-  if (!writable(column, row)) return;
-  book_.sheet(currentSheet()).setNumber(column, row, number);
-  written(column, row);
-}
-
-void SheetView::writeValue(int column, int row, const QString& text) {
-  if (!writable(column, row)) return;
-  Sheet& sheet = book_.sheet(currentSheet());
-  if (text.isEmpty())
-    sheet.clearValue(column, row);
-  else
-    sheet.setText(column, row, text);
-  written(column, row);
-}
-
-bool SheetView::save(const QString& path) {
-  error_.clear();
-  recalculate();
-  return SaveWorkbook(book_, path, origin_ ? &*origin_ : nullptr, &error_);
-}
-
-int SheetView::rowCount() const {
-  if (currentSheet() < 0 || currentSheet() >= book_.sheetCount()) return 0;
-  return book_.sheet(currentSheet()).rowCount();
 }
 
 int SheetView::pageCount(QPrinter& printer) {
-  if (book_.sheetCount() == 0) return 0;
+  const Workbook& book = workbook();
+  if (book.sheetCount() == 0) return 0;
   recalculate();
-  const Sheet& sheet = book_.sheet(currentSheet());
-  Layout layout(book_, sheet);
-  return int(Paginate(printer, book_, sheet, layout).pages.size());
+  const Sheet& sheet = book.sheet(currentSheet());
+  Layout layout(book, sheet);
+  return int(Paginate(printer, book, sheet, layout).pages.size());
 }
 
 bool SheetView::print(QPrinter& printer) {
-  error_.clear();
-  if (book_.sheetCount() == 0) {
-    error_ = QStringLiteral("没有可打印的工作表");
+  const Workbook& book = workbook();
+  document_->setLastError({});
+  if (book.sheetCount() == 0) {
+    document_->setLastError(QStringLiteral("没有可打印的工作表"));
     return false;
   }
   recalculate();
-  const Sheet& sheet = book_.sheet(currentSheet());
-  Layout layout(book_, sheet);
-  const Pagination pages = Paginate(printer, book_, sheet, layout);
+  const Sheet& sheet = book.sheet(currentSheet());
+  Layout layout(book, sheet);
+  const Pagination pages = Paginate(printer, book, sheet, layout);
   QPainter p;
   if (!p.begin(&printer)) {
-    error_ = QStringLiteral("无法打印");
+    document_->setLastError(QStringLiteral("无法打印"));
     return false;
   }
   const PageSetup& setup = sheet.page;
@@ -743,10 +671,10 @@ bool SheetView::print(QPrinter& printer) {
     if (titled) {
       const Range titleBlock{block.firstColumn, pages.titles.firstRow, block.lastColumn,
                              pages.titles.lastRow};
-      PaintBlock(p, book_, sheet, layout, titleBlock, QPointF(x, y), setup.printGridLines);
+      PaintBlock(p, book, sheet, layout, titleBlock, QPointF(x, y), setup.printGridLines);
       y += layout.top(pages.titles.lastRow + 1) - layout.top(pages.titles.firstRow);
     }
-    PaintBlock(p, book_, sheet, layout, block, QPointF(x, y), setup.printGridLines);
+    PaintBlock(p, book, sheet, layout, block, QPointF(x, y), setup.printGridLines);
     p.restore();
 
     // Header and footer sit in the margins, their distance from the paper's edge set by the sheet.

@@ -1,16 +1,13 @@
-// A widget that shows a workbook one sheet at a time, as a spreadsheet shows
-// it (merges, fonts, alignment, borders, widths and heights), and offers the
-// cell operations the report windows use. Cells are addressed (column, row)
-// from 0, so (0, 0) is A1; reads outside the sheet give "", and writes to a
-// column or row that cannot exist do nothing.
+// A widget that shows a SheetDocument one sheet at a time, as a spreadsheet
+// shows it (merges, fonts, alignment, borders, widths and heights), and
+// prints it.
 #pragma once
 
 #include <QString>
 #include <QWidget>
 
-#include "workbook/formula_eval.h"
+#include "workbook/sheet_document.h"
 #include "workbook/workbook.h"
-#include "workbook/xlsx_edit.h"
 
 class QPrinter;
 class QTabBar;
@@ -27,54 +24,48 @@ class SheetView : public QWidget {
   explicit SheetView(QWidget* parent = nullptr);
   ~SheetView() override;
 
-  // False with lastError() when the file cannot be read; the shown workbook
-  // then stays as it was.
-  bool load(const QString& path);
-  void setWorkbook(Workbook book);
-  const Workbook& workbook() const { return book_; }
-  const QString& lastError() const { return error_; }
+  // The cells shown: what the fills write through.
+  SheetDocument& document() { return *document_; }
+  const SheetDocument& document() const { return *document_; }
 
-  int currentSheet() const { return book_.activeSheet; }
-  void setCurrentSheet(int index);
-
-  // The text the cell shows, laid out by its number format.
-  QString readCell(int column, int row, int sheet) const;
-  QString readCell(int column, int row) const { return readCell(column, row, currentSheet()); }
-  void writeNumber(int column, int row, double number);
-  void writeValue(int column, int row, const QString& text);
+  // The document's operations, for the windows that hold the view.
+  bool load(const QString& path) { return document_->load(path); }
+  void setWorkbook(Workbook book) { document_->setWorkbook(std::move(book)); }
+  const Workbook& workbook() const { return document_->workbook(); }
+  const QString& lastError() const { return document_->lastError(); }
+  int currentSheet() const { return document_->currentSheet(); }
+  void setCurrentSheet(int index) { document_->setCurrentSheet(index); }
+  QString readCell(int column, int row, int sheet) const {
+    return document_->readCell(column, row, sheet);
+  }
+  QString readCell(int column, int row) const { return document_->readCell(column, row); }
+  void writeNumber(int column, int row, double number) {
+    document_->writeNumber(column, row, number);
+  }
+  void writeValue(int column, int row, const QString& text) {
+    document_->writeValue(column, row, text);
+  }
   void writeValue(int column, int row, double number) { writeNumber(column, row, number); }
+  void recalculate() { document_->recalculate(); }
+  bool save(const QString& path) { return document_->save(path); }
+  int rowCount() const { return document_->rowCount(); }
 
-  // Formulas that read written cells are evaluated again, as a spreadsheet
-  // control does: once the writes stop (a fill writes many cells and shows the
-  // result once), and at the latest before a save, a print or a read of a
-  // formula cell. Calling it evaluates what is pending now.
-  void recalculate();
-
-  // Written as an .xlsx workbook; one loaded from an .xlsx file is saved as
-  // that file edited in place, so what the view does not show survives.
-  // False with lastError() when it fails.
-  bool save(const QString& path);
   // The current sheet on the printer with the sheet's own page setup: paper,
   // orientation, margins, scale, rows repeated on every page, header and footer.
   bool print(QPrinter& printer);
   // Pages that print() makes for the current sheet with the printer's resolution.
   int pageCount(QPrinter& printer);
 
-  int rowCount() const;
-
  signals:
   void currentSheetChanged(int index);
 
  private:
-  bool writable(int column, int row) const;
-  void written(int column, int row);
   void refresh();
 
-  Workbook book_;
-  std::optional<XlsxOrigin> origin_;
-  ChangedCells changed_;
+  SheetDocument* document_;
+  // A fill lets the window repaint after every row; the totals are
+  // evaluated once the writes pause rather than after each of them.
   QTimer* recalcTimer_;
-  QString error_;
   SheetCanvas* canvas_;
   QTabBar* tabs_;
 };

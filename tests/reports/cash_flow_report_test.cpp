@@ -15,6 +15,7 @@
 #include "support/scripted_ui.h"
 #include "workbook/biff_fixture.h"
 #include "workbook/read_workbook.h"
+#include "workbook/sheet_document.h"
 #include "workbook/sheet_view.h"
 
 namespace reports {
@@ -59,7 +60,7 @@ TEST(FillCashFlowSheetTest, FillsEveryCodedRowByItsMarker) {
   jet::Connection connection;
   ASSERT_TRUE(connection.openTables(ToolWithReconciliation().tables()));
   jet::RecordSet records(connection);
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(ReportSheet());
   QStringList failures;
   int rowsDone = 0;
@@ -81,7 +82,7 @@ TEST(FillCashFlowSheetTest, NoCodeFoundLeavesThePeriodEmpty) {
   jet::Connection connection;
   ASSERT_TRUE(connection.openTables(fixtures::ToolDatabase().tables()));
   jet::RecordSet records(connection);
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(ReportSheet());
   EXPECT_EQ(FillCashFlowSheet(view, records, 1, 7), "");
   EXPECT_EQ(view.readCell(0, 0), " 财政国库库款情况月报");
@@ -92,7 +93,7 @@ TEST(FillCashFlowSheetTest, FailedLookUpIsReportedAndLeavesTheRow) {
   jet::Connection connection;  // a database without the reconciliation table
   ASSERT_TRUE(connection.openTables({jet::ToolSystemTable()}));
   jet::RecordSet records(connection);
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   workbook::Workbook book;
   workbook::Sheet& s = book.addSheet("Sheet1");
   s.setText(1, 1, "1011");

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/scripted_ui.h"
 #include "workbook/read_workbook.h"
+#include "workbook/sheet_document.h"
 #include "workbook/sheet_view.h"
 #include "workbook/xlsx_writer.h"
 
@@ -105,7 +106,7 @@ void writeTemplate(const QString& path, const QStringList& codes, int codeColumn
   ASSERT_TRUE(WriteXlsx(book, path));
 }
 
-QStringList column(workbook::SheetView& sheet, int c, int rows) {
+QStringList column(workbook::SheetDocument& sheet, int c, int rows) {
   QStringList texts;
   for (int r = 0; r < rows; ++r) texts << sheet.readCell(c, r);
   return texts;
@@ -127,9 +128,9 @@ TEST(PeriodReportFill, MonthlyReportCellByCell) {
   EXPECT_EQ(env.ui.messages, QStringList());
   EXPECT_EQ(env.ui.modalDialogs, QStringList({"ColumnLetterDialog", "ColumnLetterDialog"}));
   // Income into C: class lines untouched, a missing account shows 0.
-  EXPECT_EQ(column(window.sheet(), 2, 6), QStringList({"", "", "2", "1", "0", ""}));
+  EXPECT_EQ(column(window.sheet().document(), 2, 6), QStringList({"", "", "2", "1", "0", ""}));
   // Expenditure into F: only the most detailed lines; a fund account counts.
-  EXPECT_EQ(column(window.sheet(), 5, 7), QStringList({"", "", "3", "1", "", "0", "0"}));
+  EXPECT_EQ(column(window.sheet().document(), 5, 7), QStringList({"", "", "3", "1", "", "0", "0"}));
   EXPECT_EQ(window.sheet().readCell(6, 2), "");  // no month column in the monthly report
 
   // The export goes to the chosen name as .xlsx, whole.
@@ -159,7 +160,7 @@ TEST(PeriodReportFill, TotalsOfTheUsersTemplateFollowTheFill) {
   EXPECT_EQ(window.sheet().readCell(2, 7), "0");
   env.acceptColumnLetters(2);
   window.findChild<QPushButton*>("按钮3")->click();
-  EXPECT_EQ(column(window.sheet(), 2, 7), QStringList({"", "本月累计", "2", "0", "0", "1", "0"}));
+  EXPECT_EQ(column(window.sheet().document(), 2, 7), QStringList({"", "本月累计", "2", "0", "0", "1", "0"}));
 
   env.ui.chooseFile(env.dir.filePath("收入.xls"));
   window.findChild<QPushButton*>("按钮2")->click();
@@ -187,9 +188,9 @@ TEST(PeriodReportFill, TenDayReportCellByCell) {
   window.RunPeriodFills();
   EXPECT_EQ(env.ui.messages, QStringList());
   // Month into C, year to date into D; expenditure looks at the public prefix only.
-  EXPECT_EQ(column(window.sheet(), 2, 9),
+  EXPECT_EQ(column(window.sheet().document(), 2, 9),
             QStringList({"", "0", "0", "1", "0", "-2", "0", "0", ""}));
-  EXPECT_EQ(column(window.sheet(), 3, 9),
+  EXPECT_EQ(column(window.sheet().document(), 3, 9),
             QStringList({"", "10", "2", "1", "0", "3", "0", "7", ""}));
 }
 

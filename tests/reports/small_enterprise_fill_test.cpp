@@ -6,7 +6,7 @@
 
 #include "jet/connection.h"
 #include "support/fixtures.h"
-#include "workbook/sheet_view.h"
+#include "workbook/sheet_document.h"
 
 namespace reports {
 namespace {
@@ -14,13 +14,13 @@ namespace {
 using fixtures::DurnakInstall;
 
 // The number a cell holds, or nothing when it holds none.
-std::optional<double> NumberAt(const workbook::SheetView& view, int column, int row) {
+std::optional<double> NumberAt(const workbook::SheetDocument& view, int column, int row) {
   const workbook::Cell* cell = view.workbook().sheet(0).cell(column, row);
   if (!cell || cell->type != workbook::ValueType::Number) return std::nullopt;
   return cell->number;
 }
 
-QString TextAt(const workbook::SheetView& view, int column, int row) {
+QString TextAt(const workbook::SheetDocument& view, int column, int row) {
   const workbook::Cell* cell = view.workbook().sheet(0).cell(column, row);
   return cell ? cell->valueText() : QString();
 }
@@ -30,7 +30,7 @@ struct Expected {
   std::optional<double> number;  // nothing: left as the template had it
 };
 
-void ExpectCells(const workbook::SheetView& view, const std::vector<Expected>& cells) {
+void ExpectCells(const workbook::SheetDocument& view, const std::vector<Expected>& cells) {
   for (const Expected& e : cells) {
     const auto got = NumberAt(view, e.column, e.row);
     if (!e.number) {
@@ -128,7 +128,7 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
   s.setText(1, 13, "存货");
   s.setText(1, 14, "固定　资产");  // a full-width blank is a blank
   s.setText(1, 15, "无形资产");
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(book);
 
   FillSmallEnterpriseBalanceSheet({view, year, tool, QDate(2013, 5, 31), "示范-公司"});
@@ -163,7 +163,7 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCellByCell) {
 TEST_F(SmallEnterpriseFillTest, BalanceSheetWithoutYearDatabaseWritesOnlyHeaders) {
   workbook::Workbook book;
   book.addSheet("Sheet1").setText(1, 6, "货币资金");
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(book);
   jet::Connection none;
   FillSmallEnterpriseBalanceSheet({view, none, tool, QDate(2013, 5, 31), "x"});
@@ -187,7 +187,7 @@ TEST_F(SmallEnterpriseFillTest, BalanceSheetCountsNullAmountsAsZero) {
   ASSERT_TRUE(nulls.open(books.path()));
   workbook::Workbook book;
   book.addSheet("Sheet1").setText(1, 6, "货币资金");
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(book);
   FillSmallEnterpriseBalanceSheet({view, nulls, tool, QDate(2014, 5, 31), "x"});
   ExpectCells(view, {{4, 6, 100}, {3, 6, 100}});
@@ -201,7 +201,7 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
   s.setText(1, 8, "其他收益");  // side "借" is no side
   s.setText(1, 9, "营业外支出");
   s.setText(1, 10, "营业外收入");  // "6001,": the account's credits, not every account's
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(book);
 
   FillSmallEnterpriseIncomeStatement({view, year, tool, QDate(2013, 5, 15), "示范公司"});
@@ -224,7 +224,7 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
 TEST(PlaceReceivablesPayables, AdvancesArePositiveAndZerosKeepTheTemplate) {
   workbook::Workbook book;
   book.addSheet("Sheet1").setNumber(7, 8, 5);
-  workbook::SheetView view;
+  workbook::SheetDocument view;
   view.setWorkbook(book);
   ReceivablesPayables r;
   r.receivables[0] = 500;
