@@ -82,16 +82,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const QString t = QStringLiteral("\"%1\"").arg(QString(name).replace('"', "\"\""));
       const QString c =
           QStringLiteral("\"%1\"").arg(QString(table->columns[i].name).replace('"', "\"\""));
+      // Another column, for ranges on two at once: a walk over one narrowed
+      // by the other where the rows are stored in that one's order.
+      const QString d = QStringLiteral("\"%1\"").arg(
+          QString(table->columns[(i + 1) % table->columns.size()].name).replace('"', "\"\""));
       const QString statements[] = {
           QStringLiteral("SELECT count(*) FROM %1 WHERE %2 >= (SELECT %2 FROM %1 LIMIT 1)"),
           QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC, rowid LIMIT 5"),
           QStringLiteral("SELECT count(*) FROM %1 WHERE %2 LIKE 'a%' OR %2 = 1"),
           QStringLiteral("SELECT %2, count(*) FROM %1 GROUP BY %2"),
           QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN ('a', '0', 1) ORDER BY %2"),
-          QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL")};
+          QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IS NULL"),
+          QStringLiteral("SELECT sum(length(%2)) FROM %1 WHERE %2 >= (SELECT min(%2) FROM %1) AND "
+                         "%3 BETWEEN (SELECT min(%3) FROM %1) AND (SELECT max(%3) FROM %1) "
+                         "ORDER BY %3")};
       for (const QString& statement : statements)
-        sqlite3_exec(store->db(), statement.arg(t, c).toUtf8().constData(), nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(store->db(),
+                     (statement.contains(QLatin1String("%3")) ? statement.arg(t, c, d)
+                                                               : statement.arg(t, c))
+                         .toUtf8()
+                         .constData(),
+                     nullptr, nullptr, nullptr);
     }
     const auto& at = table->locations;
     doomed.push_back({name, {at.front(), at[at.size() / 2], at.back()}});
