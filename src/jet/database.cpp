@@ -280,7 +280,9 @@ bool Database::stepRowids(CachedSelect& cached, ResultTable* rows, QString* erro
   result.columns = sqlite3_column_count(cached.stmt);
   const StoredTable* stored = store_->table(cached.source);
   std::shared_ptr<ColumnTable> table = stored ? stored->columnData : nullptr;
-  if (!table || std::size_t(result.columns) != table->columnCount()) {
+  const bool fits = std::all_of(cached.sourceColumns.begin(), cached.sourceColumns.end(),
+                                [&](int c) { return table && std::size_t(c) < table->columnCount(); });
+  if (!table || std::size_t(result.columns) != cached.sourceColumns.size() || !fits) {
     *error = QStringLiteral("表已改变: %1").arg(cached.source);
     sqlite3_reset(cached.rowids);
     return false;
@@ -301,6 +303,7 @@ bool Database::stepRowids(CachedSelect& cached, ResultTable* rows, QString* erro
   if (rc != SQLITE_DONE) return false;
   result.rows = int(result.sourceRows.size());
   result.source = std::move(table);
+  result.sourceColumns = cached.sourceColumns;
   if (rows) *rows = std::move(result);
   return true;
 }
@@ -496,18 +499,21 @@ bool Database::execute(const QString& statement, ResultTable* rows, QString* err
 void Database::prepareRowids(CachedSelect& cached, const StoredTable& table,
                              const Translation& translation) {
   // SQLite's own account of the statement must agree that every column is
-  // the table's, in its order, before the rows alone stand for the result.
+  // one of the table's own before the rows alone stand for the result.
   const int count = sqlite3_column_count(cached.stmt);
-  if (!table.columnData || std::size_t(count) != table.columnData->columnCount() ||
-      std::size_t(count) != table.columns.size())
-    return;
+  if (!table.columnData || table.columnData->columnCount() != table.columns.size()) return;
+  std::vector<int> columns;
   for (int i = 0; i < count; ++i) {
     const char* from = sqlite3_column_table_name(cached.stmt, i);
     const char* origin = sqlite3_column_origin_name(cached.stmt, i);
-    if (!from || !origin || QString::fromUtf8(from).compare(table.name, Qt::CaseInsensitive) != 0 ||
-        QString::fromUtf8(origin).compare(table.columns[std::size_t(i)].name,
-                                          Qt::CaseInsensitive) != 0)
+    if (!from || !origin || QString::fromUtf8(from).compare(table.name, Qt::CaseInsensitive) != 0)
       return;
+    const QString name = QString::fromUtf8(origin);
+    const auto it = std::find_if(table.columns.begin(), table.columns.end(), [&](const auto& c) {
+      return c.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+    if (it == table.columns.end()) return;
+    columns.push_back(int(it - table.columns.begin()));
   }
   sqlite3_stmt* rowids = nullptr;
   const QByteArray utf8 = translation.rowidSql.toUtf8();
@@ -520,6 +526,7 @@ void Database::prepareRowids(CachedSelect& cached, const StoredTable& table,
   }
   cached.rowids = rowids;
   cached.source = table.name;
+  cached.sourceColumns = std::move(columns);
   cached.everyRow = translation.everyRow;
 }
 
@@ -600,8 +607,8 @@ bool Database::run(const QString& statement, ResultTable* rows, QString* error) 
       selects_.push_front({});
       selects_.front().statement = shape;
       selects_.front().stmt = stmt;
-      if (translation->everyColumnOf)
-        prepareRowids(selects_.front(), *translation->everyColumnOf, *translation);
+      if (translation->columnsOf)
+        prepareRowids(selects_.front(), *translation->columnsOf, *translation);
       learn(selects_.front());
       if (selects_.size() > 64) {
         finalize(selects_.back());

@@ -54,12 +54,13 @@ struct ResultTable {
   int rows = 0;
   std::vector<Cell> cells;  // row-major
   std::string strings;
-  // A select of every column of a table held by column keeps only its rows
+  // A select of a table's own columns, held by column, keeps only its rows
   // and reads their values where the table holds them (`cells` stays empty):
   // a whole year's listing is then four bytes a row. The table is kept alive
   // and its values never change; a deleted row keeps its values.
   std::shared_ptr<const ColumnTable> source;
   std::vector<std::uint32_t> sourceRows;
+  std::vector<int> sourceColumns;  // the table's column of each result column
 
   // A cell as read: texts and bytes point into the result or its table.
   struct Value {
@@ -96,7 +97,8 @@ struct ResultTable {
 };
 
 inline void ResultTable::readSource(int row, int column, Value* out) const {
-  const ColumnTable::Value v = source->value(column, sourceRows[std::size_t(row)]);
+  const ColumnTable::Value v =
+      source->value(sourceColumns[std::size_t(column)], sourceRows[std::size_t(row)]);
   switch (v.type) {
     case ColumnTable::Value::Null:
       out->type = Cell::Null;
@@ -183,10 +185,11 @@ class Database {
   struct CachedSelect {
     QString statement;
     sqlite3_stmt* stmt = nullptr;
-    // A select of every column of a table held by column: the same
-    // statement giving row ids (see ResultTable::source), which runs instead.
+    // A select of a table's own columns, held by column: the same statement
+    // giving row ids (see ResultTable::source), which runs instead.
     sqlite3_stmt* rowids = nullptr;
     QString source;
+    std::vector<int> sourceColumns;
     bool everyRow = false;  // no condition, order or limit: the rows as stored
     std::vector<QString> skeletons;  // cheap keys known to give this shape
     bool described = false;          // result columns read once

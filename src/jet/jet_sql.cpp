@@ -211,7 +211,7 @@ class Translator {
                                                          const Token& pattern) const;
   static QString rangeText(const QString& name, const std::pair<QString, QString>& range);
   bool prefixGroup(QString* out);
-  static void everyColumnRows(StoredTable& table, Translation* result);
+  static void ownColumnRows(StoredTable& table, Translation* result);
 };
 
 void Translator::appendPiece(QString* out, const QString& piece) {
@@ -643,20 +643,43 @@ std::optional<Translation> Translator::select() {
     // The whole order is keyed, so the listing needs no sort of its rows.
     if (!orderColumns_.empty() && !narrowed)
       store_.ensureIndex(*tables_[0], {}, {orderColumns_.front()}, orderColumns_);
-    if (tables_[0]->columnData) everyColumnRows(*tables_[0], &result);
+    if (tables_[0]->columnData) ownColumnRows(*tables_[0], &result);
   }
   return result;
 }
 
-// "select * from t [where ...] [order by ...] [limit ...]" on one table held
-// by column gives a row of the result per row of the table: its row ids say
-// it all. Anything that could make rows of several or of none (grouping, a
-// second select) keeps the plain form.
-void Translator::everyColumnRows(StoredTable& table, Translation* result) {
-  const QString head = QStringLiteral("SELECT * FROM ") + quoteName(table.name);
+// "select * from t [where ...] [order by ...] [limit ...]", or the same
+// naming columns of t, on one table held by column gives a row of the
+// result per row of the table: its row ids say it all. Anything that could
+// make rows of several or of none (grouping, a second select), and any
+// select list but "*" or plain names, keeps the plain form.
+void Translator::ownColumnRows(StoredTable& table, Translation* result) {
   const QString& sql = result->sql;
-  if (!sql.startsWith(head)) return;
-  const QStringView rest = QStringView(sql).mid(head.size());
+  const QString from = QStringLiteral(" FROM ") + quoteName(table.name);
+  if (!sql.startsWith(QLatin1String("SELECT "))) return;
+  qsizetype at = 7;
+  if (QStringView(sql).mid(at).startsWith(u'*')) {
+    ++at;
+  } else {
+    // Names as the translation writes them: "a" , "b" (a quote doubled inside).
+    for (;;) {
+      if (at >= sql.size() || sql[at] != u'"') return;
+      for (++at;; ++at) {
+        if (at >= sql.size()) return;
+        if (sql[at] != u'"') continue;
+        if (at + 1 < sql.size() && sql[at + 1] == u'"') {
+          ++at;
+          continue;
+        }
+        break;
+      }
+      ++at;
+      if (!QStringView(sql).mid(at).startsWith(u" , ")) break;
+      at += 3;
+    }
+  }
+  if (!QStringView(sql).mid(at).startsWith(from)) return;
+  const QStringView rest = QStringView(sql).mid(at + from.size());
   if (!rest.isEmpty() && !rest.startsWith(u" WHERE ") && !rest.startsWith(u" ORDER ") &&
       !rest.startsWith(u" LIMIT "))
     return;
@@ -692,7 +715,7 @@ void Translator::everyColumnRows(StoredTable& table, Translation* result) {
   if (id.isEmpty()) return;
   result->rowidSql = QStringLiteral("SELECT ") + id + QStringLiteral(" FROM ") +
                      quoteName(table.name) + rest.toString();
-  result->everyColumnOf = &table;
+  result->columnsOf = &table;
   result->everyRow = rest.isEmpty();
 }
 

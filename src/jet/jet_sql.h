@@ -18,11 +18,12 @@ struct Translation {
   QString sql;                   // the SQLite statement
   StoredTable* table = nullptr;  // the table written (insert, update, delete)
   QString where;                 // delete only: the SQLite condition, "" for every row
-  // A select of every column of one table held by column, one row per row
-  // it keeps: the same statement giving only the rows' ids, so that the
-  // values can be read where the table holds them. Empty otherwise.
+  // A select of one table's own columns (every one, or some by name), held
+  // by column, one row per row it keeps: the same statement giving only the
+  // rows' ids, so that the values can be read where the table holds them.
+  // Empty otherwise.
   QString rowidSql;
-  StoredTable* everyColumnOf = nullptr;
+  StoredTable* columnsOf = nullptr;
   bool everyRow = false;  // and with no condition, order or limit: every row in place
 };
 

@@ -248,6 +248,27 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
   }
 }
 
+// Every value of a result as a reader sees it, with its type.
+// Each row's values, of its first `columns` columns (-1: all).
+std::vector<std::string> valuesOf(const ResultTable& result, int columns = -1) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < result.rows; ++r) {
+    std::string row;
+    for (int c = 0; c < (columns < 0 ? result.columns : columns); ++c) {
+      ResultTable::Value v;
+      if (!result.read(r, c, &v)) return {"unreadable"};
+      row += std::to_string(int(v.type)) + ':';
+      if (v.type == ResultTable::Cell::Integer) row += std::to_string(v.i);
+      if (v.type == ResultTable::Cell::Real) row += std::to_string(v.d);
+      if (v.type == ResultTable::Cell::Text || v.type == ResultTable::Cell::Bytes)
+        row.append(v.data, v.length);
+      row += '|';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
 // Prefix matches in the Access dialect, which a file held by column answers
 // as a range of texts, against the same statements on SQLite's own tables.
 TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
@@ -269,34 +290,15 @@ TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
       const bool ok2 = byTable->execute(sql, &want, &error);
       ASSERT_EQ(ok1, ok2) << sql.toStdString();
       ASSERT_EQ(got.rows, want.rows) << sql.toStdString();
-      ASSERT_TRUE(got.strings == want.strings) << sql.toStdString();
+      ASSERT_EQ(valuesOf(got), valuesOf(want)) << sql.toStdString();
     }
 }
 
-// Every value of a result as a reader sees it, with its type.
-std::vector<std::string> valuesOf(const ResultTable& result) {
-  std::vector<std::string> rows;
-  for (int r = 0; r < result.rows; ++r) {
-    std::string row;
-    for (int c = 0; c < result.columns; ++c) {
-      ResultTable::Value v;
-      if (!result.read(r, c, &v)) return {"unreadable"};
-      row += std::to_string(int(v.type)) + ':';
-      if (v.type == ResultTable::Cell::Integer) row += std::to_string(v.i);
-      if (v.type == ResultTable::Cell::Real) row += std::to_string(v.d);
-      if (v.type == ResultTable::Cell::Text || v.type == ResultTable::Cell::Bytes)
-        row.append(v.data, v.length);
-      row += '|';
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-// A select of every column reads its values where the table holds them; one
-// that groups, joins or combines selects keeps SQLite's own rows. Each is run
-// twice, the second time through the prepared statement kept for its shape.
-TEST_F(ColumnLayoutTest, SelectsOfEveryColumnGiveWhatSqliteGives) {
+// A select of every column, or of columns by name, reads its values where
+// the table holds them; one that groups, joins, combines selects or computes
+// a column keeps SQLite's own rows. Each is run twice, the second time
+// through the prepared statement kept for its shape.
+TEST_F(ColumnLayoutTest, SelectsOfTheTablesColumnsGiveWhatSqliteGives) {
   QString error;
   auto byColumn = Database::open(path_, FileRole::Package, &error);
   auto byTable = Database::open(path_, FileRole::Tool, &error);
@@ -323,6 +325,15 @@ TEST_F(ColumnLayoutTest, SelectsOfEveryColumnGiveWhatSqliteGives) {
        true},
       {"select * from T where F_CODE like 'k-1%' and F_SEQ > 3000 and F_SEQ <= 3500 order by F_DATE",
        true},
+      // Columns by name: some, in another order, one twice.
+      {"select F_CODE, F_AMT, F_TXT, F_DATE from T where F_NUM between 2 and 5 order by F_AMT", true},
+      {"select F_TXT, F_day, F_TXT from T where F_TXT like 'a%' and F_SEQ between 10 and 900", true},
+      {"select F_SEQ from t", true},
+      {"select F_NUM + 1, F_TXT from T where F_NUM = 3", false},
+      {"select count(*) from T", false},
+      {"select distinct F_TXT from T", false},
+      {"select T.F_TXT, F_NUM from T where F_NUM = 3", false},
+      {"select F_TXT as x from T where F_NUM = 3", false},
   };
   for (const auto& c : cases)
     for (int round = 0; round < 2; ++round) {
@@ -333,20 +344,19 @@ TEST_F(ColumnLayoutTest, SelectsOfEveryColumnGiveWhatSqliteGives) {
       EXPECT_EQ(got.source != nullptr, c.inPlace) << c.sql;
       EXPECT_EQ(got.names, want.names) << c.sql;
       EXPECT_EQ(got.isDate, want.isDate) << c.sql;
-      // Ties fall as each layout walks its rows; the columns named one by
-      // one on the same file take the same walk.
+      // Ties fall as each layout walks its rows; a column more, computed,
+      // on the same file takes the same walk and keeps SQLite's rows.
       std::vector<std::string> inPlace = valuesOf(got), plain = valuesOf(want);
       std::sort(inPlace.begin(), inPlace.end());
       std::sort(plain.begin(), plain.end());
       ASSERT_EQ(inPlace, plain) << c.sql;
       if (!c.inPlace) continue;
-      QString named = sql;
-      named.replace(QLatin1String("select *"),
-                    "select F_TXT, F_NUM, F_AMT, F_DATE, F_CODE, F_FLAG, F_RATE, F_SEQ, F_DAY");
-      ResultTable each;
-      ASSERT_TRUE(byColumn->execute(named, &each, &error)) << c.sql << error.toStdString();
-      ASSERT_FALSE(each.source);
-      ASSERT_EQ(valuesOf(got), valuesOf(each)) << c.sql;
+      QString more = sql;
+      more.replace(more.indexOf(QLatin1String(" from ")), 6, QStringLiteral(", F_NUM + 0 from "));
+      ResultTable copied;
+      ASSERT_TRUE(byColumn->execute(more, &copied, &error)) << c.sql << error.toStdString();
+      ASSERT_FALSE(copied.source) << c.sql;
+      ASSERT_EQ(valuesOf(got), valuesOf(copied, got.columns)) << c.sql;
     }
 }
 

@@ -107,25 +107,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& at = table->locations;
     doomed.push_back({name, {at.front(), at[at.size() / 2], at.back()}});
   }
-  // Selects of every column through the dialect, read back value by value
-  // where the table holds them.
+  // Selects of the table's own columns through the dialect, read back value
+  // by value where the table holds them.
   if (auto db = jet::Database::open(path, jet::FileRole::Package, &error))
     for (const QString& name : store->tableNames()) {
       const jet::StoredTable* table = store->table(name, &error);
       if (!table || table->columns.empty() || !IsPlainName(name) ||
           !IsPlainName(table->columns[0].name))
         continue;
-      jet::ResultTable result;
-      const QString sql = QStringLiteral("select * from %1 where %2 is not null order by %2")
-                              .arg(name, table->columns[0].name);
-      if (!db->execute(sql, &result, &error)) continue;
-      std::size_t bytes = 0;
-      jet::ResultTable::Value v;
-      for (int r = 0; r < result.rows; ++r)
-        for (int c = 0; c < result.columns; ++c)
-          if (result.read(r, c, &v) && v.data) bytes += v.length ? std::size_t(v.data[0]) : 0;
-      volatile std::size_t sink = bytes;
-      (void)sink;
+      const QString& first = table->columns[0].name;
+      const QString& last = table->columns.back().name;
+      const QString selects[] = {
+          QStringLiteral("select * from %1 where %2 is not null order by %2").arg(name, first),
+          // Columns by name, one twice.
+          IsPlainName(last) ? QStringLiteral("select %3, %2, %3 from %1 where %2 >= 0")
+                                  .arg(name, first, last)
+                            : QString()};
+      for (const QString& sql : selects) {
+        jet::ResultTable result;
+        if (sql.isEmpty() || !db->execute(sql, &result, &error)) continue;
+        std::size_t bytes = 0;
+        jet::ResultTable::Value v;
+        for (int r = 0; r < result.rows; ++r)
+          for (int c = 0; c < result.columns; ++c)
+            if (result.read(r, c, &v) && v.data) bytes += v.length ? std::size_t(v.data[0]) : 0;
+        volatile std::size_t sink = bytes;
+        (void)sink;
+      }
     }
   store.reset();
   jet::JetStore::clearCache();
