@@ -3,7 +3,8 @@
 // every window starts a fresh process of itself that builds the window with
 // its own logic unit and grid: once cold (nothing loaded yet), once warm (the
 // same window on the opened year, another account or range). Beside each
-// window it times mdb-export dumping exactly the tables that build read.
+// window it times mdb-export dumping exactly the tables that build read, on
+// the same processor.
 //
 //   bench [--lines N] [--runs K] [--csv FILE] [--only WORD] [--books DIR]
 //   bench --dump DIR [--lines N] [--books DIR]   grids of every window, as text
@@ -21,6 +22,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#ifdef __linux__
+#include <sched.h>
+#endif
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -475,11 +479,39 @@ double Median(std::vector<double> v) {
   return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-double TimeExport(const std::set<std::pair<QString, QString>>& tables) {
+// A window's process and its export run on one processor, the one the bench
+// is on when the pair starts: on a virtual machine whose processors differ
+// in speed (some shared with other guests run at two thirds of the others),
+// the two halves of a ratio must be timed at the same speed.
+void RunOnProcessor(QProcess& p, int cpu) {
+#ifdef __linux__
+  if (cpu < 0) return;
+  p.setChildProcessModifier([cpu] {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof set, &set);
+  });
+#else
+  (void)p;
+  (void)cpu;
+#endif
+}
+
+int CurrentProcessor() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+double TimeExport(const std::set<std::pair<QString, QString>>& tables, int cpu) {
   QElapsedTimer t;
   t.start();
   for (const auto& [path, table] : tables) {
     QProcess p;
+    RunOnProcessor(p, cpu);
     p.setStandardOutputFile(QProcess::nullDevice());
     p.start("mdb-export", {path, table});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
@@ -489,7 +521,9 @@ double TimeExport(const std::set<std::pair<QString, QString>>& tables) {
 }
 
 std::optional<Row> MeasureOnce(const QString& self, int index, const Books& b) {
+  const int cpu = CurrentProcessor();
   QProcess child;
+  RunOnProcessor(child, cpu);
   child.start(self, {"--run", QString::number(index), b.root});
   child.waitForFinished(-1);
   const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split('\n');
@@ -511,7 +545,7 @@ std::optional<Row> MeasureOnce(const QString& self, int index, const Books& b) {
                  child.readAllStandardError().constData());
     return std::nullopt;
   }
-  row->exportMs = TimeExport(tables);
+  row->exportMs = TimeExport(tables, cpu);
   row->ratio = row->exportMs > 0 ? row->cold / row->exportMs : 0;
   return row;
 }
