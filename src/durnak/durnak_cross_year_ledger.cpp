@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ledger_rows.h"
 #include "durnak/durnak_install.h"
 #include "durnak/durnak_queries.h"
 #include "grid/grid_model.h"
@@ -15,17 +16,10 @@ namespace {
 
 enum Column { Year, Month, Day, Word, Number, Summary, Debit, Credit, Side, Balance, Signed };
 
-// Rows at the end, aligned as a ledger's lines are: the first's index. A
-// month's lines take theirs at once, not a row at a time.
+constexpr common::LedgerColumns kLineColumns{Year, Summary, Debit, Balance, Side};
+
 int appendRows(grid::GridModel& grid, int count) {
-  const int first = grid.rowCount();
-  if (count <= 0) return first;
-  grid.setRowCount(first + count);
-  const int last = first + count - 1;
-  grid.alignBlock(first, Year, last, Summary, grid::AlignLeft);
-  grid.alignBlock(first, Debit, last, Balance, grid::AlignRight);
-  grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
-  return first;
+  return common::AppendLedgerRows(grid, count, kLineColumns);
 }
 
 int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }

@@ -280,9 +280,9 @@ bool Database::stepRowids(CachedSelect& cached, ResultTable* rows, QString* erro
   result.columns = sqlite3_column_count(cached.stmt);
   const StoredTable* stored = store_->table(cached.source);
   std::shared_ptr<ColumnTable> table = stored ? stored->columnData : nullptr;
-  const bool fits = std::all_of(cached.sourceColumns.begin(), cached.sourceColumns.end(),
-                                [&](int c) { return table && std::size_t(c) < table->columnCount(); });
-  if (!table || std::size_t(result.columns) != cached.sourceColumns.size() || !fits) {
+  if (!table || std::size_t(result.columns) != cached.sourceColumns.size() ||
+      std::any_of(cached.sourceColumns.begin(), cached.sourceColumns.end(),
+                  [&](int c) { return std::size_t(c) >= table->columnCount(); })) {
     *error = QStringLiteral("表已改变: %1").arg(cached.source);
     sqlite3_reset(cached.rowids);
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ledger_rows.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "text/ledger_text.h"
@@ -12,17 +13,10 @@ namespace {
 
 enum Column { Month, Day, Category, Number, Summary, Debit, Credit, Side, Balance };
 
-// Rows at the end, aligned as a ledger's lines are: the first's index. A
-// month's lines take theirs at once, not a row at a time.
+constexpr common::LedgerColumns kLineColumns{Month, Summary, Debit, Balance, Side};
+
 int appendRows(grid::GridModel& grid, int count) {
-  const int first = grid.rowCount();
-  if (count <= 0) return first;
-  grid.setRowCount(first + count);
-  const int last = first + count - 1;
-  grid.alignBlock(first, Month, last, Summary, grid::AlignLeft);
-  grid.alignBlock(first, Debit, last, Balance, grid::AlignRight);
-  grid.alignBlock(first, Side, last, Side, grid::AlignCentre);
-  return first;
+  return common::AppendLedgerRows(grid, count, kLineColumns);
 }
 
 int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }
