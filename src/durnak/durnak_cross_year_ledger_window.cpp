@@ -111,7 +111,7 @@ DurnakCrossYearLedgerWindow::DurnakCrossYearLedgerWindow(common::AppContext& con
       context_, {tree_, startYearBox_, endYearBox_, monthBoxes[0], monthBoxes[1], setLabel},
       {.beforeListing = {}, .yearOpened = [this] { FillAccountCombo(); }, .afterOpen = {}}, this);
 
-  accountBox_->enterPressed = [this] { SearchDurnakAccounts(); };
+  accountBox_->searchOnEnter([this] { SearchDurnakAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(searchView_, &grid::GridView::cellDoubleClicked, this, [this] { PickSearchHit(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });

@@ -108,7 +108,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
       this);
 
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
-  accountBox_->enterPressed = [this] { SearchPalvexAccounts(); };
+  accountBox_->searchOnEnter([this] { SearchPalvexAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
   common::WatchTypedAccount(accountBox_, codeBox_);

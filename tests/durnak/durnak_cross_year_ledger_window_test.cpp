@@ -16,6 +16,7 @@
 #include "common/app_context.h"
 #include "grid/grid_view.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 #include "support/xlsx_dump.h"
 
@@ -33,11 +34,6 @@ T* Find(QWidget& window, const char* name) {
 
 void Click(QWidget& window, const char* name) {
   if (auto* button = Find<QPushButton>(window, name)) QTest::mouseClick(button, Qt::LeftButton);
-}
-
-void PressEnter(QComboBox* combo, const QString& typed) {
-  combo->setEditText(typed);
-  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
 }
 
 class DurnakCrossYearWindowTest : public ::testing::Test {
@@ -105,8 +101,7 @@ TEST_F(DurnakCrossYearWindowTest, OpensTheFirstSetsStartYearAndBuildsTheChosenAc
 
   // A name typed without Enter, an unknown code or none builds nothing: an
   // empty code would match every account.
-  combo->lineEdit()->clear();
-  QTest::keyClicks(combo->lineEdit(), "cash");
+  testsupport::TypeInto(combo, "cash");
   Click(window, "按钮2");
   EXPECT_EQ(code->text(), "");
   for (const char* typed : {"9", ""}) {
@@ -116,8 +111,7 @@ TEST_F(DurnakCrossYearWindowTest, OpensTheFirstSetsStartYearAndBuildsTheChosenAc
   EXPECT_EQ(ui.messages, QStringList(3, "未选择要查询的科目！"));
   EXPECT_EQ(grid.rowCount(), 1);
   ui.messages.clear();
-  combo->lineEdit()->clear();
-  QTest::keyClicks(combo->lineEdit(), "1001");
+  testsupport::TypeInto(combo, "1001");
   Click(window, "按钮2");
   EXPECT_EQ(code->text(), "1001");
   EXPECT_EQ(grid.rowCount(), 6);
@@ -141,7 +135,7 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
 
   // Another window left the connection on another set's file.
   ASSERT_TRUE(context.sharedConnection.open(yearPath("Tz002", 2013)));
-  PressEnter(combo, "现金");
+  testsupport::TypeAndEnter(combo, "现金");
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(code->text(), "0");
   ASSERT_EQ(window.searchGrid().rowCount(), 2);
@@ -156,8 +150,18 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   EXPECT_EQ(code->text(), "1001");
   EXPECT_TRUE(list->isHidden());
 
+  // A typed code is searched as typed: not completed to an account and built.
+  testsupport::TypeAndEnter(combo, "1002");
+  EXPECT_EQ(combo->currentText(), "1002");
+  EXPECT_FALSE(list->isHidden());
+  ASSERT_EQ(window.searchGrid().rowCount(), 2);
+  EXPECT_EQ(window.searchGrid().cellText(1, 0), "1002");
+  EXPECT_EQ(window.grid().rowCount(), 1);
+  window.searchGrid().setCursor(1, 0);
+  window.PickSearchHit();
+
   // Quote and percent sign are matched as written, not as a wildcard.
-  PressEnter(combo, "xyz'%");
+  testsupport::TypeAndEnter(combo, "xyz'%");
   EXPECT_FALSE(list->isHidden());
   ASSERT_EQ(window.searchGrid().rowCount(), 2);
   EXPECT_EQ(window.searchGrid().cellText(1, 0), "1003");
@@ -165,7 +169,7 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   window.PickSearchHit();
 
   // Nothing found: no message, the list stays as it was and hidden.
-  PressEnter(combo, "xyz'%%");
+  testsupport::TypeAndEnter(combo, "xyz'%%");
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(list->isHidden());
   EXPECT_EQ(window.searchGrid().rowCount(), 2);
