@@ -161,8 +161,10 @@ void DurnakCrossYearLedgerWindow::QueryLedger() {
   // An empty or unknown code would match every account as a prefix: refuse it.
   const QString code = common::QueryCode(accountBox_, codeBox_);
   grid_.setRowCount(1);
-  // Without its year there is no chart to check against; opening told why.
-  if (!chooser_->EnsureOwnDatabase()) return;
+  // The code is checked in the start year's chart, whatever year the last
+  // build left the connection on. Without that year there is no chart to
+  // check against; choosing it told why.
+  if (!chooser_->ReopenChosenYear()) return;
   if (!FindDurnakAccount(context_.sharedConnection, code)) {
     context_.ui.message(QStringLiteral("未选择要查询的科目！"), this);
     return;

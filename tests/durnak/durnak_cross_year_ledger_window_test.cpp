@@ -47,7 +47,11 @@ class DurnakCrossYearWindowTest : public ::testing::Test {
         .account("1004", "xyz'ab")
         .opening("1001", 100)
         .voucher({.date = QDate(2012, 5, 3), .summary = "取现", .lines = {{"1001", 60}}});
-    install.addYear("001", 2013).account("1001", "现金").account("1002", "银行存款");
+    install.addYear("001", 2013)
+        .account("1001", "现金")
+        .account("1002", "银行存款")
+        .account("1005", "专项存款")
+        .opening("1005", 50);
     install.addYear("002", 2013).account("1001", "库存现金").opening("1001", 7777);
     ASSERT_TRUE(install.write());
     context.durnakInstallDir = install.installDir();
@@ -173,6 +177,28 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(list->isHidden());
   EXPECT_EQ(window.searchGrid().rowCount(), 2);
+}
+
+TEST_F(DurnakCrossYearWindowTest, TheCodeIsCheckedInTheStartYearsChart) {
+  DurnakCrossYearLedgerWindow window(context);  // 2012 to 2013; 1005 opened in 2013
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  const auto query = [&](const QString& accountCode) {
+    code->setText(accountCode);
+    Click(window, "按钮2");
+    return window.grid().rowCount();
+  };
+  EXPECT_EQ(query("1005"), 1);
+  // A build leaves the connection on 2013: the start year still decides.
+  EXPECT_GT(query("1001"), 1);
+  EXPECT_EQ(context.sharedConnection.path(), yearPath("Tz001", 2013));
+  EXPECT_EQ(query("1005"), 1);
+  EXPECT_EQ(ui.messages, QStringList(2, "未选择要查询的科目！"));
+  auto* startYear = Find<QComboBox>(window, "起始年框");
+  startYear->setCurrentIndex(startYear->findText("2013"));
+  emit startYear->activated(startYear->currentIndex());
+  EXPECT_EQ(query("1005"), 2);
+  EXPECT_EQ(window.grid().cellText(1, 9), "50.00");
+  EXPECT_EQ(ui.messages.size(), 2);
 }
 
 TEST_F(DurnakCrossYearWindowTest, FailedOpensAreToldAndShowNothing) {

@@ -335,6 +335,27 @@ TEST_F(LedgerWindowsTest, CrossYearSearchPickAndBuild) {
   EXPECT_EQ(window.searchGrid().rowCount(), 2);  // keeps its earlier rows
 }
 
+TEST_F(LedgerWindowsTest, CrossYearChecksTheCodeInTheStartYearsChart) {
+  PalvexCrossYearLedgerWindow window(context);  // 2012 to 2013; 102 opened in 2013
+  auto* combo = Find<QComboBox>(window, "组合框1");
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  const auto query = [&](const QString& account, const QString& accountCode) {
+    combo->setEditText(account);
+    code->setText(accountCode);
+    Click(window, "按钮2");
+    return window.grid().rowCount();
+  };
+  EXPECT_EQ(query("102  银行存款", "102"), 1);
+  // A build leaves the connection on 2013: the start year still decides.
+  EXPECT_GT(query("101  现金", "101"), 1);
+  EXPECT_EQ(query("102  银行存款", "102"), 1);
+  EXPECT_EQ(ui.messages, QStringList(2, "还没有选要查询的科目"));
+  Choose(Find<QComboBox>(window, "起始年框"), "2013");
+  EXPECT_GT(query("102  银行存款", "102"), 1);
+  EXPECT_EQ(window.grid().cellText(1, 0), "2013");
+  EXPECT_EQ(ui.messages.size(), 2);
+}
+
 TEST_F(LedgerWindowsTest, ExportsWriteWorkbooksAndShowThem) {
   GeneralLedgerWindow general(context);
   Find<QLineEdit>(general, "科目编码框")->setText("101");
