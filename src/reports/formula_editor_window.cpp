@@ -16,6 +16,9 @@ FormulaEditorWindow::FormulaEditorWindow(ui::UiServices& ui, jet::Connection& to
                                          std::function<ReportType()> reportType, QWidget* owner)
     : QDialog(owner), ui_(ui), tool_(tool), reportType_(std::move(reportType)) {
   setObjectName(QStringLiteral("FormulaEditorWindow"));
+  // Untitled, the title bar would show the executable's name: it takes the
+  // caption of the button that opens it.
+  setWindowTitle(QStringLiteral("公 式"));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   resize(668, 700);

@@ -4,27 +4,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QUrl>
 
 namespace ui {
-
-bool LoadQtTranslations() {
-  const QStringList folders = {
-      QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-      QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-  for (const QString& folder : folders) {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
-      QCoreApplication::installTranslator(translator);
-      return true;
-    }
-    delete translator;
-  }
-  return false;
-}
 
 void QtUiServices::message(const QString& text, QWidget* parent, const QString& title) {
   QMessageBox box(QMessageBox::NoIcon, boxTitle(title), text, QMessageBox::Ok, parent);

@@ -6,11 +6,6 @@
 
 namespace ui {
 
-// Loads Qt's own Simplified Chinese texts (standard buttons, file dialogs)
-// from beside the program or from Qt's translations folder; false when none
-// is found, and Qt then speaks English.
-bool LoadQtTranslations();
-
 class QtUiServices : public UiServices {
  public:
   // A message box given no title shows the program's name.

@@ -189,6 +189,7 @@ TEST_F(ReportWindowTest, MissingDatabasesAreReported) {
 TEST_F(ReportWindowTest, FormulaEditorRefusesWhatIsNoAccountCode) {
   SmallEnterpriseReportWindow window(context);
   FormulaEditorWindow* editor = window.ShowFormulaEditor();
+  EXPECT_EQ(editor->windowTitle(), "公 式");
   grid::GridModel& g = editor->grid();
   ASSERT_EQ(g.rowCount(), 3);
   g.setCellText(1, 1, "1001，1012");  // full-width comma: accepted
@@ -210,6 +211,7 @@ TEST_F(ReportWindowTest, FormulaEditorRefusesWhatIsNoAccountCode) {
 TEST_F(ReportWindowTest, FormulaEditorAddsChangesAndDeletesRows) {
   SmallEnterpriseReportWindow window(context);
   FormulaEditorWindow* editor = window.ShowFormulaEditor();
+  EXPECT_EQ(editor->windowTitle(), "公 式");
   grid::GridModel& g = editor->grid();
   ASSERT_EQ(g.rowCount(), 3);
   EXPECT_EQ(g.cellText(0, 1), "取数科目");

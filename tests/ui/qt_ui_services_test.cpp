@@ -1,5 +1,7 @@
 #include "ui/qt_ui_services.h"
 
+#include "ui/chinese_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
