@@ -92,8 +92,9 @@ bool FormulaEditorWindow::SaveReportFormulas() {
   for (int r = 1; r < g.rowCount(); ++r)
     rows.push_back({g.cellText(r, 0), g.cellText(r, 1), QString(), g.cellText(r, 3)});
   // A formula that is not all account codes would sum the wrong accounts or
-  // none; the user is told which row, and nothing is saved.
-  if (const QString problem = CheckReportFormulas(rows); !problem.isEmpty()) {
+  // none, an unknown side nothing; the user is told which row, and nothing
+  // is saved.
+  if (const QString problem = CheckReportFormulas(rows, reportType_()); !problem.isEmpty()) {
     ui_.message(problem, this);
     return false;
   }

@@ -10,6 +10,12 @@ class QWidget;
 
 namespace ui {
 
+// How a failure is worded: the fixed text the user knows first, the reason,
+// when there is one, on the line below.
+inline QString WithReason(const QString& text, const QString& reason) {
+  return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
 class UiServices {
  public:
   virtual ~UiServices() = default;
