@@ -638,6 +638,26 @@ bool JetStore::load(StoredTable& table, QString* error) {
     table.locations.push_back({def->cur_phys_pg, static_cast<std::uint16_t>(def->cur_row - 1)});
     ++rowid;
     const unsigned char* page = mdb->pg_buf;
+    const unsigned char* nullMask = nullptr;  // of this row, found on first need
+    int nullMaskBytes = 0;
+    auto nullInRow = [&](const MdbColumn* col) {
+      if (!nullMask) {
+        int rowStart = 0;
+        size_t rowSize = 0;
+        if (mdb_find_row(mdb, def->cur_row - 1, &rowStart, &rowSize) != 0 || rowSize == 0)
+          return true;
+        rowStart &= 0x1fff;
+        const int countBytes = jet4 ? 2 : 1;
+        if (std::size_t(countBytes) > rowSize) return true;
+        const int columns = jet4 ? readLE<std::uint16_t>(page + rowStart) : page[rowStart];
+        nullMaskBytes = (columns + 7) / 8;
+        if (std::size_t(nullMaskBytes + countBytes) > rowSize) return true;
+        nullMask = page + rowStart + rowSize - std::size_t(nullMaskBytes);
+      }
+      // A set bit means "not null".
+      const int bit = col->col_num;
+      return bit < 0 || bit / 8 >= nullMaskBytes || !(nullMask[bit / 8] >> (bit % 8) & 1);
+    };
     for (unsigned i = 0; i < def->num_cols; ++i) {
       auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
       const int p = static_cast<int>(i);
@@ -655,8 +675,13 @@ bool JetStore::load(StoredTable& table, QString* error) {
         putInt(p, len ? 0 : -1);
         continue;
       }
-      if (len == 0 && (start == 0 || (col->col_type != MDB_TEXT && col->col_type != MDB_MEMO))) {
-        putNull(p);
+      if (len == 0) {
+        // libmdb gives a NULL and a zero-length text alike; the row's null
+        // mask tells them apart.
+        if ((col->col_type == MDB_TEXT || col->col_type == MDB_MEMO) && !nullInRow(col))
+          putText(p, "", 0, true);
+        else
+          putNull(p);
         continue;
       }
       const unsigned char* v = page + start;
