@@ -6,7 +6,6 @@
 
 #include <mdbtools.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -22,6 +21,7 @@
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
 #include "jet/jet_file_check.h"
+#include "platform/file_stamp.h"
 #include "text/exact_sum.h"
 
 namespace jet {
@@ -253,8 +253,13 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, La
   store->path_ = canonical;
   store->layout_ = layout;
   store->nativePath_ = QFile::encodeName(canonical);
-  store->size_ = info.size();
-  store->modifiedMs_ = ModifiedMs(store->nativePath_, info);
+  const std::optional<platform::FileStamp> stamp = platform::StampOf(store->nativePath_);
+  if (!stamp) {
+    if (error) *error = QStringLiteral("文件不存在: ") + path;
+    return nullptr;
+  }
+  store->stamp_ = *stamp;
+  store->size_ = stamp->size;
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   if (layout == Layout::Columns &&
       !RegisterColumnModule(store->db_, store.get(), &JetStore::columnsNamed)) {
@@ -969,20 +974,9 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
   return true;
 }
 
-// The file's modification time in milliseconds, read as fileUnchanged()
-// reads it: through QDateTime it would load the time zone for nothing.
-qint64 JetStore::ModifiedMs(const QByteArray& nativePath, const QFileInfo& info) {
-  struct stat st;
-  if (::stat(nativePath.constData(), &st) == 0)
-    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return info.lastModified().toMSecsSinceEpoch();
-}
-
 bool JetStore::fileUnchanged() const {
-  struct stat st;
-  if (::stat(nativePath_.constData(), &st) != 0) return false;
-  return st.st_size == size_ &&
-         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 == modifiedMs_;
+  const std::optional<platform::FileStamp> now = platform::StampOf(nativePath_);
+  return now && *now == stamp_;
 }
 
 void JetStore::releaseFile() {
@@ -993,9 +987,8 @@ void JetStore::releaseFile() {
 
 void JetStore::fileChanged(bool rewritten) {
   if (!hasFile()) return;
-  const QFileInfo info(path_);
-  size_ = info.size();
-  modifiedMs_ = ModifiedMs(nativePath_, info);
+  stamp_ = platform::StampOf(nativePath_).value_or(platform::FileStamp{});
+  size_ = stamp_.size;
   if (mdb_) {
     mdb_close(handle(mdb_));
     mdb_ = nullptr;
