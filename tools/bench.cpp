@@ -693,8 +693,11 @@ bool RunStep(QWidget& window, const Step& step, QString* error) {
       const auto items = tree ? tree->findItems(step.text, Qt::MatchExactly | Qt::MatchRecursive)
                               : QList<QTreeWidgetItem*>();
       if (items.isEmpty()) break;
+      DrainEvents();
       tree->scrollToItem(items.first());
       const QPoint at = tree->visualItemRect(items.first()).center();
+      // A double-click's first press and release, then its second press.
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
       QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
       return true;
     }
