@@ -790,7 +790,9 @@ int RunRealWindow(int index, const Books& b) {
     rows = PaintShown(window);
     painted = Now();
     cold = false;
-    if (trace >= 0) std::fprintf(stderr, "%8.1f ms  cold painted\n", painted - clicked);
+    if (trace >= 0)
+      std::fprintf(stderr, "%8.1f ms  shown, %.1f ms  cold painted\n", shown - clicked,
+                   painted - clicked);
     const double warmStart = Now();
     for (const Step& step : row.warm)
       if (failure.isEmpty() && !RunStep(window, step, &failure)) break;
@@ -823,8 +825,11 @@ int RunRealWindow(int index, const Books& b) {
   }
   for (const auto& [path, table] : loaded)
     std::printf("T\t%s\t%s\n", qPrintable(path), qPrintable(table));
-  std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\t%.3f\t%d\n", painted - clicked, warmMs, slowest, PeakMb(),
-              painted, rows);
+  // Cold counts from the shown window's first step; a window that lists as
+  // it opens has none, and counts from the click that opens it.
+  const double coldStart = row.cold.empty() ? clicked : shown;
+  std::printf("R\t%.3f\t%.3f\t%.3f\t%.1f\t%.3f\t%d\n", painted - coldStart, warmMs, slowest,
+              PeakMb(), painted, rows);
   return 0;
 }
 
@@ -1017,8 +1022,9 @@ int RunBench(const QString& self, const Books& b, int lines, int runs, const QSt
                .arg(Median(process), 0, 'f', 1);
   }
   std::printf(
-      "\ncold = from the click on the start window's button (the window is created and shown) "
-      "to the grid painted after the user's query, in a fresh process; warm = a second query "
+      "\ncold = in a fresh process, from the window shown (opened by a click on the start "
+      "window's button) to the grid painted after the user's query; for a window that lists "
+      "as it opens, from that click; warm = a second query "
       "in the same window (another account, keyword or range) until painted; export = "
       "mdb-export of every table the cold run read; ratio = cold / export; slowest = the "
       "slowest single statement, cold and warm; peak = the process's peak resident memory; "
