@@ -109,8 +109,9 @@ void CashFlowReportWindow::FillCashFlowReport() {
   progress.setMaximum(sheet_->rowCount());
   CashFlowFillHooks hooks;
   hooks.failed = [this](const QString& message) { context_.ui.message(message, this); };
-  hooks.rowDone = [&progress] {
-    QApplication::processEvents();
+  common::EventPump pump;
+  hooks.rowDone = [&progress, &pump] {
+    pump();
     progress.advance();
   };
   FillCashFlowSheet(sheet_->document(), records_, codeColumn, monthColumn, hooks);

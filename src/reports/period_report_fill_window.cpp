@@ -106,6 +106,7 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
   auto progress = std::make_unique<common::ProgressWindow>(this, PeriodFillCaption(section));
   progress->setMaximum(rows);
   PeriodReportFill fill(records_, context_);
+  common::EventPump pump;
   for (int row = 1; row <= rows; ++row) {
     QString failed;
     if (!fill.FillRow(section, sheet_->document(), row, columns, &failed) &&
@@ -116,7 +117,7 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
                                      records_.lastError()),
                           this);
     }
-    QApplication::processEvents();
+    pump();
     progress->advance();
   }
 }
