@@ -722,7 +722,8 @@ class BenchUi : public ui::UiServices {
   QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return {};
   }
-  QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString chooseSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                             const QString&) override {
     return {};
   }
   QString directory(QWidget*, const QString&, const QString&) override { return {}; }
