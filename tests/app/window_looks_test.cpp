@@ -274,6 +274,14 @@ TEST_F(WindowLooksTest, EveryWindowShowsWholeInsideItself) {
     });
     Click(window, "按钮1");
   };
+  // A window the button opens beside its own.
+  const auto lookAtModeless = [&](QWidget& window, const char* button, const char* opened) {
+    Click(window, button);
+    QWidget* child = TopLevel(opened);
+    ASSERT_TRUE(child) << opened;
+    faults << Look(*child, QString::fromUtf8(opened));
+    child->close();
+  };
   // A cross-year ledger as it looks while a build runs.
   const auto lookWhileBuilding = [&](QWidget& window) {
     lookAtPicker(window);
@@ -301,13 +309,7 @@ TEST_F(WindowLooksTest, EveryWindowShowsWholeInsideItself) {
          Click(window, "高级查询按钮");
        }},
       {"AppropriationWindow",
-       [&](QWidget& window) {
-         Click(window, "按钮3");
-         QWidget* query = TopLevel("AppropriationQueryDialog");
-         ASSERT_TRUE(query);
-         faults << Look(*query, "AppropriationQueryDialog");
-         query->close();
-       }},
+       [&](QWidget& window) { lookAtModeless(window, "按钮3", "AppropriationQueryDialog"); }},
       {"PalvexVoucherSearchWindow",
        [&](QWidget& window) {
          auto* date = window.findChild<QDateEdit*>("起始日期框");
@@ -323,13 +325,7 @@ TEST_F(WindowLooksTest, EveryWindowShowsWholeInsideItself) {
          EXPECT_GT(LargestContrast(shown), 128);
        }},
       {"SmallEnterpriseReportWindow",
-       [&](QWidget& window) {
-         Click(window, "按钮4");
-         QWidget* editor = TopLevel("FormulaEditorWindow");
-         ASSERT_TRUE(editor);
-         faults << Look(*editor, "FormulaEditorWindow");
-         editor->close();
-       }},
+       [&](QWidget& window) { lookAtModeless(window, "按钮4", "FormulaEditorWindow"); }},
       {"PeriodReportFillWindow",
        [&](QWidget& window) {
          context.columnLetterSection = "月报收入部分";
