@@ -25,13 +25,13 @@ SummaryWindowFrame::SummaryWindowFrame(QDialog* window, const QString& headingTe
 
   setLabel = AddLabel(window, QStringLiteral("标签3"), QStringLiteral("查询账套："),
                       QRect(235, 52, 300, 22));
-  yearLabel_ =
-      AddLabel(window, QStringLiteral("标签4"), QStringLiteral("查询年度："), QRect(545, 52, 70, 22));
+  yearLabel_ = AddLabel(window, QStringLiteral("标签4"), QStringLiteral("查询年度："),
+                        QRect(545, 52, 70, 22));
   yearBox = new QComboBox(window);
   yearBox->setObjectName(boxes.yearBoxName);
   yearBox->setGeometry(615, 50, 80, 24);
-  monthLabel_ =
-      AddLabel(window, QStringLiteral("标签2"), QStringLiteral("截止月份："), QRect(705, 52, 70, 22));
+  monthLabel_ = AddLabel(window, QStringLiteral("标签2"), QStringLiteral("截止月份："),
+                         QRect(705, 52, 70, 22));
   monthBox = new QComboBox(window);
   monthBox->setObjectName(QStringLiteral("组合框1"));
   monthBox->setGeometry(775, 50, 60, 24);
@@ -56,8 +56,7 @@ SummaryWindowFrame::SummaryWindowFrame(QDialog* window, const QString& headingTe
   layOutControlRow();
 }
 
-QPushButton* SummaryWindowFrame::addRowButton(const QString& name, const QString& text,
-                                              int width) {
+QPushButton* SummaryWindowFrame::addRowButton(const QString& name, const QString& text, int width) {
   QPushButton* button = AddButton(window_, name, text, QRect(0, 49, width, 26));
   rowButtons_.push_back(button);
   layOutControlRow();

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QAbstractSpinBox>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -56,7 +56,8 @@ QString Describe(const QWidget* widget) {
 bool InsideScrolledContent(const QWidget* widget, const QWidget* window) {
   for (const QWidget* w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
     const QWidget* parent = w->parentWidget();
-    if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent); area && area->viewport() == w)
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(parent);
+        area && area->viewport() == w)
       return true;
   }
   return false;
@@ -89,10 +90,10 @@ int TextOverflow(QWidget* widget) {
       QStyleOptionButton option;
       option.initFrom(button);
       option.text = button->text();
-      room = style->subElementRect(qobject_cast<QCheckBox*>(button)
-                                       ? QStyle::SE_CheckBoxContents
-                                       : QStyle::SE_RadioButtonContents,
-                                   &option, button);
+      room =
+          style->subElementRect(qobject_cast<QCheckBox*>(button) ? QStyle::SE_CheckBoxContents
+                                                                 : QStyle::SE_RadioButtonContents,
+                                &option, button);
     } else {
       return 0;
     }
@@ -248,8 +249,8 @@ class WindowLooksTest : public ::testing::Test {
   void writeIni(const QString& name, const QString& section, const QString& dir) {
     QFile file(run.filePath(name));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(platform::toGbk("[" + section + "]\r\n安装目录=" + QDir::toNativeSeparators(dir) +
-                               "\r\n"));
+    file.write(
+        platform::toGbk("[" + section + "]\r\n安装目录=" + QDir::toNativeSeparators(dir) + "\r\n"));
   }
 
   fixtures::PalvexInstall palvex;
@@ -349,7 +350,8 @@ TEST_F(WindowLooksTest, EveryWindowShowsWholeInsideItself) {
   int opened = 0;
   for (QPushButton* button : pages->findChildren<QPushButton*>()) {
     const QString control = button->objectName();
-    if (!button->isVisibleTo(button->parentWidget()) || control == "现支汇总按钮93" || control == "现支汇总按钮23")
+    if (!button->isVisibleTo(button->parentWidget()) || control == "现支汇总按钮93" ||
+        control == "现支汇总按钮23")
       continue;
     ui.onModal([&](QDialog& window) {
       ++opened;

@@ -1,17 +1,17 @@
 #include "reports/report_templates.h"
 
-#include "reports/cash_flow_report.h"
-#include "reports/period_report_fill.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFont>
-#include <QFontMetrics>
-#include <cmath>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QTemporaryDir>
+#include <cmath>
+
+#include "reports/cash_flow_report.h"
+#include "reports/period_report_fill.h"
 
 namespace reports {
 namespace {

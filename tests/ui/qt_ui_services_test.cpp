@@ -1,13 +1,13 @@
 #include "ui/qt_ui_services.h"
 
-#include "ui/chinese_locale.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+
+#include "ui/chinese_locale.h"
 
 namespace ui {
 namespace {
