@@ -22,8 +22,8 @@ DurnakAccountSummaryWindow::DurnakAccountSummaryWindow(common::AppContext& conte
   frame_ = std::make_unique<common::SummaryWindowFrame>(
       this, QStringLiteral("科  目  汇  总  表"), grid_,
       common::SummaryWindowFrame::Boxes{QStringLiteral("起始年框"), true});
-  QPushButton* saveButton = common::AddButton(
-      this, QStringLiteral("按钮1"), QStringLiteral("存到报表取数"), QRect(1070, 49, 100, 26));
+  QPushButton* saveButton =
+      frame_->addRowButton(QStringLiteral("按钮1"), QStringLiteral("存到报表取数"), 100);
 
   // Choosing another set, year or month keeps the loaded figures: they are
   // saved and exported under the period they were loaded for.

@@ -81,7 +81,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
   accountBox_->setGeometry(305, 110, 300, 24);
   auto* pickButton =
       AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"), QRect(615, 109, 70, 26));
-  auto* queryButton =
+  queryButton_ =
       AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"), QRect(690, 109, 70, 26));
   hint_ =
       AddLabel(this, QStringLiteral("标签8"),
@@ -111,7 +111,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
   accountBox_->searchOnEnter([this] { SearchPalvexAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
-  connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
+  connect(queryButton_, &QPushButton::clicked, this, [this] { QueryLedger(); });
   common::WatchTypedAccount(accountBox_, codeBox_);
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(layoutExport, &QPushButton::clicked, this, [this] { RunTemplateExport(); });
@@ -212,7 +212,8 @@ void PalvexCrossYearLedgerWindow::LayOutFullScreen() {
   tree_->resize(tree_->width(), height() - tree_->y() - 70);
   toolbar_->resize(screen.width(), toolbar_->height());
   progress_->move(width() - progress_->width() - 10, progress_->y());
-  hint_->move(width() - hint_->width() - 20, hint_->y());
+  common::PlaceHintAtRightEdge(hint_, queryButton_->geometry().right(),
+                               queryButton_->geometry().center().y());
   progressText_->move(width() - progressText_->width() - 20, progressText_->y());
 }
 
