@@ -1036,8 +1036,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         if (text && isRangeOp(c.op) && sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
           continue;
         if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+          const bool list = sqlite3_vtab_in(info, i, -1);
+          // A text column's IN may hold a subquery's numbers, which SQLite
+          // compares as numbers ('01' equals 1): no range of texts. The
+          // filters below take it whole and leave the check to SQLite.
+          if (text && list) continue;
           equal = true;
-          in = in || sqlite3_vtab_in(info, i, -1);
+          in = in || list;
         }
         else
           ++sides;
@@ -1138,8 +1143,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     }
   }
   // Equalities and IN lists on a column of repeated texts are answered for
-  // each distinct text once, then each row by its text's number; SQLite
-  // need not compare them again row by row.
+  // each distinct text once, then each row by its text's number. SQLite
+  // need not compare them again when the value is a constant of the
+  // statement, compared as text. A value known only when the statement runs
+  // may come from a subquery ("in (select N ...)", "= (select N ...)"),
+  // whose numeric affinity SQLite applies to the column's texts ('01' equals
+  // 1): those terms it checks itself, after a filter that lets through at
+  // least every row it keeps (lower-case letters, see filter()).
   std::string filters;
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
@@ -1148,9 +1158,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
       continue;
     const bool list = sqlite3_vtab_in(info, i, 1);
+    sqlite3_value* value = nullptr;
+    const bool constant =
+        !list && sqlite3_vtab_rhs_value(info, i, &value) == SQLITE_OK && value != nullptr;
     info->aConstraintUsage[i].argvIndex = ++arg;
-    info->aConstraintUsage[i].omit = 1;
-    filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) + (list ? 'I' : 'E');
+    info->aConstraintUsage[i].omit = constant;
+    filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) +
+               (list ? 'i' : constant ? 'E' : 'e');
   }
   // Other terms comparing a numeric column: bounds the walk checks first.
   for (int i = 0; i < info->nConstraint; ++i) {
@@ -1380,18 +1394,27 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
         if (*p == ',') ++p;
         continue;
       }
-      // Each value of a list is read before the next replaces it.
+      // Each value of a list is read before the next replaces it. A term
+      // SQLite checks again ('e', 'i') is left to it whole when a value is
+      // no text: it may be compared as a number.
       std::vector<char> allowed(t.dictionarySize(column), 0);
-      if (*after == 'I') {
+      const bool checked = *after == 'e' || *after == 'i';
+      bool filtered = true;
+      auto allow = [&](sqlite3_value* v) {
+        const int type = sqlite3_value_type(v);
+        if (checked && type != SQLITE_TEXT && type != SQLITE_NULL) filtered = false;
+        allowText(t, column, v, &allowed);
+      };
+      if (*after == 'i') {
         sqlite3_value* v = nullptr;
         for (int rc = sqlite3_vtab_in_first(argv[next], &v); rc == SQLITE_OK && v;
              rc = sqlite3_vtab_in_next(argv[next], &v))
-          allowText(t, column, v, &allowed);
+          allow(v);
       } else {
-        allowText(t, column, argv[next], &allowed);
+        allow(argv[next]);
       }
       ++next;
-      c->filters.push_back({column, std::move(allowed)});
+      if (filtered) c->filters.push_back({column, std::move(allowed)});
       p = after + 1;
       if (*p == ',') ++p;
     }
