@@ -176,10 +176,20 @@ bool matches(const Pattern& pattern, const Byte* t, const Byte* end) {
   std::size_t at = 0;
   std::size_t afterAny = std::size_t(-1);  // the items after the last '%'
   const Byte* anyFrom = nullptr;           // where that '%' ends in the text
+  // After a '%' followed by an ASCII character: on to the next byte that
+  // folds to it, as no other byte can start a match. 'k' and 's' are also
+  // the folded forms of the Kelvin sign and the long s.
+  auto skipAhead = [&] {
+    const char32_t next = at < items.size() ? items[at] : Pattern::kAny;
+    if (next >= 0x80 || next == 'k' || next == 's') return;
+    while (t < end && (*t >= 0x80 || foldAscii(*t) != next)) ++t;
+    anyFrom = t;
+  };
   for (;;) {
     if (at < items.size() && items[at] == Pattern::kAny) {
       afterAny = ++at;
       anyFrom = t;
+      skipAhead();
       continue;
     }
     if (t == end) {
@@ -198,9 +208,11 @@ bool matches(const Pattern& pattern, const Byte* t, const Byte* end) {
     if (afterAny == std::size_t(-1)) return false;
     // The '%' takes one character more.
     t = anyFrom;
+    if (t == end) return false;
     decode(t, end);
     anyFrom = t;
     at = afterAny;
+    skipAhead();
   }
 }
 

@@ -4,6 +4,7 @@
 #include "jet/letter_case.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 
@@ -71,6 +72,51 @@ TEST(LetterCaseTest, FoldingIsUnicodeSimpleCaseFolding) {
     EXPECT_TRUE(Caseless(QString::fromUtf8(text))) << text;
   for (const char* text : {"a", "工资A", "é", "ß", "k", "ｉ"})
     EXPECT_FALSE(Caseless(QString::fromUtf8(text))) << text;
+}
+
+// like() with the connection's rules: wildcards over characters, not bytes.
+TEST(LetterCaseTest, LikeMatchesFoldedCharacters) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  ASSERT_TRUE(RegisterLetterCase(db));
+  const struct {
+    const char* text;
+    const char* pattern;
+    int match;  // -1: NULL
+  } cases[] = {
+      {"CAFÉ 报销", "%café%", 1},     {"café", "CAFÉ", 1},        {"ＩＢＭ", "%ｉｂｍ%", 1},
+      {"IBM", "%ｉｂｍ%", 0},          {"中文", "__", 1},           {"中文", "_", 0},
+      {"é", "_", 1},                   {"abcabd", "%abd", 1},      {"abcab", "%ab_", 0},
+      {"aXbXc", "a%b%c", 1},           {"aXbXc", "a%c%b", 0},      {"Kelvin", "%kel%", 1},
+      {"ſtop", "stop", 1},             {"Strasse", "%SS%", 1},     {"Straße", "%ss%", 0},
+      {"", "%", 1},                    {"", "_", 0},               {"x", "", 0},
+      {"50%", "50\\%", 1},           {"501", "50\\%", 0},      {"a_b", "a\\_%", 1},
+      {"ab", "ab\\", 0},             {"ref 12", "%REF%", 1},     {"xre", "%ref%", 0},
+  };
+  for (const auto& c : cases) {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "select ?1 like ?2 escape '\\'", -1, &stmt, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(stmt, 1, c.text, -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, c.pattern, -1, SQLITE_STATIC);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), c.match) << c.text << " like " << c.pattern;
+    sqlite3_finalize(stmt);
+  }
+  // Without ESCAPE, and with NULL.
+  sqlite3_stmt* stmt = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "select 'É\\' like 'é\\', null like 'a', 'x' like 'x' escape 'ab'",
+                               -1, &stmt, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_step(stmt), SQLITE_ERROR);  // an escape of two characters
+  sqlite3_finalize(stmt);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "select 'É\\' like 'é\\', null like 'a'", -1, &stmt, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+  EXPECT_EQ(sqlite3_column_type(stmt, 1), SQLITE_NULL);
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
 }
 
 // The same statements on a file held by column and on SQLite's own tables,
