@@ -22,6 +22,9 @@ enum class FileRole;
 // Whether an error is the engine's word that a file is damaged
 // ("年度数据库已损坏：<file>（<where>）").
 bool IsDamagedFileMessage(const QString& error);
+// Whether an error says that a file changed on disk and could not be read
+// again ("数据库文件已被改动，无法重新读取：<file>（<why>）").
+bool IsRereadFailureMessage(const QString& error);
 
 class Connection {
  public:
@@ -50,9 +53,10 @@ class Connection {
 
   QString lastError() const;
 
-  // Called with the message when a statement finds the file damaged, once
-  // per message while the connection stays on the file: windows that only
-  // see a failed or empty result must still let the user know.
+  // Called with the message when a statement finds the file damaged, or
+  // changed and no longer readable, once per message while the connection
+  // stays on the file: windows that only see a failed or empty result must
+  // still let the user know.
   void setDamageReporter(std::function<void(const QString&)> report);
   void noteFailure(const QString& error);
 
