@@ -114,6 +114,7 @@ void CashFlowReportWindow::FillCashFlowReport() {
     progress.advance();
   };
   FillCashFlowSheet(sheet_->document(), records_, codeColumn, monthColumn, hooks);
+  TellUnevaluatedFormulas(context_.ui, sheet_->document(), this);
 }
 
 void CashFlowReportWindow::OpenCashFlowTemplate() {

@@ -26,6 +26,7 @@ void SheetDocument::setWorkbook(Workbook book) {
   book_ = std::move(book);
   origin_.reset();
   changed_.clear();
+  unevaluated_.clear();
   if (book_.activeSheet < 0 || book_.activeSheet >= book_.sheetCount()) book_.activeSheet = 0;
   // A hidden sheet has no tab to show it by: the first shown sheet is current.
   if (book_.sheetCount() > 0 && book_.sheet(book_.activeSheet).hidden)
@@ -69,9 +70,18 @@ void SheetDocument::wrote(int column, int row) {
 
 void SheetDocument::recalculate() {
   if (changed_.empty()) return;
-  Recalculate(book_, changed_);
+  const Recalculation outcome = Recalculate(book_, changed_);
   changed_.clear();
+  for (const FormulaPlace& f : outcome.unevaluated) unevaluated_[{f.sheet, f.row, f.column}] = f;
   emit recalculated();
+}
+
+std::vector<FormulaPlace> SheetDocument::takeUnevaluated() {
+  recalculate();
+  std::vector<FormulaPlace> out;
+  for (auto& [place, f] : unevaluated_) out.push_back(std::move(f));
+  unevaluated_.clear();
+  return out;
 }
 
 void SheetDocument::writeNumber(int column, int row, double number) {

@@ -168,8 +168,7 @@ TEST(SheetView, RecalculatesTheTotalsOfAnXlsTemplateItFills) {
   const auto back = workbook::ReadWorkbook(path);
   ASSERT_TRUE(back.ok());
   // The values LibreOffice Calc computes for the filled workbook, on screen
-  // and cached in the saved file. The VLOOKUP is not evaluated: it keeps the
-  // value it had, which the written amounts do not change.
+  // and cached in the saved file.
   const std::tuple<int, int, int, std::variant<double, const char*, bool>> totals[] = {
       {0, 2, 7, 4399.85}, {0, 3, 7, 245.8},      {0, 2, 8, 4154.05},
       {0, 2, 9, 90.92},   {0, 2, 10, 399.35},    {0, 2, 11, "合计4399.85万元"},
