@@ -949,7 +949,8 @@ class Evaluator {
       for (const auto& a : n.args) {
         const Operand o = evaluate(*a, sheet, column, row);
         if (o.isArea)
-          forEachCell(o.area, [&](const Value& v, int, int) { count += v.type != ValueType::Empty; });
+          forEachCell(o.area,
+                      [&](const Value& v, int, int) { count += v.type != ValueType::Empty; });
         else if (a->kind != Node::Missing)
           ++count;
       }
@@ -1008,8 +1009,7 @@ class Evaluator {
 
   Area areaArgument(const Node& n, std::size_t i, int sheet, int column, int row) {
     const Operand o = evaluate(*n.args[i], sheet, column, row);
-    if (!o.isArea || o.area.sheet < 0 || o.area.sheet >= book_.sheetCount())
-      throw CannotEvaluate{};
+    if (!o.isArea || o.area.sheet < 0 || o.area.sheet >= book_.sheetCount()) throw CannotEvaluate{};
     return o.area;
   }
 
@@ -1043,7 +1043,8 @@ class Evaluator {
           if (info != s.rows().end() && info->second.hidden) return;
         }
         const Cell* c = s.cell(a.range.firstColumn + dc, r);
-        if (c && c->isFormula() && c->formula.contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
+        if (c && c->isFormula() &&
+            c->formula.contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
           return;
         if (v.isError() && !error) error = v;
         if (v.type != ValueType::Empty) ++nonEmpty;
@@ -1214,9 +1215,10 @@ class Evaluator {
     if (looked.type == ValueType::Empty) return Value::Err("#N/A");
     // Only the part of the table the sheet holds can match.
     const Sheet& s = book_.sheet(table.sheet);
-    const int length = int(std::min<qint64>(
-        vertical ? Height(r) : Width(r),
-        std::max<qint64>(0, vertical ? s.rowCount() - r.firstRow : s.columnCount() - r.firstColumn)));
+    const int length =
+        int(std::min<qint64>(vertical ? Height(r) : Width(r),
+                             std::max<qint64>(0, vertical ? s.rowCount() - r.firstRow
+                                                          : s.columnCount() - r.firstColumn)));
     const auto found = position(looked, sorted ? 1 : 0, length, [&](int i) {
       return vertical ? cellValue(table.sheet, r.firstColumn, r.firstRow + i)
                       : cellValue(table.sheet, r.firstColumn + i, r.firstRow);
@@ -1344,9 +1346,9 @@ class Evaluator {
         rx += QRegularExpression::escape(QString(c));
       }
     }
-    return QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                              QRegularExpression::CaseInsensitiveOption |
-                                  QRegularExpression::DotMatchesEverythingOption);
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(rx),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
   }
 
   // The test of a SUMIF criterion: "<>0", ">=100", "1001*", 5, "".

@@ -15,9 +15,9 @@
 #include "support/scripted_ui.h"
 #include "workbook/biff_fixture.h"
 #include "workbook/read_workbook.h"
-#include "workbook/xlsx_writer.h"
 #include "workbook/sheet_document.h"
 #include "workbook/sheet_view.h"
+#include "workbook/xlsx_writer.h"
 
 namespace reports {
 namespace {

@@ -33,6 +33,14 @@ workbook::Workbook Book() {
 
 using Expected = std::variant<double, const char*, bool>;
 
+// A formula's cached number, as the file held it.
+Cell Cached(double n) {
+  Cell c;
+  c.type = ValueType::Number;
+  c.number = n;
+  return c;
+}
+
 void ExpectValue(const std::optional<Cell>& got, const Expected& expected) {
   ASSERT_TRUE(got.has_value());
   if (auto* n = std::get_if<double>(&expected)) {
@@ -111,8 +119,10 @@ TEST(FormulaEval, GivesTheValuesASpreadsheetComputes) {
 workbook::Workbook WithLookupSheet() {
   workbook::Workbook book = Book();
   workbook::Sheet& t = book.addSheet(QStringLiteral("表3"));
-  const std::tuple<const char*, const char*, double> rows[] = {
-      {"10101", "增值税", 120.5}, {"10102", "营业税", 80}, {"10103", "所得税", 33.3}, {"20101", "一般", 7}};
+  const std::tuple<const char*, const char*, double> rows[] = {{"10101", "增值税", 120.5},
+                                                               {"10102", "营业税", 80},
+                                                               {"10103", "所得税", 33.3},
+                                                               {"20101", "一般", 7}};
   for (int r = 0; r < 4; ++r) {
     t.setText(0, r, QString::fromUtf8(std::get<0>(rows[r])));
     t.setText(1, r, QString::fromUtf8(std::get<1>(rows[r])));
@@ -122,17 +132,11 @@ workbook::Workbook WithLookupSheet() {
     t.setNumber(4, r, 1 + 2 * r);
     t.setNumber(5, r, 9 - 2 * r);
   }
-  auto cached = [](double n) {
-    Cell c;
-    c.type = ValueType::Number;
-    c.number = n;
-    return c;
-  };
   t.setNumber(6, 0, 10);
   t.setNumber(6, 1, 20);
-  t.setFormula(6, 2, QStringLiteral("SUBTOTAL(9,G1:G2)"), cached(30));
+  t.setFormula(6, 2, QStringLiteral("SUBTOTAL(9,G1:G2)"), Cached(30));
   t.setNumber(6, 3, 5);
-  t.setFormula(6, 4, QStringLiteral("SUBTOTAL(9,G1:G4)"), cached(35));
+  t.setFormula(6, 4, QStringLiteral("SUBTOTAL(9,G1:G4)"), Cached(35));
   t.setNumber(7, 0, 1);
   t.setNumber(7, 1, 2);
   t.setNumber(7, 2, 4);
@@ -271,23 +275,18 @@ TEST(FormulaEval, RecalculatesWhatTheWrittenCellsFeedAndKeepsTheRest) {
   workbook::Workbook book;
   workbook::Sheet& s = book.addSheet(QStringLiteral("月报"));
   workbook::Sheet& summary = book.addSheet(QStringLiteral("汇总"));
-  auto cached = [](double n) {
-    Cell c;
-    c.type = ValueType::Number;
-    c.number = n;
-    return c;
-  };
   for (int r = 0; r < 3; ++r) s.setNumber(2, r, 0);
-  s.setFormula(2, 3, QStringLiteral("SUM(C1:C3)"), cached(0));           // total
-  s.setFormula(2, 4, QStringLiteral("C4-C1"), cached(0));                // reads the total
-  summary.setFormula(0, 0, QStringLiteral("月报!C5*2"), cached(0));      // another sheet
-  s.setFormula(3, 0, QStringLiteral("INDIRECT(\"C2\")+C1"), cached(42));  // cannot evaluate
-  s.setFormula(3, 1, QStringLiteral("D1+C1"), cached(43));               // reads one that cannot
+  s.setFormula(2, 3, QStringLiteral("SUM(C1:C3)"), Cached(0));            // total
+  s.setFormula(2, 4, QStringLiteral("C4-C1"), Cached(0));                 // reads the total
+  summary.setFormula(0, 0, QStringLiteral("月报!C5*2"), Cached(0));       // another sheet
+  s.setFormula(3, 0, QStringLiteral("INDIRECT(\"C2\")+C1"), Cached(42));  // cannot evaluate
+  s.setFormula(3, 1, QStringLiteral("D1+C1"), Cached(43));                // reads one that cannot
   s.setNumber(5, 0, 1);
-  s.setFormula(5, 1, QStringLiteral("F1*3"), cached(99));  // stale, but reads no written cell
-  s.setFormula(6, 0, QStringLiteral("G2+C1"), cached(7));  // a circle
-  s.setFormula(6, 1, QStringLiteral("G1"), cached(7));
-  s.setFormula(7, 0, QStringLiteral("INDIRECT(\"F1\")"), cached(8));  // cannot, reads nothing written
+  s.setFormula(5, 1, QStringLiteral("F1*3"), Cached(99));  // stale, but reads no written cell
+  s.setFormula(6, 0, QStringLiteral("G2+C1"), Cached(7));  // a circle
+  s.setFormula(6, 1, QStringLiteral("G1"), Cached(7));
+  s.setFormula(7, 0, QStringLiteral("INDIRECT(\"F1\")"),
+               Cached(8));  // cannot, reads nothing written
 
   workbook::ChangedCells changed;
   const double written[] = {12, 30, 5.5};
@@ -314,7 +313,8 @@ TEST(FormulaEval, RecalculatesWhatTheWrittenCellsFeedAndKeepsTheRest) {
     EXPECT_EQ(c->text, QStringLiteral("#N/A"));
     EXPECT_EQ(c->formula, f.formula);
   }
-  EXPECT_EQ(left, (std::vector<std::tuple<int, int, int>>{{0, 3, 0}, {0, 6, 0}, {0, 3, 1}, {0, 6, 1}}));
+  EXPECT_EQ(left,
+            (std::vector<std::tuple<int, int, int>>{{0, 3, 0}, {0, 6, 0}, {0, 3, 1}, {0, 6, 1}}));
   EXPECT_EQ(outcome.unevaluated[0].formula, QStringLiteral("INDIRECT(\"C2\")+C1"));
 }
 

@@ -201,9 +201,9 @@ TEST(SheetView, HidesTheTemplatesHiddenSheets) {
   QTemporaryDir dir;
   const QString xlsx = dir.filePath(QStringLiteral("hidden.xlsx"));
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/make_hidden_sheets.py"),
-                xlsx});
+  python.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/make_hidden_sheets.py"), xlsx});
   ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
       << python.readAllStandardError().toStdString();
   const QString xls =
@@ -231,8 +231,7 @@ TEST(SheetView, HidesTheTemplatesHiddenSheets) {
     ASSERT_FALSE(dump.contains("error")) << dump["error"].toString().toStdString();
     EXPECT_EQ(dump["active"].toInt(), 1);
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(dump["sheets"][i]["state"].toString() != QStringLiteral("visible"), hidden[i])
-          << i;
+      EXPECT_EQ(dump["sheets"][i]["state"].toString() != QStringLiteral("visible"), hidden[i]) << i;
   }
 
   // A file whose active sheet is hidden opens on the first shown one; one
