@@ -149,7 +149,7 @@ workbook::Workbook CashFlow() {
 }  // namespace
 
 void TellUnevaluatedFormulas(ui::UiServices& ui, workbook::SheetDocument& sheet, QWidget* parent) {
-  const std::vector<workbook::FormulaPlace> left = sheet.takeUnevaluated();
+  const std::vector<workbook::FormulaPlace>& left = sheet.unevaluatedFormulas();
   if (left.empty()) return;
   const workbook::FormulaPlace& first = left.front();
   ui.message(QStringLiteral("%1 个公式未能重算（第一个在“%2”表 %3：=%4），这些单元格显示 #N/A。\n"

@@ -1420,9 +1420,10 @@ class Evaluator {
 
 }  // namespace
 
-Recalculation Recalculate(Workbook& book, const ChangedCells& changed) {
+Recalculation Recalculate(Workbook& book, const ChangedCells& changed,
+                          const std::vector<FormulaPlace>& stillStale) {
   Recalculation outcome;
-  if (changed.empty()) return outcome;
+  if (changed.empty() && stillStale.empty()) return outcome;
   std::vector<std::unique_ptr<FormulaCell>> cells;
   std::map<std::tuple<int, int, int>, FormulaCell*> byPlace;
   for (int s = 0; s < book.sheetCount(); ++s) {
@@ -1460,14 +1461,17 @@ Recalculation Recalculate(Workbook& book, const ChangedCells& changed) {
     }
   std::vector<std::tuple<int, int, int>> pending = changed.list();  // (sheet, row, column)
   std::vector<FormulaCell*> stale;  // in the order found, precedents mostly first
+  auto mark = [&](FormulaCell* f) {
+    if (f->dirty) return;
+    f->dirty = true;
+    stale.push_back(f);
+    pending.emplace_back(f->sheet, f->row, f->column);
+  };
+  // Formulas an earlier run left stale stay so until they are evaluated.
+  for (const FormulaPlace& p : stillStale)
+    if (auto it = byPlace.find({p.sheet, p.row, p.column}); it != byPlace.end()) mark(it->second);
   for (std::size_t next = 0; next < pending.size(); ++next) {
     const auto [sheet, row, column] = pending[next];
-    auto mark = [&](FormulaCell* f) {
-      if (f->dirty) return;
-      f->dirty = true;
-      stale.push_back(f);
-      pending.emplace_back(f->sheet, f->row, f->column);
-    };
     if (auto it = cellReaders.find({sheet, row, column}); it != cellReaders.end())
       for (FormulaCell* f : it->second) mark(f);
     for (const auto& [area, f] : rangeReaders)

@@ -51,8 +51,10 @@ struct Recalculation {
 };
 
 // Evaluates every formula that reads a changed cell, directly or through other
-// formulas, and stores its value as the formula's cached value.
-Recalculation Recalculate(Workbook& book, const ChangedCells& changed);
+// formulas, and those an earlier run left unevaluated (`stillStale`), and
+// stores each value as the formula's cached value.
+Recalculation Recalculate(Workbook& book, const ChangedCells& changed,
+                          const std::vector<FormulaPlace>& stillStale = {});
 
 // The value of a formula (text without "=") placed at (column, row) of a sheet,
 // with the workbook's values as they stand; empty when it cannot be evaluated.

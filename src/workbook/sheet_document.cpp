@@ -70,18 +70,14 @@ void SheetDocument::wrote(int column, int row) {
 
 void SheetDocument::recalculate() {
   if (changed_.empty()) return;
-  const Recalculation outcome = Recalculate(book_, changed_);
+  unevaluated_ = Recalculate(book_, changed_, unevaluated_).unevaluated;
   changed_.clear();
-  for (const FormulaPlace& f : outcome.unevaluated) unevaluated_[{f.sheet, f.row, f.column}] = f;
   emit recalculated();
 }
 
-std::vector<FormulaPlace> SheetDocument::takeUnevaluated() {
+const std::vector<FormulaPlace>& SheetDocument::unevaluatedFormulas() {
   recalculate();
-  std::vector<FormulaPlace> out;
-  for (auto& [place, f] : unevaluated_) out.push_back(std::move(f));
-  unevaluated_.clear();
-  return out;
+  return unevaluated_;
 }
 
 void SheetDocument::writeNumber(int column, int row, double number) {

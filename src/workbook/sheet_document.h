@@ -6,9 +6,7 @@
 
 #include <QObject>
 #include <QString>
-#include <map>
 #include <optional>
-#include <tuple>
 #include <vector>
 
 #include "workbook/formula_eval.h"
@@ -51,10 +49,10 @@ class SheetDocument : public QObject {
   // formula cell (a view also asks once the writes pause). Calling it
   // evaluates what is pending now.
   void recalculate();
-  // The formulas the writes made stale that the recalculations since the
-  // last call could not evaluate (they show #N/A), each once, in sheet, row
-  // and column order; pending writes are recalculated first.
-  std::vector<FormulaPlace> takeUnevaluated();
+  // The formulas the writes made stale that could not be evaluated (they
+  // show #N/A), in sheet, row and column order; pending writes are
+  // recalculated first.
+  const std::vector<FormulaPlace>& unevaluatedFormulas();
 
   // Written as an .xlsx workbook; one loaded from an .xlsx file is saved as
   // that file edited in place, so what is not shown survives. False with
@@ -78,7 +76,7 @@ class SheetDocument : public QObject {
   Workbook book_;
   std::optional<XlsxOrigin> origin_;
   ChangedCells changed_;
-  std::map<std::tuple<int, int, int>, FormulaPlace> unevaluated_;  // by sheet, row, column
+  std::vector<FormulaPlace> unevaluated_;
   QString error_;
 };
 

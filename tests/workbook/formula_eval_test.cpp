@@ -6,6 +6,8 @@
 #include <random>
 #include <variant>
 
+#include "workbook/sheet_document.h"
+
 namespace {
 
 using workbook::Cell;
@@ -316,6 +318,37 @@ TEST(FormulaEval, RecalculatesWhatTheWrittenCellsFeedAndKeepsTheRest) {
   EXPECT_EQ(left,
             (std::vector<std::tuple<int, int, int>>{{0, 3, 0}, {0, 6, 0}, {0, 3, 1}, {0, 6, 1}}));
   EXPECT_EQ(outcome.unevaluated[0].formula, QStringLiteral("INDIRECT(\"C2\")+C1"));
+}
+
+// A formula left unevaluated stays stale through later writes: what reads it
+// is not evaluated from its #N/A as if that were its value.
+TEST(FormulaEval, UnevaluatedFormulasStayStaleUntilEvaluated) {
+  workbook::Workbook book;
+  workbook::Sheet& s = book.addSheet(QStringLiteral("月报"));
+  s.setNumber(2, 0, 0);
+  s.setNumber(2, 1, 0);
+  s.setFormula(3, 0, QStringLiteral("INDIRECT(\"C2\")+C1"), Cached(5));
+  s.setFormula(4, 0, QStringLiteral("IFERROR(D1,0)+C2"), Cached(6));
+  s.setFormula(5, 0, QStringLiteral("C1+C2"), Cached(7));
+  workbook::SheetDocument document;
+  document.setWorkbook(book);
+  auto places = [&] {
+    QStringList cells;
+    for (const auto& f : document.unevaluatedFormulas())
+      cells << workbook::CellName(f.column, f.row);
+    return cells;
+  };
+  document.writeNumber(2, 0, 10);
+  EXPECT_EQ(places(), QStringList({"D1", "E1"}));
+  document.writeNumber(2, 1, 20);
+  EXPECT_EQ(places(), QStringList({"D1", "E1"}));
+  EXPECT_EQ(document.readCell(4, 0), QStringLiteral("#N/A"));
+  EXPECT_EQ(document.readCell(5, 0), QStringLiteral("30"));
+  // Written over with a number, a formula is no longer stale.
+  document.writeNumber(3, 0, 1);
+  document.writeNumber(2, 1, 2);
+  EXPECT_EQ(places(), QStringList());
+  EXPECT_EQ(document.readCell(4, 0), QStringLiteral("3"));
 }
 
 TEST(FormulaEval, RoundsTheDecimalItShows) {
