@@ -112,6 +112,7 @@ void CashFlowReportWindow::FillCashFlowReport() {
   hooks.failed = [this](const QString& message) { context_.ui.message(message, this); };
   hooks.rowDone = [&] { progress.step(++done, rows); };
   FillCashFlowSheet(sheet_->document(), records_, codeColumn, monthColumn, hooks);
+  TellUnevaluatedFormulas(context_.ui, sheet_->document(), this);
 }
 
 void CashFlowReportWindow::OpenCashFlowTemplate() {

@@ -88,6 +88,7 @@ void PeriodReportFillWindow::RunPeriodFills() {
     FillSection(PeriodSection::MonthlyIncome);
     FillSection(PeriodSection::MonthlyExpenditure);
   }
+  TellUnevaluatedFormulas(context_.ui, sheet_->document(), this);
 }
 
 void PeriodReportFillWindow::FillSection(PeriodSection section) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/paths.h"
+#include "ui/ui_services.h"
 #include "workbook/sheet_document.h"
 #include "workbook/xlsx_writer.h"
 
@@ -152,6 +153,18 @@ workbook::Workbook CashFlow() {
 }
 
 }  // namespace
+
+void TellUnevaluatedFormulas(ui::UiServices& ui, workbook::SheetDocument& sheet, QWidget* parent) {
+  const std::vector<workbook::FormulaPlace>& left = sheet.unevaluatedFormulas();
+  if (left.empty()) return;
+  const workbook::FormulaPlace& first = left.front();
+  ui.message(QStringLiteral("%1 个公式未能重算（第一个在“%2”表 %3：=%4），这些单元格显示 #N/A。\n"
+                            "导出后用电子表格程序打开，即按填入的数重算。")
+                 .arg(left.size())
+                 .arg(sheet.workbook().sheet(first.sheet).name(),
+                      workbook::CellName(first.column, first.row), first.formula),
+             parent);
+}
 
 QString ReportTemplateFileName(ReportType type) {
   switch (type) {
