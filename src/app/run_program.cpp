@@ -5,6 +5,7 @@
 #include "app/start_window.h"
 #include "common/app_context.h"
 #include "memlib/embedded_skin.h"
+#include "ui/chinese_locale.h"
 #include "ui/qt_ui_services.h"
 
 namespace app {
@@ -20,11 +21,12 @@ struct ExitRoutine {
 void ReleaseAtExit() { memlib::UnloadSkinLibrary(); }
 
 int RunProgram(int argc, char** argv) {
+  ui::ChooseChineseSystemLocale();
   QApplication application(argc, argv);
+  ui::UseChineseLocale();  // without it Qt's own buttons and calendars read in English
   ExitRoutine exitRoutine;
   memlib::LoadSkinLibrary();  // its result is not needed: the look is optional
 
-  ui::LoadQtTranslations();  // without them Qt's own buttons read in English
   ui::QtUiServices ui(ProductName());
   common::AppContext context(ui);
   context.runDirectory = QCoreApplication::applicationDirPath() + "/";

@@ -1,15 +1,17 @@
 #include "common/account_combo.h"
 
-#include <QKeyEvent>
-#include <QLineEdit>
+#include "common/enter_key.h"
 
 namespace common {
 
 AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
-  // Enter is taken before the combo would choose a matching item with it.
-  lineEdit()->installEventFilter(this);
+}
+
+void AccountCombo::searchOnEnter(std::function<void()> search) {
+  setCompleter(nullptr);
+  OnEnterKey(this, std::move(search));
 }
 
 void AccountCombo::showPopup() {
@@ -21,17 +23,6 @@ void AccountCombo::showPopup() {
     setEditText(shown);
   }
   QComboBox::showPopup();
-}
-
-bool AccountCombo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && event->type() == QEvent::KeyPress && enterPressed) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      enterPressed();
-      return true;
-    }
-  }
-  return QComboBox::eventFilter(watched, event);
 }
 
 }  // namespace common

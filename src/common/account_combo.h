@@ -1,6 +1,6 @@
 // The ledgers' account combo: editable, so the picker and a search can put an
 // account text into it, and it tells its window before the list drops down
-// (to refill it) and when Enter is pressed in it.
+// (to refill it).
 #pragma once
 
 #include <QComboBox>
@@ -13,12 +13,12 @@ class AccountCombo : public QComboBox {
   explicit AccountCombo(QWidget* parent = nullptr);
 
   std::function<void()> aboutToDropDown;
-  std::function<void()> enterPressed;
+
+  // Enter searches the text as typed: no completion fills it out first, and
+  // the combo does not choose an item with the key.
+  void searchOnEnter(std::function<void()> search);
 
   void showPopup() override;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 }  // namespace common

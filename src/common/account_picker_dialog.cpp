@@ -10,6 +10,7 @@
 
 #include "common/account_picker.h"
 #include "common/app_context.h"
+#include "common/enter_key.h"
 #include "grid/grid_view.h"
 #include "text/ledger_text.h"
 
@@ -84,6 +85,7 @@ AccountPickerDialog::AccountPickerDialog(AppContext& context, QWidget* parent)
   progress_->hide();
 
   connect(find, &QPushButton::clicked, this, [this] { FindAccount(); });
+  OnEnterKey(searchText_, [this] { FindAccount(); });
   connect(next, &QPushButton::clicked, this, [this] { FindNextAccount(); });
   connect(confirm, &QPushButton::clicked, this, [this] { ConfirmAccount(); });
   connect(expand, &QPushButton::clicked, this, [this] { ReloadPickerAccounts(); });

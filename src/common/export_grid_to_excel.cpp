@@ -7,10 +7,8 @@
 namespace common {
 
 ExportOutcome ExportGridToExcel(const grid::GridModel& grid, ui::UiServices& ui, QWidget* parent) {
-  const QString chosen =
-      ui.saveFileName(parent, QStringLiteral("另存为"), QString(), WorkbookFileFilter());
-  if (chosen.isEmpty()) return ExportOutcome::Cancelled;
-  const QString path = WorkbookFileName(chosen);
+  const QString path = ChooseWorkbookFile(ui, parent, QStringLiteral("另存为"));
+  if (path.isEmpty()) return ExportOutcome::Cancelled;
 
   workbook::ExcelSession excel;
   excel.add();

@@ -7,9 +7,9 @@ namespace common {
 
 QString ExportGridAsSpreadsheetXml(ui::UiServices& ui, const grid::GridModel& grid,
                                    const QString& worksheetName, QWidget* parent) {
-  QString path = ui.saveFileName(parent, QString(), QString(), QStringLiteral("EXCEL文件 (*.xls)"));
+  const QString path = ui.saveFileName(parent, QString(), QString(),
+                                       QStringLiteral("EXCEL文件 (*.xls)"), QStringLiteral("xls"));
   if (path.isEmpty()) return {};
-  if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)) path += QLatin1String(".xls");
   if (!workbook::WriteSpreadsheetXml(grid, worksheetName, path)) {
     // Whatever kept the file from being written, the user is told it is in use.
     ui.messageWithIcon(QStringLiteral("创建Excel文件失败!\n该文件正在使用！"),

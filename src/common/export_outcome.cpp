@@ -1,5 +1,7 @@
 #include "common/export_outcome.h"
 
+#include "ui/ui_services.h"
+
 namespace common {
 
 QString WorkbookFileName(const QString& chosen) {
@@ -10,5 +12,10 @@ QString WorkbookFileName(const QString& chosen) {
 }
 
 QString WorkbookFileFilter() { return QStringLiteral("EXCEL文件 (*.xlsx)"); }
+
+QString ChooseWorkbookFile(ui::UiServices& ui, QWidget* parent, const QString& caption) {
+  return ui.saveFileName(parent, caption, QString(), WorkbookFileFilter(), QStringLiteral("xlsx"),
+                         WorkbookFileName);
+}
 
 }  // namespace common

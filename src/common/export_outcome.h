@@ -3,6 +3,12 @@
 
 #include <QString>
 
+class QWidget;
+
+namespace ui {
+class UiServices;
+}
+
 namespace common {
 
 enum class ExportOutcome { Cancelled, Failed, Done };
@@ -13,5 +19,8 @@ enum class ExportOutcome { Cancelled, Failed, Done };
 QString WorkbookFileName(const QString& chosen);
 // The save dialog's filter for such a name: it offers what is written.
 QString WorkbookFileFilter();
+// Asks for the workbook to write, under its final name (WorkbookFileName) and
+// asking before an existing file is replaced; "" when the user cancelled.
+QString ChooseWorkbookFile(ui::UiServices& ui, QWidget* parent, const QString& caption);
 
 }  // namespace common

@@ -140,10 +140,8 @@ ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirect
                                 const grid::GridModel& grid, const ExportHeaderTexts& texts) {
   const ExportRule& rule = RuleFor(exporter);
 
-  const QString chosen =
-      ui.saveFileName(parent, QStringLiteral("另存为"), QString(), WorkbookFileFilter());
-  if (chosen.isEmpty()) return ExportOutcome::Cancelled;
-  const QString target = WorkbookFileName(chosen);
+  const QString target = ChooseWorkbookFile(ui, parent, QStringLiteral("另存为"));
+  if (target.isEmpty()) return ExportOutcome::Cancelled;
 
   // The reasons come worded for the user; no closing message follows them.
   auto fail = [&](const QString& text) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "durnak/durnak_queries.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "text/exact_sum.h"
@@ -229,19 +230,13 @@ void DurnakAccountSummary::ComputeAccountBalances(int endMonth, grid::GridModel&
   const QHash<QString, qint64> classes = ReadClassDirections(connection_);
   const std::vector<CodeSums> sums = ReadCodeSums(connection_, endMonth);
 
-  // A class whose direction is neither 0 nor 2 keeps the word of the account
-  // above it; a code without a class row has no direction.
-  QString word;
+  DirectionWordRun words;
   for (int r = 1; r < rows; ++r) {
     const QString code = grid.cellText(r, Code);
     if (code.isEmpty()) continue;
     const auto found = classes.constFind(CodeKey(code.left(1)));
-    if (found == classes.cend())
-      word.clear();
-    else if (*found == 0)
-      word = QStringLiteral("借");
-    else if (*found == 2)
-      word = QStringLiteral("贷");
+    const QString word =
+        words.next(found == classes.cend() ? std::nullopt : std::optional<qint64>(*found));
     grid.setCellText(r, Direction, word);
 
     const CodeSums s = SumsUnder(sums, code);

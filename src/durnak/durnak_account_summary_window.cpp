@@ -61,9 +61,20 @@ void DurnakAccountSummaryWindow::LoadDurnakAccountSummary() {
 }
 
 void DurnakAccountSummaryWindow::SaveSummaryToReportTable() {
+  // Emptying the table with no figures to put in its place would lose the
+  // figures saved there.
+  if (grid_.rowCount() <= 1) {
+    context_.ui.message(
+        ui::WithReason(QStringLiteral("请先取数"), QStringLiteral("没有科目可存，科目对账表未改动")),
+        this);
+    return;
+  }
   const QString path = QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb"));
   if (!toolDatabase_.openToolDatabase(path)) {
-    context_.ui.message(QStringLiteral("数据库连接2失败:") + QDir::toNativeSeparators(path), this);
+    context_.ui.message(ui::WithReason(QStringLiteral("数据库连接2失败:") +
+                                           QDir::toNativeSeparators(path),
+                                       toolDatabase_.lastError()),
+                        this);
     return;
   }
   // The figures are stored under the period they were loaded for, whatever

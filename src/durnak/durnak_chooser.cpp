@@ -104,4 +104,17 @@ bool DurnakChooser::EnsureOwnDatabase() {
   return false;
 }
 
+bool DurnakChooser::ReopenChosenYear() {
+  jet::Connection& connection = context_.sharedConnection;
+  const QString path =
+      DurnakYearDatabasePath(context_.durnakInstallDir, set(), DurnakYearNumber(yearText()));
+  if (connection.open(path, QString())) {
+    ownPath_ = connection.path();
+    return true;
+  }
+  ownPath_.clear();
+  connection.close();
+  return false;
+}
+
 }  // namespace durnak

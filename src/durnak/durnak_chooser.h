@@ -59,6 +59,11 @@ class DurnakChooser : public QObject {
   // re-pointed. False (and the connection closed) when this window has no
   // open year, so a query then finds nothing rather than another file's figures.
   bool EnsureOwnDatabase();
+  // Puts the shared connection on the year the year box shows (the start year
+  // in the cross-year window), whatever year a build left it on, without a
+  // message and without the window's extra step. False (and the connection
+  // closed) when that year does not open.
+  bool ReopenChosenYear();
   // A file the window opened itself (the cross-year build's years); "" when
   // its last attempt failed.
   void NoteOpened(const QString& path) { ownPath_ = path; }

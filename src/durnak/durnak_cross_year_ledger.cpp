@@ -74,17 +74,15 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
   QString lastOpened;
   int position = 0;
   if (progress) progress(position, maximum, status);
-  // An account's side does not change between years: a year whose class row
+  // An account's side does not change between years: a year whose class
   // names no side keeps the word of the year before.
-  QString word;
+  DirectionWordRun words;
   for (int year = startYear; year <= endYear; ++year) {
     if (connection_.open(DurnakYearDatabasePath(installDir_, set, year), QString())) {
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      const QString yearWord = ReadDurnakDirectionWord(connection_, code);
-      if (!yearWord.isEmpty()) word = yearWord;
-      appendYear(year, code, word, grid);
+      appendYear(year, code, words.next(ReadDurnakClassDirection(connection_, code)), grid);
     } else {
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();

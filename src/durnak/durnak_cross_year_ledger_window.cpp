@@ -111,7 +111,7 @@ DurnakCrossYearLedgerWindow::DurnakCrossYearLedgerWindow(common::AppContext& con
       context_, {tree_, startYearBox_, endYearBox_, monthBoxes[0], monthBoxes[1], setLabel},
       {.beforeListing = {}, .yearOpened = [this] { FillAccountCombo(); }, .afterOpen = {}}, this);
 
-  accountBox_->enterPressed = [this] { SearchDurnakAccounts(); };
+  accountBox_->searchOnEnter([this] { SearchDurnakAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(searchView_, &grid::GridView::cellDoubleClicked, this, [this] { PickSearchHit(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
@@ -161,8 +161,10 @@ void DurnakCrossYearLedgerWindow::QueryLedger() {
   // An empty or unknown code would match every account as a prefix: refuse it.
   const QString code = common::QueryCode(accountBox_, codeBox_);
   grid_.setRowCount(1);
-  // Without its year there is no chart to check against; opening told why.
-  if (!chooser_->EnsureOwnDatabase()) return;
+  // The code is checked in the start year's chart, whatever year the last
+  // build left the connection on. Without that year there is no chart to
+  // check against; choosing it told why.
+  if (!chooser_->ReopenChosenYear()) return;
   if (!FindDurnakAccount(context_.sharedConnection, code)) {
     context_.ui.message(QStringLiteral("未选择要查询的科目！"), this);
     return;

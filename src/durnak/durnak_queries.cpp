@@ -39,23 +39,21 @@ std::optional<DurnakAccount> FindDurnakAccount(jet::Connection& connection, cons
   return DurnakAccount{records.text(QStringLiteral("F_bm")), records.text(QStringLiteral("F_mc"))};
 }
 
-QString ReadDurnakDirectionWord(jet::Connection& connection, const QString& code) {
+std::optional<qint64> ReadDurnakClassDirection(jet::Connection& connection, const QString& code) {
   jet::RecordSet records(connection);
   if (code.isEmpty() ||
       !records.open(QStringLiteral("select * from T_Pub_ZwKmType where F_bm=") +
                     text::sqlQuote(code.left(1))) ||
       records.recordCount() < 1)
-    return {};
+    return std::nullopt;
   records.first();
-  // A NULL reads as 0, "借", as in the account summary.
-  switch (records.integer(QStringLiteral("F_Fx"))) {
-    case 0:
-      return QStringLiteral("借");
-    case 2:
-      return QStringLiteral("贷");
-    default:
-      return {};
-  }
+  return records.integer(QStringLiteral("F_Fx"));
+}
+
+const QString& DirectionWordRun::next(std::optional<qint64> classDirection) {
+  if (classDirection == 0) word_ = QStringLiteral("借");
+  if (classDirection == 2) word_ = QStringLiteral("贷");
+  return word_;
 }
 
 }  // namespace durnak

@@ -26,8 +26,20 @@ std::vector<DurnakAccount> SearchDurnakAccounts(jet::Connection& connection, con
 // The account of exactly this code in T_Pub_ZwKm; nothing for an empty code.
 std::optional<DurnakAccount> FindDurnakAccount(jet::Connection& connection, const QString& code);
 
-// "借" or "贷" from F_Fx (0 or 2; NULL reads as 0) of the class of the code's
-// first character; "" for any other value, an empty code or a class without a row.
-QString ReadDurnakDirectionWord(jet::Connection& connection, const QString& code);
+// F_Fx of the class of the code's first character (NULL reads as 0); nothing
+// for an empty code or a class without a row.
+std::optional<qint64> ReadDurnakClassDirection(jet::Connection& connection, const QString& code);
+
+// The direction words of a run of rows (the accounts of a summary, the years
+// of a ledger): a class whose F_Fx is 0 gives "借", 2 gives "贷"; any other
+// value, and a class without a row, keep the word of the row before, empty
+// at first.
+class DirectionWordRun {
+ public:
+  const QString& next(std::optional<qint64> classDirection);
+
+ private:
+  QString word_;
+};
 
 }  // namespace durnak

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/app_context.h"
+#include "common/enter_key.h"
 #include "common/export_grid_to_excel.h"
 #include "common/ledger_window_parts.h"
 #include "common/print_grid.h"
@@ -114,6 +115,8 @@ DurnakVoucherSearchWindow::DurnakVoucherSearchWindow(common::AppContext& context
                                std::move(variant), this);
 
   connect(searchButton, &QPushButton::clicked, this, [this] { RunDurnakVoucherQuery(); });
+  // Enter in the keyword box searches, unless a search is running.
+  common::OnEnterKey(keywordBox_, [searchButton] { searchButton->click(); });
   connect(exportButton, &QPushButton::clicked, this, [this] { RunGridExport(); });
   connect(printButton, &QPushButton::clicked, this, [this] { PrintGrid(); });
   connect(exitButton, &QPushButton::clicked, this, [this] { reject(); });

@@ -452,15 +452,34 @@ bool Database::reopenIfChanged(QString* error) {
   // window runs many statements in a row for one build (a line at a time),
   // so the file is checked only after a pause: one build sees one copy of
   // the file, and the check costs one stat per build, not per line. Inside
-  // a transaction the file is checked again at commit instead.
+  // a transaction the file is checked again at commit instead. A file that
+  // changed and could not be read again (cut short, emptied, removed) fails
+  // every statement with the reason until it reads again: the old copy
+  // never answers for it.
   const auto now = std::chrono::steady_clock::now();
   const bool paused = now - lastStatement_ > kStatementGap;
   lastStatement_ = now;
-  if (!paused || transaction_ || !store_->hasFile() || store_->fileUnchanged()) return true;
-  auto fresh = JetStore::open(store_->path(), error, store_->layout());
-  if (!fresh) return false;
-  for (CachedSelect& cached : selects_) finalize(cached);
-  selects_.clear();
+  if (transaction_ || !store_->hasFile()) return true;
+  if (!paused) {
+    if (rereadFailure_.isEmpty()) return true;
+    *error = rereadFailure_;
+    return false;
+  }
+  if (store_->fileUnchanged()) {
+    rereadFailure_.clear();
+    return true;
+  }
+  QString failure;
+  auto fresh = JetStore::open(store_->path(), &failure, store_->layout());
+  if (!fresh) {
+    rereadFailure_ = failure.isEmpty() ? QStringLiteral("无法重新读取数据库文件: ") +
+                                             QDir::toNativeSeparators(store_->path())
+                                       : failure;
+    *error = rereadFailure_;
+    return false;
+  }
+  rereadFailure_.clear();
+  dropSelects();
   store_ = std::move(fresh);
   return true;
 }

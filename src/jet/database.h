@@ -156,6 +156,8 @@ class Database {
   // When the last statement ended: one that follows closely belongs to the
   // same build or query and sees the same copy of the file.
   std::chrono::steady_clock::time_point lastStatement_;
+  // Why the changed file could not be read again; "" while it reads.
+  QString rereadFailure_;
   bool sqlite(const QString& sql, QString* error);
   bool run(const QString& statement, ResultTable* rows, QString* error);
   bool writeInPlaceOnly(QString* error) const;

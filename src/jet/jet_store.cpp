@@ -6,7 +6,6 @@
 
 #include <mdbtools.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QElapsedTimer>
@@ -22,6 +21,7 @@
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
 #include "jet/jet_file_check.h"
+#include "platform/file_stamp.h"
 #include "text/exact_sum.h"
 
 namespace jet {
@@ -253,8 +253,13 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, La
   store->path_ = canonical;
   store->layout_ = layout;
   store->nativePath_ = QFile::encodeName(canonical);
-  store->size_ = info.size();
-  store->modifiedMs_ = ModifiedMs(store->nativePath_, info);
+  const std::optional<platform::FileStamp> stamp = platform::StampOf(store->nativePath_);
+  if (!stamp) {
+    if (error) *error = QStringLiteral("文件不存在: ") + path;
+    return nullptr;
+  }
+  store->stamp_ = *stamp;
+  store->size_ = stamp->size;
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   if (layout == Layout::Columns &&
       !RegisterColumnModule(store->db_, store.get(), &JetStore::columnsNamed)) {
@@ -641,6 +646,26 @@ bool JetStore::load(StoredTable& table, QString* error) {
     table.locations.push_back({def->cur_phys_pg, static_cast<std::uint16_t>(def->cur_row - 1)});
     ++rowid;
     const unsigned char* page = mdb->pg_buf;
+    const unsigned char* nullMask = nullptr;  // of this row, found on first need
+    int nullMaskBytes = 0;
+    auto nullInRow = [&](const MdbColumn* col) {
+      if (!nullMask) {
+        int rowStart = 0;
+        size_t rowSize = 0;
+        if (mdb_find_row(mdb, def->cur_row - 1, &rowStart, &rowSize) != 0 || rowSize == 0)
+          return true;
+        rowStart &= 0x1fff;
+        const int countBytes = jet4 ? 2 : 1;
+        if (std::size_t(countBytes) > rowSize) return true;
+        const int columns = jet4 ? readLE<std::uint16_t>(page + rowStart) : page[rowStart];
+        nullMaskBytes = (columns + 7) / 8;
+        if (std::size_t(nullMaskBytes + countBytes) > rowSize) return true;
+        nullMask = page + rowStart + rowSize - std::size_t(nullMaskBytes);
+      }
+      // A set bit means "not null".
+      const int bit = col->col_num;
+      return bit < 0 || bit / 8 >= nullMaskBytes || !(nullMask[bit / 8] >> (bit % 8) & 1);
+    };
     for (unsigned i = 0; i < def->num_cols; ++i) {
       auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, i));
       const int p = static_cast<int>(i);
@@ -666,8 +691,13 @@ bool JetStore::load(StoredTable& table, QString* error) {
         putInt(p, len ? 0 : -1);
         continue;
       }
-      if (len == 0 && (start == 0 || (col->col_type != MDB_TEXT && col->col_type != MDB_MEMO))) {
-        putNull(p);
+      if (len == 0) {
+        // libmdb gives a NULL and a zero-length text alike; the row's null
+        // mask tells them apart.
+        if ((col->col_type == MDB_TEXT || col->col_type == MDB_MEMO) && !nullInRow(col))
+          putText(p, "", 0, true);
+        else
+          putNull(p);
         continue;
       }
       const unsigned char* v = page + start;
@@ -955,20 +985,9 @@ bool JetStore::snapshot(std::vector<TableData>* out, QString* error) {
   return true;
 }
 
-// The file's modification time in milliseconds, read as fileUnchanged()
-// reads it: through QDateTime it would load the time zone for nothing.
-qint64 JetStore::ModifiedMs(const QByteArray& nativePath, const QFileInfo& info) {
-  struct stat st;
-  if (::stat(nativePath.constData(), &st) == 0)
-    return qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-  return info.lastModified().toMSecsSinceEpoch();
-}
-
 bool JetStore::fileUnchanged() const {
-  struct stat st;
-  if (::stat(nativePath_.constData(), &st) != 0) return false;
-  return st.st_size == size_ &&
-         qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000 == modifiedMs_;
+  const std::optional<platform::FileStamp> now = platform::StampOf(nativePath_);
+  return now && *now == stamp_;
 }
 
 void JetStore::releaseFile() {
@@ -979,9 +998,8 @@ void JetStore::releaseFile() {
 
 void JetStore::fileChanged(bool rewritten) {
   if (!hasFile()) return;
-  const QFileInfo info(path_);
-  size_ = info.size();
-  modifiedMs_ = ModifiedMs(nativePath_, info);
+  stamp_ = platform::StampOf(nativePath_).value_or(platform::FileStamp{});
+  size_ = stamp_.size;
   if (mdb_) {
     mdb_close(handle(mdb_));
     mdb_ = nullptr;

@@ -1,6 +1,7 @@
 // One opened Access file held in memory: each table is read with libmdb on
 // first use into an in-memory SQLite database, where statements run. Stores
-// are shared and cached by canonical path, size and modification time.
+// are shared and cached by canonical path and the file's stamp (size,
+// times, which file).
 #pragma once
 
 #include <QString>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "jet/table_data.h"
+#include "platform/file_stamp.h"
 
 struct sqlite3;
 class QFileInfo;
@@ -134,10 +136,10 @@ class JetStore {
   // Every table as plain data, rows in rowid order: what a whole-file rewrite writes.
   bool snapshot(std::vector<TableData>* tables, QString* error = nullptr);
 
-  // Whether the file is still as it was read: row locations hold only then.
-  // One stat: cheap enough to ask before every statement.
+  // Whether the file is still as it was read (size, times and the file the
+  // name leads to): row locations hold only then. One stat: cheap enough to
+  // ask before every statement.
   bool fileUnchanged() const;
-  static qint64 ModifiedMs(const QByteArray& nativePath, const QFileInfo& info);
 
   // After this program changed the file itself: records its new size and
   // time so the cache keeps this store, and reopens the file for later loads.
@@ -167,7 +169,7 @@ class JetStore {
   QString path_;
   Layout layout_ = Layout::Tables;
   qint64 size_ = -1;
-  qint64 modifiedMs_ = 0;  // the file's modification time when read
+  platform::FileStamp stamp_;  // the file when read
   QByteArray nativePath_;
   sqlite3* db_ = nullptr;
   void* mdb_ = nullptr;  // MdbHandle*, kept open for loads on first use

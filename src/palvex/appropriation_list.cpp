@@ -147,14 +147,6 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
     return it.value();
   };
 
-  // A bank without a code (NULL) is given the total of the empty code, as
-  // its equality with '' gave it.
-  double emptyBankAmount = 0;
-  if (!detail)
-    for (records.first(); !records.atEnd(); records.next())
-      if (!records.isNull(QStringLiteral("F_xgdwbm")) && records.text(0).isEmpty())
-        emptyBankAmount = records.number(1);
-
   const int number = FieldIndex(records, "F_bh"), year = FieldIndex(records, "F_year"),
             month = FieldIndex(records, "F_month"), day = FieldIndex(records, "F_day"),
             bankField = FieldIndex(records, "F_xgdwbm"), payee = FieldIndex(records, "f_dwmc"),
@@ -188,8 +180,9 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
       grid.setCellText(row, 3, records.text(payee));
       grid.setCellText(row, 4, records.text(use));
     } else {
-      const bool noCode = records.isNull(QStringLiteral("F_xgdwbm"));
-      amount = noCode ? emptyBankAmount : records.number(1);
+      // Each group's own sum, NULL and empty codes included, so the totals
+      // row agrees with the detail list's.
+      amount = records.number(1);
       grid.setCellText(row, 0, bankCell(records.text(0)));
     }
     total += amount;

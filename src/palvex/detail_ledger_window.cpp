@@ -8,6 +8,7 @@
 
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
+#include "common/enter_key.h"
 #include "common/export_via_template.h"
 #include "grid/grid_view.h"
 #include "palvex/account_combo.h"
@@ -84,7 +85,7 @@ DetailLedgerWindow::DetailLedgerWindow(common::AppContext& context, QWidget* par
 
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
-  connect(codeBox_, &QLineEdit::returnPressed, this, [this] { QueryDetailLedger(); });
+  common::OnEnterKey(codeBox_, [this] { QueryDetailLedger(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryDetailLedger(); });
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(exportButton, &QPushButton::clicked, this, [this] { RunTemplateExport(); });

@@ -8,6 +8,7 @@
 
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
+#include "common/enter_key.h"
 #include "common/export_via_template.h"
 #include "grid/grid_view.h"
 #include "palvex/account_combo.h"
@@ -78,7 +79,7 @@ GeneralLedgerWindow::GeneralLedgerWindow(common::AppContext& context, QWidget* p
 
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
-  connect(codeBox_, &QLineEdit::returnPressed, this, [this] { QueryGeneralLedger(); });
+  common::OnEnterKey(codeBox_, [this] { QueryGeneralLedger(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryGeneralLedger(); });
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(exportButton, &QPushButton::clicked, this, [this] { RunTemplateExport(); });

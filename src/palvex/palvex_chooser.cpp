@@ -120,4 +120,17 @@ bool PalvexChooser::EnsureOwnDatabase() {
 
 void PalvexChooser::NoteOpened(const QString& path) { ownPath_ = path; }
 
+bool PalvexChooser::ReopenChosenYear() {
+  jet::Connection& connection = context_.sharedConnection;
+  const QString year = yearText();
+  const QString path = PalvexYearDatabasePath(context_.palvexInstallDir, folder(), year);
+  if (!year.isEmpty() && connection.open(path, context_.palvexDatabasePassword)) {
+    ownPath_ = connection.path();
+    return true;
+  }
+  ownPath_.clear();
+  connection.close();
+  return false;
+}
+
 }  // namespace palvex

@@ -54,6 +54,11 @@ class PalvexChooser : public QObject {
   // the connection closed) when this window has no open year, so a query
   // then finds nothing rather than another year's figures.
   bool EnsureOwnDatabase();
+  // Puts the shared connection on the year the year box shows (the start year
+  // in the cross-year window), whatever year a build left it on, without a
+  // message and without the window's extra step. False (and the connection
+  // closed) when that year does not open.
+  bool ReopenChosenYear();
   // A file this window opened itself (the cross-year build's years).
   void NoteOpened(const QString& path);
   QString ownPath() const { return ownPath_; }

@@ -108,7 +108,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
       this);
 
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
-  accountBox_->enterPressed = [this] { SearchPalvexAccounts(); };
+  accountBox_->searchOnEnter([this] { SearchPalvexAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
   common::WatchTypedAccount(accountBox_, codeBox_);
@@ -130,8 +130,10 @@ void PalvexCrossYearLedgerWindow::QueryLedger() {
   // An empty or unknown code would match every account as a prefix: refuse it.
   const QString code = common::QueryCode(accountBox_, codeBox_);
   const bool chosen = !accountBox_->currentText().isEmpty();
+  // The code is checked in the start year's chart, whatever year the last
+  // build left the connection on.
   if (!chosen ||
-      (chooser_->EnsureOwnDatabase() && !FindPalvexAccount(context_.sharedConnection, code))) {
+      (chooser_->ReopenChosenYear() && !FindPalvexAccount(context_.sharedConnection, code))) {
     grid_.setRowCount(1);
     context_.ui.message(QStringLiteral("还没有选要查询的科目"), this);
     return;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/enter_key.h"
 #include "palvex/ledger_window_parts.h"
 
 namespace palvex {
@@ -30,6 +31,7 @@ PayeeAccountSearchDialog::PayeeAccountSearchDialog(
       AddButton(this, QStringLiteral("按钮2"), QStringLiteral("退出"), QRect(230, 88, 80, 28));
 
   connect(findButton, &QPushButton::clicked, this, [this] { SearchPayeeAccounts(); });
+  common::OnEnterKey(textBox_, [this] { SearchPayeeAccounts(); });
   connect(exitButton, &QPushButton::clicked, this, [this] { reject(); });
 }
 

@@ -99,10 +99,8 @@ void PayeeAccountWindow::OpenSearchDialog() {
 }
 
 void PayeeAccountWindow::ExportPayeeAccounts() {
-  const QString chosen = context_.ui.saveFileName(this, QStringLiteral("另存为"), QString(),
-                                                  common::WorkbookFileFilter());
-  if (chosen.isEmpty()) return;
-  const QString path = common::WorkbookFileName(chosen);
+  const QString path = common::ChooseWorkbookFile(context_.ui, this, QStringLiteral("另存为"));
+  if (path.isEmpty()) return;
 
   QString error;
   bool saved = false;

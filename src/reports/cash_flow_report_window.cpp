@@ -109,8 +109,9 @@ void CashFlowReportWindow::FillCashFlowReport() {
   progress.setMaximum(sheet_->rowCount());
   CashFlowFillHooks hooks;
   hooks.failed = [this](const QString& message) { context_.ui.message(message, this); };
-  hooks.rowDone = [&progress] {
-    QApplication::processEvents();
+  common::EventPump pump;
+  hooks.rowDone = [&progress, &pump] {
+    pump();
     progress.advance();
   };
   FillCashFlowSheet(sheet_->document(), records_, codeColumn, monthColumn, hooks);
@@ -135,10 +136,9 @@ void CashFlowReportWindow::OpenCashFlowTemplate() {
 }
 
 void CashFlowReportWindow::SaveReportWorkbook() {
-  const QString chosen = context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), QString(),
-                                                  common::WorkbookFileFilter());
-  if (chosen.isEmpty()) return;
-  if (!sheet_->save(common::WorkbookFileName(chosen)))
+  const QString path = common::ChooseWorkbookFile(context_.ui, this, QStringLiteral("导出EXCEL"));
+  if (path.isEmpty()) return;
+  if (!sheet_->save(path))
     context_.ui.message(WithReason(QStringLiteral("保存失败"), sheet_->lastError()), this);
 }
 

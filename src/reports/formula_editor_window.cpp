@@ -16,6 +16,9 @@ FormulaEditorWindow::FormulaEditorWindow(ui::UiServices& ui, jet::Connection& to
                                          std::function<ReportType()> reportType, QWidget* owner)
     : QDialog(owner), ui_(ui), tool_(tool), reportType_(std::move(reportType)) {
   setObjectName(QStringLiteral("FormulaEditorWindow"));
+  // Untitled, the title bar would show the executable's name: it takes the
+  // caption of the button that opens it.
+  setWindowTitle(QStringLiteral("公 式"));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   resize(668, 700);
@@ -89,8 +92,9 @@ bool FormulaEditorWindow::SaveReportFormulas() {
   for (int r = 1; r < g.rowCount(); ++r)
     rows.push_back({g.cellText(r, 0), g.cellText(r, 1), QString(), g.cellText(r, 3)});
   // A formula that is not all account codes would sum the wrong accounts or
-  // none; the user is told which row, and nothing is saved.
-  if (const QString problem = CheckReportFormulas(rows); !problem.isEmpty()) {
+  // none, an unknown side nothing; the user is told which row, and nothing
+  // is saved.
+  if (const QString problem = CheckReportFormulas(rows, reportType_()); !problem.isEmpty()) {
     ui_.message(problem, this);
     return false;
   }

@@ -106,6 +106,7 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
   auto progress = std::make_unique<common::ProgressWindow>(this, PeriodFillCaption(section));
   progress->setMaximum(rows);
   PeriodReportFill fill(records_, context_);
+  common::EventPump pump;
   for (int row = 1; row <= rows; ++row) {
     QString failed;
     if (!fill.FillRow(section, sheet_->document(), row, columns, &failed) &&
@@ -116,16 +117,15 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
                                      records_.lastError()),
                           this);
     }
-    QApplication::processEvents();
+    pump();
     progress->advance();
   }
 }
 
 void PeriodReportFillWindow::SaveReportWorkbook() {
-  const QString chosen =
-      context_.ui.saveFileName(this, QStringLiteral("导出EXCEL"), {}, common::WorkbookFileFilter());
-  if (chosen.isEmpty()) return;
-  if (!sheet_->save(common::WorkbookFileName(chosen)))
+  const QString path = common::ChooseWorkbookFile(context_.ui, this, QStringLiteral("导出EXCEL"));
+  if (path.isEmpty()) return;
+  if (!sheet_->save(path))
     context_.ui.message(WithReason(QStringLiteral("保存失败"), sheet_->lastError()), this);
 }
 

@@ -32,10 +32,28 @@ QStringList FormulaPrefixes(const QString& formula) {
   return text.split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
-QString CheckReportFormulas(const std::vector<FormulaRow>& rows) {
+QString FormulaSide(const QString& word) {
+  const QString side = WithoutBlanks(word);
+  if (side == QStringLiteral("借") || side == QStringLiteral("借方")) return QStringLiteral("借方");
+  if (side == QStringLiteral("贷") || side == QStringLiteral("贷方")) return QStringLiteral("贷方");
+  return {};
+}
+
+QString CheckReportFormulas(const std::vector<FormulaRow>& rows, ReportType type) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const FormulaRow& row = rows[i];
     if (row.item.isEmpty()) continue;  // not saved
+    // A side the fill does not know would leave the item empty after a
+    // save that said it succeeded.
+    const QString side = WithoutBlanks(row.side);
+    const bool sideNeeded =
+        type == ReportType::IncomeStatement && !FormulaPrefixes(row.formula).isEmpty();
+    if (FormulaSide(side).isEmpty() && (!side.isEmpty() || sideNeeded))
+      return QStringLiteral(
+                 "第%1行“%2”的科目方向“%3”不是借方或贷方。\n"
+                 "科目方向只能填借方或贷方（也可填借或贷）。设置未保存。")
+          .arg(i + 1)
+          .arg(WithoutBlanks(row.item), side);
     for (const QString& prefix : FormulaPrefixes(row.formula)) {
       for (QChar c : prefix) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) continue;
@@ -70,7 +88,8 @@ bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vecto
     if (error) *error = why;
     return false;
   };
-  if (const QString problem = CheckReportFormulas(rows); !problem.isEmpty()) return fail(problem);
+  if (const QString problem = CheckReportFormulas(rows, type); !problem.isEmpty())
+    return fail(problem);
   if (!tool.isOpen()) return fail(QStringLiteral("数据库没有打开"));
   if (!tool.beginTransaction()) return fail(tool.lastError());
   const QString report = ReportTypeName(type);
@@ -88,7 +107,7 @@ bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vecto
     if (!run("INSERT INTO 公式(项目名称,公式,报表名称,科目方向) values (" +
              text::sqlQuote(WithoutBlanks(row.item)) + "," +
              text::sqlQuote(FormulaPrefixes(row.formula).join(QLatin1Char(','))) + "," +
-             text::sqlQuote(report) + "," + text::sqlQuote(WithoutBlanks(row.side)) + ")"))
+             text::sqlQuote(report) + "," + text::sqlQuote(FormulaSide(row.side)) + ")"))
       return false;
   }
   if (!tool.commitTransaction()) {

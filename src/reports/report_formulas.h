@@ -33,17 +33,24 @@ QString WithoutBlanks(const QString& text);
 // an empty piece (a stray or doubled comma) is no prefix.
 QStringList FormulaPrefixes(const QString& formula);
 
+// The side a `科目方向` text names, as the table stores it: "借方" or "贷方",
+// also for the short "借" and "贷" a bookkeeper types; empty for anything else.
+QString FormulaSide(const QString& word);
+
 // Why the rows cannot be saved, empty when they can: each saved row's
-// formula may hold only account codes (digits) and separators. The text
-// names the row as the editor numbers it (the first row given is row 1).
-QString CheckReportFormulas(const std::vector<FormulaRow>& rows);
+// formula may hold only account codes (digits) and separators, and its side
+// must be one FormulaSide knows; the income statement, which sums by side,
+// needs one on every item with a formula. The text names the row as the
+// editor numbers it (the first row given is row 1).
+QString CheckReportFormulas(const std::vector<FormulaRow>& rows, ReportType type);
 
 // The report's rows in the order they were saved; empty when the table cannot be read.
 std::vector<FormulaRow> LoadReportFormulas(jet::Connection& tool, ReportType type);
 
 // Replaces the report's rows by `rows` (rows with an empty item are skipped;
-// blanks are removed from item, formula and side, and each formula is stored
-// as its prefixes joined by ",") in one transaction. Rows that
+// blanks are removed from item, formula and side, each formula is stored as
+// its prefixes joined by "," and each side as FormulaSide gives it) in one
+// transaction. Rows that
 // CheckReportFormulas refuses save nothing. On failure the table keeps its
 // rows and `error` says why.
 bool SaveReportFormulas(jet::Connection& tool, ReportType type, const std::vector<FormulaRow>& rows,

@@ -2,12 +2,10 @@
 // the reason, when there is one, on the line below.
 #pragma once
 
-#include <QString>
+#include "ui/ui_services.h"
 
 namespace reports {
 
-inline QString WithReason(const QString& text, const QString& reason) {
-  return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
-}
+using ui::WithReason;
 
 }  // namespace reports

@@ -133,10 +133,10 @@ void FillSmallEnterpriseIncomeStatement(const SmallEnterpriseFill& fill) {
     if (clause.isEmpty()) continue;
     // An item without a known side is left empty rather than summed on the
     // side of whatever item came before it.
-    QString field;
-    if (sideWord == QStringLiteral("借方")) field = QStringLiteral("F_jfje");
-    if (sideWord == QStringLiteral("贷方")) field = QStringLiteral("F_dfje");
-    if (field.isEmpty()) continue;
+    const QString side = FormulaSide(sideWord);
+    if (side.isEmpty()) continue;
+    const QString field =
+        side == QStringLiteral("借方") ? QStringLiteral("F_jfje") : QStringLiteral("F_dfje");
     const QString base = "select sum(" + field + ") as 金额 from T_ZW_Pz where F_hao>=0 " + clause;
     WriteIfNotZero(sheet, 4, row, SumOf(fill.year, base + monthClause, "金额"));
     WriteIfNotZero(sheet, 3, row, Cents(SumOf(fill.year, base + yearClause, "金额")));

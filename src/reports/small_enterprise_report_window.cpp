@@ -246,10 +246,9 @@ void SmallEnterpriseReportWindow::PrintReportSheet() {
 }
 
 void SmallEnterpriseReportWindow::SaveReportAsExcel() {
-  const QString chosen =
-      context_.ui.saveFileName(this, QString(), QString(), common::WorkbookFileFilter());
-  if (chosen.isEmpty()) return;  // cancelled
-  if (!sheet_->save(common::WorkbookFileName(chosen)))
+  const QString path = common::ChooseWorkbookFile(context_.ui, this, QString());
+  if (path.isEmpty()) return;  // cancelled
+  if (!sheet_->save(path))
     context_.ui.message(WithReason(QStringLiteral("保存失败"), sheet_->lastError()), this);
 }
 

@@ -4,27 +4,10 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
-#include <QLibraryInfo>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QUrl>
 
 namespace ui {
-
-bool LoadQtTranslations() {
-  const QStringList folders = {
-      QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-      QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
-  for (const QString& folder : folders) {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QStringLiteral("qtbase_zh_CN"), folder)) {
-      QCoreApplication::installTranslator(translator);
-      return true;
-    }
-    delete translator;
-  }
-  return false;
-}
 
 void QtUiServices::message(const QString& text, QWidget* parent, const QString& title) {
   QMessageBox box(QMessageBox::NoIcon, boxTitle(title), text, QMessageBox::Ok, parent);
@@ -50,9 +33,17 @@ QString QtUiServices::openFileName(QWidget* parent, const QString& caption, cons
   return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString QtUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                                   const QString& filter) {
-  return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+QString QtUiServices::chooseSaveFileName(QWidget* parent, const QString& caption,
+                                         const QString& dir, const QString& filter,
+                                         const QString& suffix) {
+  QFileDialog dialog(parent, caption, dir, filter);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(suffix);
+  // Asked by saveFileName once the final name is known.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles().value(0);
 }
 
 QString QtUiServices::directory(QWidget* parent, const QString& caption, const QString& dir) {

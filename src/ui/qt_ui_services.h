@@ -6,11 +6,6 @@
 
 namespace ui {
 
-// Loads Qt's own Simplified Chinese texts (standard buttons, file dialogs)
-// from beside the program or from Qt's translations folder; false when none
-// is found, and Qt then speaks English.
-bool LoadQtTranslations();
-
 class QtUiServices : public UiServices {
  public:
   // A message box given no title shows the program's name.
@@ -21,12 +16,14 @@ class QtUiServices : public UiServices {
   bool question(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
   QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                        const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                       const QString& filter) override;
   QString directory(QWidget* parent, const QString& caption, const QString& dir) override;
   bool openDocument(const QString& path) override;
   bool openUrl(const QString& url) override;
   int runModal(QDialog& dialog) override;
+
+ protected:
+  QString chooseSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                             const QString& filter, const QString& suffix) override;
 
  private:
   QString boxTitle(const QString& title) const { return title.isEmpty() ? programName_ : title; }

@@ -27,6 +27,13 @@ void SheetDocument::setWorkbook(Workbook book) {
   origin_.reset();
   changed_.clear();
   if (book_.activeSheet < 0 || book_.activeSheet >= book_.sheetCount()) book_.activeSheet = 0;
+  // A hidden sheet has no tab to show it by: the first shown sheet is current.
+  if (book_.sheetCount() > 0 && book_.sheet(book_.activeSheet).hidden)
+    for (int i = 0; i < book_.sheetCount(); ++i)
+      if (!book_.sheet(i).hidden) {
+        book_.activeSheet = i;
+        break;
+      }
   emit replaced();
 }
 

@@ -619,7 +619,14 @@ void SheetView::refresh() {
   const Workbook& book = workbook();
   const QSignalBlocker block(tabs_);
   while (tabs_->count() > 0) tabs_->removeTab(0);
-  for (int i = 0; i < book.sheetCount(); ++i) tabs_->addTab(book.sheet(i).name());
+  // Hidden sheets keep their place (tab i is sheet i) but show no tab; a
+  // workbook whose sheets are all hidden shows them all.
+  bool anyShown = false;
+  for (int i = 0; i < book.sheetCount(); ++i) anyShown = anyShown || !book.sheet(i).hidden;
+  for (int i = 0; i < book.sheetCount(); ++i) {
+    tabs_->addTab(book.sheet(i).name());
+    tabs_->setTabVisible(i, !book.sheet(i).hidden || !anyShown);
+  }
   tabs_->setCurrentIndex(book.activeSheet);
   tabs_->setVisible(book.sheetCount() > 0);
   canvas_->reset();

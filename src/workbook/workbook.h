@@ -179,6 +179,7 @@ class Sheet {
 
   PageSetup page;
   bool showGridLines = true;
+  bool hidden = false;  // hidden or very hidden in the file: no tab is shown for it
 
   // Cells held in memory, the empty ones before a written cell of a row included.
   std::size_t storedCells() const { return stored_; }

@@ -265,6 +265,7 @@ class XlsReader {
   std::vector<Rgb> palette_;
   struct BoundSheet {
     qsizetype position;
+    bool hidden = false;
     int type;
     QString name;
   };
@@ -431,7 +432,7 @@ bool XlsReader::readGlobals(QString& error) {
       case kBoundSheet: {
         BoundSheet s;
         s.position = qsizetype(c.u32());
-        c.u8();  // visibility: hidden sheets are read as well
+        s.hidden = c.u8() != 0;  // 1 hidden, 2 very hidden; read all the same
         s.type = c.u8();
         s.name = text(c, 1);
         if (c.ok()) sheets_.push_back(s);
@@ -991,6 +992,7 @@ ReadResult XlsReader::read() {
   for (const BoundSheet& s : sheets_) {
     if (s.type != 0) continue;  // charts and macro modules hold no cells
     Sheet& sheet = book_.addSheet(s.name);
+    sheet.hidden = s.hidden;
     auto it = recordAt.find(s.position);
     if (it == recordAt.end() || records_[it->second].type != kBof) continue;
     readSheet(it->second, sheet);

@@ -780,6 +780,8 @@ ReadResult ReadXlsx(const QByteArray& bytes) {
     if (!data) return;
     modelIndex.back() = result.workbook.sheetCount();
     Sheet& sheet = result.workbook.addSheet(Attr(s, "name"));
+    const QString state = Attr(s, "state");
+    sheet.hidden = state == QLatin1String("hidden") || state == QLatin1String("veryHidden");
     bool tooLarge = false;
     if (!ReadSheet(*data, sheet, ctx, tooLarge))
       result.error = tooLarge ? TooLargeMessage() : Damaged();
@@ -789,9 +791,12 @@ ReadResult ReadXlsx(const QByteArray& bytes) {
     result.error = QStringLiteral("工作簿中没有工作表");
     return result;
   }
-  if (pugi::xml_node view = Child(Child(bookRoot, "bookViews"), "workbookView"))
+  // The active tab counts every sheet of the file, as the defined names do.
+  if (pugi::xml_node view = Child(Child(bookRoot, "bookViews"), "workbookView")) {
+    const int tab = view.attribute("activeTab").as_int(0);
     result.workbook.activeSheet =
-        std::clamp(view.attribute("activeTab").as_int(0), 0, result.workbook.sheetCount() - 1);
+        tab >= 0 && tab < int(modelIndex.size()) ? std::max(0, modelIndex[std::size_t(tab)]) : 0;
+  }
   ForChildren(Child(bookRoot, "definedNames"), "definedName", [&](pugi::xml_node n) {
     if (Attr(n, "name").compare(QStringLiteral("_xlnm.Print_Titles"), Qt::CaseInsensitive) != 0)
       return;

@@ -326,7 +326,10 @@ bool WriteXlsx(const Workbook& book, const QString& path, QString* error) {
       return fail(QStringLiteral("工作表名称“%1”无效或重复").arg(name));
     }
     e = WriteSheet(ws, sheet, formats);
-    if (i == model->activeSheet) worksheet_activate(ws);
+    if (i == model->activeSheet)
+      worksheet_activate(ws);
+    else if (sheet.hidden)
+      worksheet_hide(ws);  // the active sheet cannot be hidden
   }
   const lxw_error closed = workbook_close(lxw);
   if (e == LXW_NO_ERROR) e = closed;

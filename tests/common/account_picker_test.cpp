@@ -11,6 +11,7 @@
 #include "common/app_context.h"
 #include "grid/grid_model.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 
 namespace common {
@@ -85,8 +86,8 @@ TEST_F(AccountPickerTest, FindNextAcrossOpeningsAndConfirm) {
     EXPECT_EQ(picker.windowTitle(), "会计科目");
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return picker.grid().rowCount() == 6; }));  // loaded once on screen
-    picker.findChild<QLineEdit*>("编辑框1")->setText("现金");
-    Click(dialog, "高级查询按钮");
+    testsupport::TypeAndEnter(picker.findChild<QLineEdit*>("编辑框1"), "现金");
+    EXPECT_EQ(picker.grid().cursorRow(), 1);
     Click(dialog, "显示所有按钮");
     Click(dialog, "显示所有按钮");
     cursor = picker.grid().cursorRow();

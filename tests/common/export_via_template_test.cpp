@@ -188,6 +188,13 @@ TEST_F(TemplateExportTest, EmptyLedgerSignsRightUnderTheHeaderAndStillReportsDon
 TEST_F(TemplateExportTest, ExportingTwiceToOneNameStartsAgainFromTheTemplate) {
   ASSERT_EQ(run(TemplateExporter::GeneralLedger, LedgerGrid(27), QStringLiteral("同名.xlsx"), {}),
             ExportOutcome::Done);
+  // Replacing it is asked first; "no" leaves the first export as it was.
+  EXPECT_EQ(run(TemplateExporter::GeneralLedger, LedgerGrid(4), QStringLiteral("同名"), {}),
+            ExportOutcome::Cancelled);
+  EXPECT_EQ(ui.questions, QStringList({QStringLiteral("同名.xlsx 已存在。\n要替换它吗？")}));
+  EXPECT_EQ(text(sheet(QStringLiteral("同名.xlsx")), QStringLiteral("E20")),
+            QStringLiteral("本月合计"));
+  ui.answer(true);
   ASSERT_EQ(run(TemplateExporter::GeneralLedger, LedgerGrid(4), QStringLiteral("同名.xlsx"), {}),
             ExportOutcome::Done);
   const QJsonObject s = sheet(QStringLiteral("同名.xlsx"));

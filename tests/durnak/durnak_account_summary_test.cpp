@@ -118,8 +118,8 @@ TEST_F(DurnakAccountSummaryTest, SumsEveryAccountWithItsSubAccounts) {
                        {"301", "贷", "", "", "", "", "", ""},
                        {"501", "借", "", "80.00", "", "80.00", "", "80.00"},
                        {"601", "借", "", "12.50", "", "12.50", "", "12.50"},
-                       // No class row at all: no direction, no balances.
-                       {"701", "", "", "", "12.50", "", "12.50", ""},
+                       // No class row at all: as a class of neither side.
+                       {"701", "借", "", "", "12.50", "", "12.50", "-12.50"},
                    });
   EXPECT_EQ(grid.cellAlignment(0, 3), grid::AlignCentre);
   EXPECT_EQ(grid.cellAlignment(8, 8), grid::AlignRight);
@@ -138,6 +138,7 @@ TEST(DurnakAccountSummaryDirections, FirstAccountWithoutASideHasNoBalances) {
   install.addYear("001", 2013)
       .account("101", "现金")
       .account("201", "应缴款")
+      .account("301", "基金")
       .accountClass("1", 7)
       .accountClass("2", 2)
       .opening("101", 10)
@@ -148,7 +149,15 @@ TEST(DurnakAccountSummaryDirections, FirstAccountWithoutASideHasNoBalances) {
   grid::GridModel grid;
   DurnakAccountSummary(connection).LoadDurnakAccountSummary(12, grid);
   ExpectRows(grid, {{"101", "", "", "5.00", "", "5.00", "", ""},
-                    {"201", "贷", "", "", "5.00", "", "5.00", "5.00"}});
+                    {"201", "贷", "", "", "5.00", "", "5.00", "5.00"},
+                    {"301", "贷", "", "", "", "", "", ""}});
+  // The first account without a class row has no side either.
+  grid::GridModel first;
+  first.setRowCount(2);
+  first.setColumnCount(9);
+  first.setCellText(1, 0, "301");
+  DurnakAccountSummary(connection).ComputeAccountBalances(12, first);
+  EXPECT_EQ(first.cellText(1, 2), "");
 }
 
 // Sums of hundreds of millions that are zero in cents only: blank, as every

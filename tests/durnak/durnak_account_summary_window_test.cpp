@@ -159,10 +159,19 @@ TEST_F(DurnakAccountSummaryWindowTest, AnotherSetKeepsTheFiguresALoadWithoutYear
 
   Click(window, "按钮3");
   EXPECT_EQ(window.grid().rowCount(), 1);
-  // Saving no figures empties the table.
+  // No figures to save: refused, and the table keeps the saved ones.
   Click(window, "按钮1");
-  EXPECT_EQ(ui.messages.last(), "完成");
-  EXPECT_TRUE(StoredColumn("科目编码").isEmpty());
+  EXPECT_TRUE(ui.messages.last().startsWith("请先取数\n")) << ui.messages.last().toStdString();
+  EXPECT_EQ(StoredColumn("科目编码"), QStringList({"101", "201"}));
+}
+
+TEST_F(DurnakAccountSummaryWindowTest, SavingBeforeALoadKeepsTheTable) {
+  WriteToolDatabase();
+  DurnakAccountSummaryWindow window(context);
+  Click(window, "按钮1");
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("请先取数\n")) << ui.messages[0].toStdString();
+  EXPECT_EQ(StoredColumn("科目编码"), QStringList({"old"}));
 }
 
 TEST_F(DurnakAccountSummaryWindowTest, FailedSavesAreToldAndLoseNothing) {
@@ -172,8 +181,12 @@ TEST_F(DurnakAccountSummaryWindowTest, FailedSavesAreToldAndLoseNothing) {
   // No tool database.
   Click(window, "按钮1");
   ASSERT_EQ(ui.messages.size(), 1);
-  EXPECT_TRUE(ui.messages[0].startsWith("数据库连接2失败:")) << ui.messages[0].toStdString();
-  EXPECT_TRUE(ui.messages[0].endsWith("data.mdb"));
+  // The path, and the reason on the line below.
+  const QStringList lines = ui.messages[0].split('\n');
+  ASSERT_EQ(lines.size(), 2) << ui.messages[0].toStdString();
+  EXPECT_TRUE(lines[0].startsWith("数据库连接2失败:")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[0].endsWith("data.mdb"));
+  EXPECT_FALSE(lines[1].isEmpty());
 
   // A table whose name column is too short for "应缴款": nothing is stored.
   std::vector<jet::TableData> tables = jet::ToolDatabaseTables();

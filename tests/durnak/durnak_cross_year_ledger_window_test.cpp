@@ -16,6 +16,7 @@
 #include "common/app_context.h"
 #include "grid/grid_view.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 #include "support/xlsx_dump.h"
 
@@ -35,11 +36,6 @@ void Click(QWidget& window, const char* name) {
   if (auto* button = Find<QPushButton>(window, name)) QTest::mouseClick(button, Qt::LeftButton);
 }
 
-void PressEnter(QComboBox* combo, const QString& typed) {
-  combo->setEditText(typed);
-  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
-}
-
 class DurnakCrossYearWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -51,7 +47,11 @@ class DurnakCrossYearWindowTest : public ::testing::Test {
         .account("1004", "xyz'ab")
         .opening("1001", 100)
         .voucher({.date = QDate(2012, 5, 3), .summary = "取现", .lines = {{"1001", 60}}});
-    install.addYear("001", 2013).account("1001", "现金").account("1002", "银行存款");
+    install.addYear("001", 2013)
+        .account("1001", "现金")
+        .account("1002", "银行存款")
+        .account("1005", "专项存款")
+        .opening("1005", 50);
     install.addYear("002", 2013).account("1001", "库存现金").opening("1001", 7777);
     ASSERT_TRUE(install.write());
     context.durnakInstallDir = install.installDir();
@@ -105,8 +105,7 @@ TEST_F(DurnakCrossYearWindowTest, OpensTheFirstSetsStartYearAndBuildsTheChosenAc
 
   // A name typed without Enter, an unknown code or none builds nothing: an
   // empty code would match every account.
-  combo->lineEdit()->clear();
-  QTest::keyClicks(combo->lineEdit(), "cash");
+  testsupport::TypeInto(combo, "cash");
   Click(window, "按钮2");
   EXPECT_EQ(code->text(), "");
   for (const char* typed : {"9", ""}) {
@@ -116,8 +115,7 @@ TEST_F(DurnakCrossYearWindowTest, OpensTheFirstSetsStartYearAndBuildsTheChosenAc
   EXPECT_EQ(ui.messages, QStringList(3, "未选择要查询的科目！"));
   EXPECT_EQ(grid.rowCount(), 1);
   ui.messages.clear();
-  combo->lineEdit()->clear();
-  QTest::keyClicks(combo->lineEdit(), "1001");
+  testsupport::TypeInto(combo, "1001");
   Click(window, "按钮2");
   EXPECT_EQ(code->text(), "1001");
   EXPECT_EQ(grid.rowCount(), 6);
@@ -141,7 +139,7 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
 
   // Another window left the connection on another set's file.
   ASSERT_TRUE(context.sharedConnection.open(yearPath("Tz002", 2013)));
-  PressEnter(combo, "现金");
+  testsupport::TypeAndEnter(combo, "现金");
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(code->text(), "0");
   ASSERT_EQ(window.searchGrid().rowCount(), 2);
@@ -156,8 +154,18 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   EXPECT_EQ(code->text(), "1001");
   EXPECT_TRUE(list->isHidden());
 
+  // A typed code is searched as typed: not completed to an account and built.
+  testsupport::TypeAndEnter(combo, "1002");
+  EXPECT_EQ(combo->currentText(), "1002");
+  EXPECT_FALSE(list->isHidden());
+  ASSERT_EQ(window.searchGrid().rowCount(), 2);
+  EXPECT_EQ(window.searchGrid().cellText(1, 0), "1002");
+  EXPECT_EQ(window.grid().rowCount(), 1);
+  window.searchGrid().setCursor(1, 0);
+  window.PickSearchHit();
+
   // Quote and percent sign are matched as written, not as a wildcard.
-  PressEnter(combo, "xyz'%");
+  testsupport::TypeAndEnter(combo, "xyz'%");
   EXPECT_FALSE(list->isHidden());
   ASSERT_EQ(window.searchGrid().rowCount(), 2);
   EXPECT_EQ(window.searchGrid().cellText(1, 0), "1003");
@@ -165,10 +173,32 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   window.PickSearchHit();
 
   // Nothing found: no message, the list stays as it was and hidden.
-  PressEnter(combo, "xyz'%%");
+  testsupport::TypeAndEnter(combo, "xyz'%%");
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(list->isHidden());
   EXPECT_EQ(window.searchGrid().rowCount(), 2);
+}
+
+TEST_F(DurnakCrossYearWindowTest, TheCodeIsCheckedInTheStartYearsChart) {
+  DurnakCrossYearLedgerWindow window(context);  // 2012 to 2013; 1005 opened in 2013
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  const auto query = [&](const QString& accountCode) {
+    code->setText(accountCode);
+    Click(window, "按钮2");
+    return window.grid().rowCount();
+  };
+  EXPECT_EQ(query("1005"), 1);
+  // A build leaves the connection on 2013: the start year still decides.
+  EXPECT_GT(query("1001"), 1);
+  EXPECT_EQ(context.sharedConnection.path(), yearPath("Tz001", 2013));
+  EXPECT_EQ(query("1005"), 1);
+  EXPECT_EQ(ui.messages, QStringList(2, "未选择要查询的科目！"));
+  auto* startYear = Find<QComboBox>(window, "起始年框");
+  startYear->setCurrentIndex(startYear->findText("2013"));
+  emit startYear->activated(startYear->currentIndex());
+  EXPECT_EQ(query("1005"), 2);
+  EXPECT_EQ(window.grid().cellText(1, 9), "50.00");
+  EXPECT_EQ(ui.messages.size(), 2);
 }
 
 TEST_F(DurnakCrossYearWindowTest, FailedOpensAreToldAndShowNothing) {

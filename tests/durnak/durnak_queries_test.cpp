@@ -40,13 +40,22 @@ TEST(DurnakQueries, ChartListSearchAndDirections) {
 
   const struct {
     const char* code;
-    const char* word;
-  } directions[] = {{"100201", "借"}, {"2001", "贷"}, {"3001", ""},
-                    {"5001", ""},     {"", ""},       {"'", ""}};
+    std::optional<qint64> direction;
+  } directions[] = {{"100201", 0},         {"2001", 2},          {"3001", 1},
+                    {"5001", std::nullopt}, {"", std::nullopt}, {"'", std::nullopt}};
   for (const auto& d : directions)
-    EXPECT_EQ(ReadDurnakDirectionWord(connection, QString::fromUtf8(d.code)),
-              QString::fromUtf8(d.word))
+    EXPECT_EQ(ReadDurnakClassDirection(connection, QString::fromUtf8(d.code)), d.direction)
         << d.code;
+
+  // A run of rows: a class of neither side, or without a row, keeps the
+  // word before it; none at first.
+  DirectionWordRun words;
+  EXPECT_EQ(words.next(1), "");
+  EXPECT_EQ(words.next(std::nullopt), "");
+  EXPECT_EQ(words.next(2), "贷");
+  EXPECT_EQ(words.next(std::nullopt), "贷");
+  EXPECT_EQ(words.next(7), "贷");
+  EXPECT_EQ(words.next(0), "借");
 }
 
 }  // namespace

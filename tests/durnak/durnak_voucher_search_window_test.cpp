@@ -15,6 +15,7 @@
 #include "common/app_context.h"
 #include "common/progress_window.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 
 namespace durnak {
@@ -88,9 +89,8 @@ TEST_F(DurnakVoucherSearchWindowTest, SearchesTheMonthsOfItsOwnYear) {
   Choose(start, "03");
   Choose(end, "05");
   Choose(Find<QComboBox>(window, "类别框"), "科目号");
-  Find<QLineEdit>(window, "内容框")->setText("501");
   ASSERT_TRUE(context.sharedConnection.open(install.root() + "/DBServer/Tz002/QMERP2013"));
-  Click(window, "查找按钮1");
+  testsupport::TypeAndEnter(Find<QLineEdit>(window, "内容框"), "501");
   ASSERT_EQ(window.grid().rowCount(), 7);
   EXPECT_EQ(window.grid().cellText(1, 7), "2013.3：1#");
   EXPECT_EQ(window.grid().cellText(3, 4), "支出");

@@ -134,6 +134,52 @@ TEST(CorpusTest, EveryTableReadsAsMdbExportPrintsIt) {
   EXPECT_GT(tablesChecked, 0);
 }
 
+
+// A zero-length text is "", a NULL is NULL, as the row's null mask says:
+// rows another writer added to a year file, read by column and into
+// SQLite's own tables alike.
+TEST(CorpusTest, ZeroLengthTextsAreNotNull) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/year-zero-length-texts.mdb");
+  const QString file = kCorpus + "/year-zero-length-texts.mdb";
+  const struct {
+    const char* sql;
+    int count;
+  } cases[] = {
+      {"select count(*) from T_GAPD1 where F_ZH=''", 1},
+      {"select count(*) from T_GAPD1 where F_ZH is null", 0},
+      {"select count(*) from T_GAPD1 where f_zy='' and F_KMH='10101' and F_ZH=''", 1},
+      {"select count(*) from T_GAPD1 where f_zy is null", 0},
+      {"select count(*) from T_GAPD where F_ZH=''", 1},
+      {"select count(*) from T_bkpz where F_bh='00009999' and F_xgdwbm=''", 1},
+      {"select count(*) from T_bkpz where F_xgdwbm is null", 0},
+      // Texts a NULL never matches.
+      {"select count(*) from T_GAPD1 where f_zy like '%'", 3166},
+      {"select count(*) from T_GAPD1 where F_ZH>=''", 3166},
+  };
+  for (Layout layout : {Layout::Columns, Layout::Tables}) {
+    SCOPED_TRACE(layout == Layout::Columns ? "by column" : "SQLite tables");
+    QString error;
+    auto store = JetStore::open(file, &error, layout);
+    ASSERT_TRUE(store) << error.toStdString();
+    for (const char* table : {"T_GAPD1", "T_GAPD", "T_bkpz"})
+      ASSERT_TRUE(store->table(table, &error)) << error.toStdString();
+    for (const auto& c : cases) {
+      sqlite3_stmt* stmt = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(store->db(), c.sql, -1, &stmt, nullptr), SQLITE_OK) << c.sql;
+      ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW) << c.sql;
+      EXPECT_EQ(sqlite3_column_int(stmt, 0), c.count) << c.sql;
+      sqlite3_finalize(stmt);
+    }
+    JetStore::clearCache();
+  }
+
+  // Through the program's own connection, in the Access dialect.
+  Connection connection;
+  ASSERT_TRUE(connection.open(file));
+  RecordSet records(connection);
+  ASSERT_TRUE(records.open("select F_ZI from T_GAPD where F_ZH=''"));
+  EXPECT_EQ(records.recordCount(), 1);
+}
 }  // namespace
 }  // namespace jet
 

@@ -160,6 +160,41 @@ TEST_F(AppropriationTest, BankSummarySumsEachBankOnce) {
   EXPECT_EQ(AppropriationList::ListedCount(grid), 1);
 }
 
+// Appropriations without a bank code, stored empty or NULL, are summed in
+// their own groups: the bank summary's total is the detail list's.
+TEST(AppropriationListBanks, BanksWithoutCodeKeepTheirOwnTotals) {
+  PalvexInstall install;
+  install.addAccountSet("001", "机关");
+  install.addYear("001", 2013)
+      .account("10101", "工商银行")
+      .appropriation({"00000001", QDate(2013, 5, 3), "110101", "甲", "一", 13, ""})
+      .appropriation({"00000002", QDate(2013, 5, 4), "", "乙", "二", 8, ""})
+      .appropriation({"00000003", QDate(2013, 5, 5), "", "丙", "三", 4, ""})
+      .appropriation({"00000004", QDate(2013, 5, 6), "NULL", "丁", "四", 11, ""})
+      .edit([](std::vector<jet::TableData>& tables) {
+        for (auto& t : tables)
+          if (t.name == "T_bkpz")
+            for (auto& row : t.rows)
+              if (row[4].toString() == "NULL") row[4] = QVariant();
+      });
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2013.MDB", "QWZP"));
+  AppropriationList list(connection);
+  grid::GridModel detail, banks;
+  ASSERT_TRUE(list.QueryAppropriations(AppropriationMode::Detail, QDate(2013, 5, 1),
+                                       QDate(2013, 5, 31), false, detail));
+  ASSERT_TRUE(list.QueryAppropriations(AppropriationMode::BankSummary, QDate(2013, 5, 1),
+                                       QDate(2013, 5, 31), false, banks));
+  EXPECT_EQ(AppropriationList::TotalText(detail), "36.00");
+  EXPECT_EQ(AppropriationList::TotalText(banks), "36.00");
+  double listed = 0;
+  for (int r = 1; r < banks.rowCount() - 1; ++r)
+    listed += text::ParseAmountText(banks.cellText(r, 1));
+  EXPECT_DOUBLE_EQ(listed, 36);
+  EXPECT_EQ(Row(banks, banks.rowCount() - 2), QStringList({"110101-工商银行", "13.00"}));
+}
+
 TEST_F(AppropriationTest, EmptyAndImpossibleRangesLeaveTheTotalsRow) {
   AppropriationList list(connection);
   for (auto mode : {AppropriationMode::Detail, AppropriationMode::BankSummary}) {

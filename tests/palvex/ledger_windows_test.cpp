@@ -18,6 +18,7 @@
 #include "palvex/general_ledger_window.h"
 #include "palvex/palvex_cross_year_ledger_window.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 
 namespace palvex {
@@ -157,8 +158,7 @@ TEST_F(LedgerWindowsTest, ATableOfTheYearReadInPartIsNamedAndShowsNoFigures) {
 TEST_F(LedgerWindowsTest, GeneralLedgerBuildsForTheAccountTheCodeResolvesTo) {
   GeneralLedgerWindow window(context);
   auto* code = Find<QLineEdit>(window, "科目编码框");
-  code->setText("10");
-  QTest::keyClick(code, Qt::Key_Return);
+  testsupport::TypeAndEnter(code, "10");
   EXPECT_EQ(Find<QComboBox>(window, "组合框1")->currentText(), "101  现金");
   EXPECT_EQ(code->text(), "101");
   ASSERT_EQ(window.grid().rowCount(), 27);
@@ -247,8 +247,7 @@ TEST_F(LedgerWindowsTest, EmptyOrUnknownCodesBuildNothing) {
   Click(crossYear, "按钮2");
   ASSERT_GT(crossYear.grid().rowCount(), 1);
   // A name typed without Enter does not build the account chosen before it.
-  combo->lineEdit()->clear();
-  QTest::keyClicks(combo->lineEdit(), "bank");
+  testsupport::TypeInto(combo, "bank");
   Click(crossYear, "按钮2");
   EXPECT_EQ(code->text(), "");
   code->setText("9");
@@ -308,8 +307,7 @@ TEST_F(LedgerWindowsTest, CrossYearSearchPickAndBuild) {
   auto* list = Find<grid::GridView>(window, "表格2");
   EXPECT_TRUE(list->isHidden());
 
-  combo->setEditText("现金");
-  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  testsupport::TypeAndEnter(combo, "现金");
   EXPECT_FALSE(list->isHidden());
   EXPECT_EQ(code->text(), "0");
   ASSERT_EQ(window.searchGrid().rowCount(), 2);
@@ -332,10 +330,30 @@ TEST_F(LedgerWindowsTest, CrossYearSearchPickAndBuild) {
   EXPECT_TRUE(context.sharedConnection.path().endsWith("ZW2013.MDB"));
   EXPECT_TRUE(Find<QProgressBar>(window, "进度条1")->isHidden());
 
-  combo->setEditText("xyz'%");
-  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  testsupport::TypeAndEnter(combo, "xyz'%");
   EXPECT_EQ(ui.messages.last(), "未找到!");
   EXPECT_EQ(window.searchGrid().rowCount(), 2);  // keeps its earlier rows
+}
+
+TEST_F(LedgerWindowsTest, CrossYearChecksTheCodeInTheStartYearsChart) {
+  PalvexCrossYearLedgerWindow window(context);  // 2012 to 2013; 102 opened in 2013
+  auto* combo = Find<QComboBox>(window, "组合框1");
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  const auto query = [&](const QString& account, const QString& accountCode) {
+    combo->setEditText(account);
+    code->setText(accountCode);
+    Click(window, "按钮2");
+    return window.grid().rowCount();
+  };
+  EXPECT_EQ(query("102  银行存款", "102"), 1);
+  // A build leaves the connection on 2013: the start year still decides.
+  EXPECT_GT(query("101  现金", "101"), 1);
+  EXPECT_EQ(query("102  银行存款", "102"), 1);
+  EXPECT_EQ(ui.messages, QStringList(2, "还没有选要查询的科目"));
+  Choose(Find<QComboBox>(window, "起始年框"), "2013");
+  EXPECT_GT(query("102  银行存款", "102"), 1);
+  EXPECT_EQ(window.grid().cellText(1, 0), "2013");
+  EXPECT_EQ(ui.messages.size(), 2);
 }
 
 TEST_F(LedgerWindowsTest, ExportsWriteWorkbooksAndShowThem) {

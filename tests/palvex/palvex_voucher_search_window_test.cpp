@@ -15,6 +15,7 @@
 
 #include "common/app_context.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 
 namespace palvex {
@@ -83,8 +84,7 @@ TEST_F(VoucherSearchWindowTest, OpensOnTheLastYearOfTheFirstSetAndSearchesIt) {
   // The year is the window's own; the shared connection keeps the public file.
   EXPECT_TRUE(context.sharedConnection.path().endsWith("PUBLIC/PUBLIC.mdb"));
 
-  Find<QLineEdit>(window, "内容框")->setText("工资");
-  Click(window, "查找按钮1");
+  testsupport::TypeAndEnter(Find<QLineEdit>(window, "内容框"), "工资");
   EXPECT_EQ(window.grid().rowCount(), 12);  // header, ten lines, totals
   EXPECT_EQ(Find<QLabel>(window, "记录标签")->text(), "查询到 10 条凭证记录！");
   EXPECT_EQ(window.grid().cellText(1, 4), "工资");

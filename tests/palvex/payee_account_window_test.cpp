@@ -13,6 +13,7 @@
 
 #include "common/app_context.h"
 #include "support/fixtures.h"
+#include "support/keys.h"
 #include "support/scripted_ui.h"
 
 namespace palvex {
@@ -65,8 +66,7 @@ TEST_F(PayeeAccountWindowTest, ListsTheChosenYearsUnitsAndSearchesThem) {
     EXPECT_EQ(dialog.windowTitle(), "银行账户查找【Palvex】");
     auto* field = Find<QComboBox>(dialog, "组合框1");
     EXPECT_EQ(field->currentText(), "单位名称");
-    Find<QLineEdit>(dialog, "编辑框1")->setText("城建");
-    Click(dialog, "按钮1");
+    testsupport::TypeAndEnter(Find<QLineEdit>(dialog, "编辑框1"), "城建");
     EXPECT_EQ(numbers(window), QStringList({"002"}));
     // The dialog stays for the next search.
     field->setCurrentText("银行账号");

@@ -140,6 +140,12 @@ TEST(PeriodReportFill, MonthlyReportCellByCell) {
   ASSERT_TRUE(saved.ok()) << saved.error.toStdString();
   EXPECT_EQ(env.ui.fileDialogFilters.last(), common::WorkbookFileFilter());
   EXPECT_EQ(saved.workbook.sheet(0).cell(2, 2)->number, 2);
+  // Saving again under the name typed without its suffix asks first; "no" keeps it.
+  const QDateTime written = QFileInfo(env.dir.filePath("report.xlsx")).lastModified();
+  env.ui.chooseFile(env.dir.filePath("report"));
+  window.findChild<QPushButton*>("按钮2")->click();
+  EXPECT_EQ(env.ui.questions.last(), QStringLiteral("report.xlsx 已存在。\n要替换它吗？"));
+  EXPECT_EQ(QFileInfo(env.dir.filePath("report.xlsx")).lastModified(), written);
 
   // Choosing a report reloads it from disk: the fills are gone.
   window.tenDayButton()->click();

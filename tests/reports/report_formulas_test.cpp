@@ -143,7 +143,7 @@ TEST_F(ReportFormulasTest, OnlyAccountCodesAndSeparatorsAreSaved) {
     const std::vector<FormulaRow> rows = {{"货币资金", "1001", "", ""},
                                           {"", "junk", "", ""},  // not saved, not checked
                                           {"存货", QString::fromUtf8(c.formula), "", "借方"}};
-    const QString problem = CheckReportFormulas(rows);
+    const QString problem = CheckReportFormulas(rows, ReportType::BalanceSheet);
     EXPECT_TRUE(problem.startsWith("第3行“存货”")) << problem.toStdString();
     EXPECT_TRUE(problem.contains(QStringLiteral("“%1”").arg(QString::fromUtf8(c.offending))))
         << problem.toStdString();
@@ -160,13 +160,46 @@ TEST_F(ReportFormulasTest, OnlyAccountCodesAndSeparatorsAreSaved) {
   // stored as the plain comma-separated list.
   const std::vector<FormulaRow> rows = {
       {"货币资金", "1001，1002,", "", ""}, {"存货", ",，", "", ""}, {"固定　资产", "", "", ""}};
-  EXPECT_TRUE(CheckReportFormulas(rows).isEmpty());
+  EXPECT_TRUE(CheckReportFormulas(rows, ReportType::BalanceSheet).isEmpty());
   ASSERT_TRUE(SaveReportFormulas(tool, ReportType::BalanceSheet, rows));
   const auto loaded = LoadReportFormulas(tool, ReportType::BalanceSheet);
   ASSERT_EQ(loaded.size(), 3u);
   EXPECT_EQ(loaded[0].formula, "1001,1002");
   EXPECT_EQ(loaded[1].formula, "");
   EXPECT_EQ(loaded[2].item, "固定资产");
+}
+
+// The short side words are stored as the long ones the fill reads; any
+// other side is refused naming its row, and the table keeps its rows.
+TEST_F(ReportFormulasTest, SidesAreStoredAsTheFillReadsThem) {
+  struct Case {
+    const char* side;
+    const char* stored;  // nullptr: refused
+  } cases[] = {{"借", "借方"}, {"贷", "贷方"}, {"借 方", "借方"}, {"贷方", "贷方"},
+               {"借贷", nullptr}, {"收入", nullptr}, {"", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    const std::vector<FormulaRow> rows = {{"营业成本", "6401", "", "借方"},
+                                          {"营业收入", "6001", "", QString::fromUtf8(c.side)}};
+    QString error;
+    const bool saved = SaveReportFormulas(tool, ReportType::IncomeStatement, rows, &error);
+    const auto loaded = LoadReportFormulas(tool, ReportType::IncomeStatement);
+    if (c.stored) {
+      ASSERT_TRUE(saved) << error.toStdString();
+      ASSERT_EQ(loaded.size(), 2u);
+      EXPECT_EQ(loaded[1].side, QString::fromUtf8(c.stored));
+    } else {
+      EXPECT_FALSE(saved);
+      EXPECT_TRUE(error.startsWith("第2行“营业收入”的科目方向")) << error.toStdString();
+      ASSERT_FALSE(loaded.empty());
+      EXPECT_EQ(loaded.back().item, "营业收入");
+    }
+  }
+  // The balance sheet reads no side: an empty one is fine there, as is an
+  // income-statement item without a formula; a wrong word is refused anywhere.
+  EXPECT_TRUE(CheckReportFormulas({{"存货", "1403", "", ""}}, ReportType::BalanceSheet).isEmpty());
+  EXPECT_TRUE(CheckReportFormulas({{"合计", "", "", ""}}, ReportType::IncomeStatement).isEmpty());
+  EXPECT_FALSE(CheckReportFormulas({{"存货", "1403", "", "左"}}, ReportType::BalanceSheet).isEmpty());
 }
 
 }  // namespace

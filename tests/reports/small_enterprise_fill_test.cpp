@@ -99,9 +99,13 @@ class SmallEnterpriseFillTest : public ::testing::Test {
                       {"报表名称", "利润表"},
                       {"科目方向", "借方"}})
             .formula({{"项目名称", "其他收益"},
-                      {"公式", "6001"},
+                      {"公式", "6401"},
                       {"报表名称", "利润表"},
                       {"科目方向", "借"}})
+            .formula({{"项目名称", "税金"},
+                      {"公式", "6401"},
+                      {"报表名称", "利润表"},
+                      {"科目方向", "左"}})
             .write(toolPath));
     ASSERT_TRUE(tool.openToolDatabase(toolPath));
     ASSERT_TRUE(year.open(yearPath));
@@ -198,9 +202,10 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
   auto& s = book.addSheet("Sheet1");
   s.setText(1, 6, "营业收入");  // found inside "一、营业收入"
   s.setText(1, 7, "营业成本");
-  s.setText(1, 8, "其他收益");  // side "借" is no side
+  s.setText(1, 8, "其他收益");  // side "借" is "借方"
   s.setText(1, 9, "营业外支出");
   s.setText(1, 10, "营业外收入");  // "6001,": the account's credits, not every account's
+  s.setText(1, 11, "税金");        // no side: left empty
   workbook::SheetDocument view;
   view.setWorkbook(book);
 
@@ -213,11 +218,13 @@ TEST_F(SmallEnterpriseFillTest, IncomeStatementMonthAndYear) {
                         {3, 6, 1200},  // the year to the end date, openings excluded
                         {4, 7, 50},
                         {3, 7, 50},
-                        {4, 8, {}},
-                        {3, 8, {}},
+                        {4, 8, 50},
+                        {3, 8, 50},
                         {4, 9, {}},
                         {4, 10, 200},
                         {3, 10, 1200},
+                        {4, 11, {}},
+                        {3, 11, {}},
                     });
 }
 

@@ -189,6 +189,7 @@ TEST_F(ReportWindowTest, MissingDatabasesAreReported) {
 TEST_F(ReportWindowTest, FormulaEditorRefusesWhatIsNoAccountCode) {
   SmallEnterpriseReportWindow window(context);
   FormulaEditorWindow* editor = window.ShowFormulaEditor();
+  EXPECT_EQ(editor->windowTitle(), "公 式");
   grid::GridModel& g = editor->grid();
   ASSERT_EQ(g.rowCount(), 3);
   g.setCellText(1, 1, "1001，1012");  // full-width comma: accepted
@@ -210,6 +211,7 @@ TEST_F(ReportWindowTest, FormulaEditorRefusesWhatIsNoAccountCode) {
 TEST_F(ReportWindowTest, FormulaEditorAddsChangesAndDeletesRows) {
   SmallEnterpriseReportWindow window(context);
   FormulaEditorWindow* editor = window.ShowFormulaEditor();
+  EXPECT_EQ(editor->windowTitle(), "公 式");
   grid::GridModel& g = editor->grid();
   ASSERT_EQ(g.rowCount(), 3);
   EXPECT_EQ(g.cellText(0, 1), "取数科目");
@@ -246,13 +248,22 @@ TEST_F(ReportWindowTest, FormulaEditorAddsChangesAndDeletesRows) {
   EXPECT_EQ(LoadReportFormulas(fresh, ReportType::BalanceSheet)[0].formula, "1001,1002");
   g.setCellText(1, 1, "1001,1002");
 
-  // The save follows the owner's report type at the moment of saving.
+  // The save follows the owner's report type at the moment of saving; the
+  // income statement sums by side, so each of its items needs one.
   window.findChild<QComboBox*>("组合框2")->setCurrentIndex(1);
+  EXPECT_FALSE(editor->SaveReportFormulas());
+  EXPECT_TRUE(ui.messages.last().startsWith("第1行“货币资金”的科目方向“”不是借方或贷方"))
+      << ui.messages.last().toStdString();
+  g.setCellText(1, 3, "借");
+  g.setCellText(2, 3, "贷 方");
   ASSERT_TRUE(editor->SaveReportFormulas());
+  EXPECT_EQ(ui.messages.last(), "设置成功");
   ASSERT_TRUE(fresh.open(run.filePath("Template/data.mdb")));
   const auto income = LoadReportFormulas(fresh, ReportType::IncomeStatement);
   ASSERT_EQ(income.size(), 2u);
   EXPECT_EQ(income[1].report, "利润表");
+  EXPECT_EQ(income[0].side, "借方");
+  EXPECT_EQ(income[1].side, "贷方");
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ QString ScriptedUi::openFileName(QWidget*, const QString& caption, const QString
   return nextFileName(caption, filter);
 }
 
-QString ScriptedUi::saveFileName(QWidget*, const QString& caption, const QString&,
-                                 const QString& filter) {
+QString ScriptedUi::chooseSaveFileName(QWidget*, const QString& caption, const QString&,
+                                       const QString& filter, const QString&) {
   return nextFileName(caption, filter);
 }
 

@@ -16,7 +16,7 @@ class ScriptedUi : public ui::UiServices {
  public:
   // Answers, consumed front first.
   std::deque<bool> questionAnswers;
-  std::deque<QString> fileNames;    // openFileName and saveFileName
+  std::deque<QString> fileNames;    // openFileName and saveFileName, as typed
   std::deque<QString> directories;  // directory
   // For runModal: either a plain result code or an action that works the
   // dialog (fills boxes, clicks buttons) and returns its result code. When
@@ -44,12 +44,14 @@ class ScriptedUi : public ui::UiServices {
   bool question(const QString& text, QWidget* parent = nullptr, const QString& title = {}) override;
   QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                        const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                       const QString& filter) override;
   QString directory(QWidget* parent, const QString& caption, const QString& dir) override;
   bool openDocument(const QString& path) override;
   bool openUrl(const QString& url) override;
   int runModal(QDialog& dialog) override;
+
+ protected:
+  QString chooseSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                             const QString& filter, const QString& suffix) override;
 
  private:
   QString nextFileName(const QString& caption, const QString& filter);

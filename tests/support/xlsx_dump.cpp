@@ -17,7 +17,7 @@ def look(x):
             "h": x.alignment.horizontal, "vert": x.alignment.vertical}
 out = {"sheets": []}
 for ws in wb.worksheets:
-    s = {"name": ws.title, "cells": {}, "widths": {}, "heights": {}, "colstyle": {},
+    s = {"name": ws.title, "state": ws.sheet_state, "cells": {}, "widths": {}, "heights": {}, "colstyle": {},
          "merges": sorted(str(r) for r in ws.merged_cells.ranges)}
     for row in ws.iter_rows():
         for c in row:
@@ -44,6 +44,7 @@ for ws in wb.worksheets:
                  "footer": ws.oddFooter.center.text, "titles": (ws.print_title_rows or "").replace("$", ""),
                  "printGrid": bool(ws.print_options.gridLines)}
     out["sheets"].append(s)
+out["active"] = wb.index(wb.active)
 print(json.dumps(out, ensure_ascii=False))
 )PY";
 

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-// {"sheets": [{"name", "cells": {"A1": {"v", "t", "font": [name, size, bold],
+// {"active": index, "sheets": [{"name", "state" (visible, hidden, veryHidden), "cells": {"A1": {"v", "t", "font": [name, size, bold],
 // "fmt", "h", "vert", "border": [l, r, t, b]}}, "merges": ["A1:I1"],
 // "widths": {"A": 4.71}, "heights": {"1": 33.75}, "colstyle": {"A": {...}},
 // "page": {...}}]}; cells hidden under a merge carry only "border", print

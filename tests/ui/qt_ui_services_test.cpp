@@ -1,10 +1,15 @@
 #include "ui/qt_ui_services.h"
 
+#include "ui/chinese_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace ui {
@@ -46,6 +51,42 @@ TEST(QtUiServices, BoxesSpeakChineseUnderTheProgramsName) {
   EXPECT_TRUE(titled.buttons.contains(QStringLiteral("是(&Y)")) ||
               titled.buttons.contains(QStringLiteral("是")))
       << titled.buttons.join(',').toStdString();
+}
+
+// The platform dialog adds the suffix itself and leaves the question to the
+// one asked under the final name: typing "报表" where 报表.xlsx exists asks
+// once, and "no" shows the dialog again.
+TEST(QtUiServices, SaveDialogAsksOnceUnderTheFinalName) {
+  QTemporaryDir dir;
+  QFile old(dir.filePath(QStringLiteral("报表.xlsx")));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.close();
+  QtUiServices ui;
+  int dialogs = 0;
+  QStringList asked;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (!widget->isVisible()) continue;
+      if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
+        if (++dialogs == 1) {
+          dialog->selectFile(dir.filePath(QStringLiteral("报表")));
+          QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+          dialog->reject();
+        }
+      } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+        asked << box->text();
+        box->button(QMessageBox::No)->click();
+      }
+    }
+  });
+  user.start(20);
+  EXPECT_EQ(ui.saveFileName(nullptr, QStringLiteral("另存为"), dir.path(),
+                            QStringLiteral("EXCEL文件 (*.xlsx)"), QStringLiteral("xlsx")),
+            QString());
+  EXPECT_EQ(asked, QStringList({QStringLiteral("报表.xlsx 已存在。\n要替换它吗？")}));
+  EXPECT_EQ(dialogs, 2);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ TEST(ScriptedUi, AnswersFromQueuesThenCancels) {
   EXPECT_TRUE(ui.question("继续?"));
   EXPECT_FALSE(ui.question("再来?"));
   EXPECT_EQ(ui.openFileName(nullptr, "打开", {}, "*.xls"), "/tmp/a.xls");
-  EXPECT_EQ(ui.saveFileName(nullptr, "保存", {}, {}), "");
+  EXPECT_EQ(ui.saveFileName(nullptr, "保存", {}, {}, "xlsx"), "");
   EXPECT_EQ(ui.directory(nullptr, {}, {}), "/tmp");
   EXPECT_EQ(ui.directory(nullptr, {}, {}), "");
   ui.message("完成");

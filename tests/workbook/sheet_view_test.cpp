@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
+#include <QProcess>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <variant>
 
+#include "support/xlsx_dump.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
 
@@ -190,6 +193,62 @@ TEST(SheetView, RecalculatesTheTotalsOfAnXlsTemplateItFills) {
       EXPECT_EQ(saved->text, shown->text);
     }
   }
+}
+
+// Hidden sheets of a template, .xls (written by Calc) and .xlsx (written by
+// openpyxl) alike: no tab in the view, the first shown sheet current when the
+// file's own is hidden, and still hidden in the saved workbook.
+TEST(SheetView, HidesTheTemplatesHiddenSheets) {
+  QTemporaryDir dir;
+  const QString xlsx = dir.filePath(QStringLiteral("hidden.xlsx"));
+  QProcess python;
+  python.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/make_hidden_sheets.py"),
+                xlsx});
+  ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
+      << python.readAllStandardError().toStdString();
+  const QString xls =
+      QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/hidden_sheets.xls");
+  for (const QString& file : {xls, xlsx}) {
+    SCOPED_TRACE(file.toStdString());
+    SheetView view;
+    ASSERT_TRUE(view.load(file)) << view.lastError().toStdString();
+    const workbook::Workbook& book = view.workbook();
+    ASSERT_EQ(book.sheetCount(), 4);
+    const bool hidden[] = {true, false, true, false};
+    auto* tabs = view.findChild<QTabBar*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 4);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(book.sheet(i).hidden, hidden[i]) << i;
+      EXPECT_EQ(tabs->isTabVisible(i), !hidden[i]) << i;
+    }
+    EXPECT_EQ(view.currentSheet(), 1);
+    EXPECT_EQ(view.readCell(0, 0), QStringLiteral("月报"));
+
+    const QString saved = dir.filePath(QStringLiteral("saved.xlsx"));
+    ASSERT_TRUE(view.save(saved)) << view.lastError().toStdString();
+    const QJsonObject dump = testsupport::DumpXlsx(saved);
+    ASSERT_FALSE(dump.contains("error")) << dump["error"].toString().toStdString();
+    EXPECT_EQ(dump["active"].toInt(), 1);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(dump["sheets"][i]["state"].toString() != QStringLiteral("visible"), hidden[i])
+          << i;
+  }
+
+  // A file whose active sheet is hidden opens on the first shown one; one
+  // whose sheets are all hidden shows them all.
+  workbook::Workbook book;
+  book.addSheet(QStringLiteral("甲")).hidden = true;
+  book.addSheet(QStringLiteral("乙"));
+  book.activeSheet = 0;
+  SheetView view;
+  view.setWorkbook(book);
+  EXPECT_EQ(view.currentSheet(), 1);
+  book.sheet(1).hidden = true;
+  view.setWorkbook(book);
+  auto* tabs = view.findChild<QTabBar*>();
+  EXPECT_TRUE(tabs->isTabVisible(0) && tabs->isTabVisible(1));
 }
 
 }  // namespace
