@@ -30,8 +30,8 @@ struct PageReadGuard::Stream {
   qint64 reads = 0;  // bytes
   qint64 rows = 0;
   int pagesPerRow = 4;
-  bool perRow = false;   // reading a table's rows: each row has its own bound
-  qint64 rowBytes = 0;   // read since the last row
+  bool perRow = false;  // reading a table's rows: each row has its own bound
+  qint64 rowBytes = 0;  // read since the last row
   QString problem;
 
   ~Stream() {
@@ -284,6 +284,45 @@ bool ValueFits(MdbHandle* mdb, const MdbColumn* column, qint64 fileSize) {
       return true;
   }
   return len >= need;
+}
+
+bool LongValueSound(MdbHandle* mdb, const MdbColumn* column, qint64 fileSize, QString* detail) {
+  if ((column->col_type != MDB_MEMO && column->col_type != MDB_OLE) ||
+      column->cur_value_len < MDB_MEMO_OVERHEAD)
+    return true;
+  const unsigned char* value = mdb->pg_buf + column->cur_value_start;
+  const quint32 header = Get32(value);
+  if (header & 0x80000000u) return true;  // kept in the row
+  const bool singlePage = header & 0x40000000u;
+  const qint64 length = header & 0x3fffffff;
+  quint32 pointer = Get32(value + 4);
+  // A chain takes at least a byte a page: no longer than the value or the file.
+  const qint64 hopsAllowed = std::min<qint64>(length, fileSize / mdb->fmt->pg_size) + 1;
+  qint64 read = 0;
+  for (qint64 hops = 0; read < length && hops < hopsAllowed; ++hops) {
+    const quint32 page = pointer >> 8, row = pointer & 0xff;
+    if (page == 0) break;  // the chain ends before the value does
+    void* buffer = nullptr;
+    int start = 0;
+    size_t size = 0;
+    const bool found = mdb_find_pg_row(mdb, int(pointer), &buffer, &start, &size) == 0;
+    const auto* p = static_cast<const unsigned char*>(buffer);
+    if (!found || p[0] != 0x01 || std::memcmp(p + 4, "LVAL", 4) != 0 ||
+        row >= Get16(p + mdb->fmt->row_count_offset)) {
+      *detail = QStringLiteral("长文本指向的第 %1 页第 %2 行不是长文本记录").arg(page).arg(row);
+      return false;
+    }
+    if (singlePage) return true;
+    // Each page of a chain starts with the place of the next.
+    if (size < 4) break;
+    read += qint64(size) - 4;
+    pointer = Get32(p + (start & 0x1fff));
+  }
+  if (read < length && !singlePage) {
+    *detail = QStringLiteral("长文本的页链在 %1 字节处中断").arg(read);
+    return false;
+  }
+  return true;
 }
 
 std::unique_ptr<PageReadGuard> PageReadGuard::attach(MdbHandle* mdb, const QString& path) {

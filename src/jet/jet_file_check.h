@@ -37,6 +37,13 @@ MdbCatalogEntry* TableEntry(MdbHandle* mdb, const char* name);
 // its page and, for a long value, names a length the file can hold.
 bool ValueFits(MdbHandle* mdb, const MdbColumn* column, qint64 fileSize);
 
+// Whether a memo or OLE value libmdb found for `column` in the current row,
+// when kept outside the row, lies on long-value pages: every page its chain
+// names is a data page marked as holding long values, with the row named.
+// Else `detail` says which page is not; libmdb would read its bytes as the
+// value. Call after ValueFits.
+bool LongValueSound(MdbHandle* mdb, const MdbColumn* column, qint64 fileSize, QString* detail);
+
 // Takes over the page reads of an open handle. Each guarded operation (the
 // catalog, one table) may read a bounded number of pages: a few passes over
 // the file plus a few per row read, enough for every sound file, while a

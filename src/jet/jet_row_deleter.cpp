@@ -1,21 +1,22 @@
 // Deleting rows in place in an existing Jet 3 or Jet 4 file: the data pages
 // are compacted as the engine itself does on delete, the table's row count
 // and free-space map follow, and the rows' entries leave every index tree.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "jet/engine_probe.h"
+#include "jet/jet_file_check.h"
 #include "jet/jet_format.h"
 #include "jet/jet_writer.h"
+#include "platform/durable_files.h"
 
 // After the C++ headers: it wraps glib in extern "C".
 #include <mdbtools.h>
@@ -31,15 +32,6 @@ bool Fail(QString* error, const QString& message) {
   return false;
 }
 
-// Makes a folder's entries (a new file's name) durable.
-bool SyncFolder(const QString& folder) {
-  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 // The file's pages, read once and written back only when changed. Pages
 // of an encoded file are deciphered on reading and enciphered on writing.
 class PageStore {
@@ -48,7 +40,8 @@ class PageStore {
     file_.setFileName(path);
     // Opened for writing from the start, so that a file that cannot be
     // written is refused before any copy is made.
-    if (!file_.open(QIODevice::ReadWrite))
+    // Unbuffered: each page written is handed to the system at once.
+    if (!file_.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
       return Fail(error, QString("无法打开 %1 进行修改：%2").arg(path, file_.errorString()));
     Bytes header(4096, 0);
     const qint64 got = file_.read(reinterpret_cast<char*>(header.data()), 4096);
@@ -84,22 +77,23 @@ class PageStore {
   void markDirty(std::uint32_t n) { dirty_.insert(n); }
   std::uint32_t pageCount() const { return pageCount_; }
 
-  // A complete copy of the file as it is on disk, flushed with its folder
-  // entry before this returns, under a name no other file has.
-  bool copyTo(const QString& target, QString* error) {
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-      return Fail(error, QString("无法建立副本 %1：%2").arg(target, out.errorString()));
-    bool ok = file_.seek(0);
-    QByteArray chunk;
-    while (ok && !(chunk = file_.read(1 << 20)).isEmpty()) ok = out.write(chunk) == chunk.size();
-    ok = ok && file_.error() == QFileDevice::NoError && out.flush() && ::fsync(out.handle()) == 0 &&
-         out.size() == file_.size();
-    const QString reason = out.errorString();
-    out.close();
-    if (!ok || !SyncFolder(QFileInfo(target).absolutePath())) {
-      QFile::remove(target);
-      return Fail(error, QString("无法建立副本 %1：%2").arg(target, reason));
+  // Shows every page of the file in turn, deciphered, without keeping them:
+  // a pass over a large file holds a few pages at a time. False when the
+  // file cannot be read to its end.
+  bool scan(const std::function<void(std::uint32_t, const std::uint8_t*)>& visit) {
+    constexpr std::uint32_t kChunk = 64;
+    Bytes chunk(std::size_t(kChunk) * pageSize());
+    for (std::uint32_t first = 1; first < pageCount_; first += kChunk) {
+      const std::uint32_t count = std::min(kChunk, pageCount_ - first);
+      const qint64 bytes = qint64(count) * pageSize();
+      if (!file_.seek(qint64(first) * pageSize()) ||
+          file_.read(reinterpret_cast<char*>(chunk.data()), bytes) != bytes)
+        return false;
+      for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint8_t* p = chunk.data() + std::size_t(i) * pageSize();
+        if (key_ != 0) Rc4WithKey32(key_ ^ (first + i), p, pageSize());
+        visit(first + i, p);
+      }
     }
     return true;
   }
@@ -107,18 +101,24 @@ class PageStore {
   // `touched` tells whether the file may have changed before a failure.
   bool writeBack(QString* error, bool* touched) {
     *touched = false;
+    const QString name = QDir::toNativeSeparators(file_.fileName());
     for (std::uint32_t n : dirty_) {
+      if (Probe().pageWriting && !Probe().pageWriting(file_.fileName(), n))
+        return Fail(error, QString("写入 %1 失败：第 %2 页无法写入").arg(name).arg(n));
       Bytes bytes = pages_.at(n);
       if (key_ != 0) Rc4WithKey32(key_ ^ n, bytes.data(), pageSize());
       *touched = true;
       if (!file_.seek(qint64(n) * pageSize()) ||
           file_.write(reinterpret_cast<const char*>(bytes.data()), pageSize()) != pageSize())
-        return Fail(error, QString("写入 %1 失败：%2").arg(file_.fileName(), file_.errorString()));
+        return Fail(error, QString("写入 %1 失败：%2").arg(name, file_.errorString()));
     }
-    const bool flushed = file_.flush() && ::fsync(file_.handle()) == 0;
-    const QString reason = file_.errorString();
+    QString reason;
+    if (!file_.flush())
+      reason = file_.errorString();
+    else
+      platform::SyncFile(file_.handle(), QString(), &reason);
     file_.close();
-    if (!flushed) return Fail(error, QString("写入 %1 失败：%2").arg(file_.fileName(), reason));
+    if (!reason.isEmpty()) return Fail(error, QString("写入 %1 失败：%2").arg(name, reason));
     return true;
   }
   void close() { file_.close(); }
@@ -186,6 +186,7 @@ void CompactDataPage(PageStore& store, std::uint8_t* p, const std::set<int>& rem
 
 struct RealIndex {
   std::uint32_t root = 0;
+  bool ignoresNulls = false;  // rows whose key is all NULL have no entry
 };
 
 struct Definition {
@@ -224,7 +225,8 @@ bool ReadDefinition(PageStore& store, std::uint32_t page, Definition* def, QStri
   for (std::uint32_t i = 0; i < numRealIdx; ++i) {
     if (pos + realSize > d.size()) return Fail(error, "表定义不完整");
     const std::size_t rootAt = pos + (jet4 ? 4 : 0) + 30 + 4;
-    def->indexes.push_back({Get32(&d[rootAt])});
+    const std::size_t flagsAt = rootAt + (jet4 ? 8 : 4);
+    def->indexes.push_back({Get32(&d[rootAt]), (d[flagsAt] & 0x02) != 0});
     pos += realSize;
   }
   return true;
@@ -272,13 +274,26 @@ void MarkFree(PageStore& store, std::uint32_t mapRow, std::uint32_t page) {
 constexpr std::uint8_t kIndexNode = 0x03;
 constexpr std::uint8_t kIndexLeaf = 0x04;
 
-// Where the header fields of an index page lie; Jet 4 has four more bytes
-// after the owning table's page.
+// Where the header fields of an index page lie. Jet 4 has four more bytes
+// after the owning table's page and a 16-bit shared prefix length; Jet 3
+// keeps that length in one byte, followed by a byte Access sets to 1 on
+// node pages and 0 on leaves.
 struct IndexHeader {
-  int prev, next, tail, prefix;
+  int prev, next, tail;
 };
 IndexHeader IndexHeaderOf(const PageStore& store) {
-  return store.jet4() ? IndexHeader{12, 16, 20, 24} : IndexHeader{8, 12, 16, 20};
+  return store.jet4() ? IndexHeader{12, 16, 20} : IndexHeader{8, 12, 16};
+}
+int PrefixLength(const PageStore& store, const std::uint8_t* p) {
+  return store.jet4() ? Get16(p + 24) : p[20];
+}
+void PutPrefixLength(const PageStore& store, std::uint8_t* p, int length, std::uint8_t type) {
+  if (store.jet4()) {
+    Put16(p + 24, length);
+  } else {
+    p[20] = std::uint8_t(length);
+    p[21] = type == 0x03 ? 1 : 0;
+  }
 }
 
 struct IndexPage {
@@ -301,7 +316,7 @@ bool ReadIndexPage(PageStore& store, std::uint32_t n, IndexPage* page, QString* 
   page->prev = Get32(p + h.prev);
   page->next = Get32(p + h.next);
   page->tail = Get32(p + h.tail);
-  page->prefix = Get16(p + h.prefix);
+  page->prefix = PrefixLength(store, p);
   std::vector<int> starts{g.idxEntriesStart};
   const int bits = (g.idxEntriesStart - g.idxEntryMaskStart) * 8;
   for (int i = 1; i < bits; ++i)
@@ -345,7 +360,7 @@ bool WriteIndexPage(PageStore& store, std::uint32_t n, const IndexPage& page) {
   Put32(p + h.prev, page.prev);
   Put32(p + h.next, page.next);
   Put32(p + h.tail, page.tail);
-  Put16(p + h.prefix, prefix);
+  PutPrefixLength(store, p, prefix, page.type);
   std::memset(p + g.idxEntryMaskStart, 0, store.pageSize() - g.idxEntryMaskStart);
   int pos = g.idxEntriesStart;
   for (std::size_t i = 0; i < page.entries.size(); ++i) {
@@ -371,6 +386,10 @@ RowSlot EntryRow(std::uint8_t type, const QByteArray& e) {
   const int at = e.size() - (type == kIndexLeaf ? 4 : 8);
   const std::uint32_t pointer = BigEndian32(e.constData() + at);
   return {pointer >> 8, int(pointer & 0xff)};
+}
+QByteArray BigEndianBytes(std::uint32_t v) {
+  const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  return QByteArray(bytes, 4);
 }
 std::uint32_t EntryChild(const QByteArray& e) { return BigEndian32(e.constData() + e.size() - 4); }
 QByteArray EntryKey(std::uint8_t type, const QByteArray& e) {
@@ -470,8 +489,8 @@ class IndexChecker {
 // Takes the entries of the given rows out of one index. A page left empty
 // leaves the tree and its level's chain; a node's entry follows the new
 // last entry below it; a node whose tail empties takes its last remaining
-// child as the tail. False, with the pages of the store possibly changed,
-// when the change does not fit a page.
+// child as the tail, unless that child is its only one. False, with the pages of the store possibly
+// changed, when the change does not fit a page.
 class IndexPruner {
  public:
   IndexPruner(PageStore& store, const std::set<RowSlot>& rows) : store_(store), rows_(rows) {}
@@ -541,13 +560,25 @@ class IndexPruner {
         const Outcome below = visit(page.tail, error);
         if (below.failed) return below;
         if (below.empty) {
-          // The last child left becomes the tail and gives up its entry.
+          // Of several children left the last becomes the tail and gives up
+          // its entry; a single one stays an entry, without a tail.
           unlink(page.tail);
-          page.tail = kept.empty() ? 0 : EntryChild(kept.back());
-          if (!kept.empty()) kept.pop_back();
+          page.tail = 0;
+          if (kept.size() > 1) {
+            page.tail = EntryChild(kept.back());
+            kept.pop_back();
+          }
           out.changed = true;
         } else {
           out.last = below.last;
+          if (kept.empty()) {
+            // A tail with no other child is an only child: it takes an
+            // entry, as writers that rebalance keep such a node (they
+            // cannot empty a node that still names a tail).
+            kept.push_back(below.last + BigEndianBytes(page.tail));
+            page.tail = 0;
+            out.changed = true;
+          }
         }
       }
       out.empty = kept.empty() && (page.tail == 0 || !tailOwnChild);
@@ -585,6 +616,79 @@ class IndexPruner {
   PageStore& store_;
   const std::set<RowSlot>& rows_;
 };
+
+// ---- the table's rows against its indexes ------------------------------------
+
+struct TableRows {
+  std::vector<RowSlot> live;                  // in page and row order
+  std::map<std::uint32_t, RowSlot> pointers;  // a moved row's place -> its pointer row
+};
+
+// The rows of the table whose definition is on `definitionPage`, as readers
+// count them: a pointer row stands for the row it points at, which is not
+// counted again. A row table that reaches past its page counts as damage.
+bool ScanTableRows(PageStore& store, std::uint32_t definitionPage, TableRows* rows) {
+  const int size = store.pageSize();
+  bool sound = true;
+  const bool read = store.scan([&](std::uint32_t n, const std::uint8_t* p) {
+    if (p[0] != 0x01 || Get32(p + 4) != definitionPage) return;
+    const int count = RowCount(store, p);
+    if (store.geometry().rowCountOffset + 2 + 2 * count > size) {
+      sound = false;
+      return;
+    }
+    for (int r = 0; r < count; ++r) {
+      const std::uint16_t offset = RowOffset(store, p, r);
+      const int start = offset & kRowOffsetMask;
+      if (IsDeletedRow(offset) || IsPointedToRow(offset)) continue;
+      if (IsLookupRow(offset)) {
+        if (start + 4 > size) {
+          sound = false;
+          continue;
+        }
+        rows->pointers[Get32(p + start)] = {n, r};
+      }
+      rows->live.push_back({n, r});
+    }
+  });
+  return read && sound;
+}
+
+// What is wrong between an index's leaf entries and the table's live rows,
+// "" when each live row has exactly one entry (none for an index that leaves
+// rows with NULL keys out) and no entry names anything else.
+QString IndexRowsMismatch(std::vector<RowSlot> entries, const std::vector<RowSlot>& live,
+                          bool ignoresNulls) {
+  std::sort(entries.begin(), entries.end());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && !(entries[i - 1] < entries[i]))
+      return QString("有两项指向第 %1 页第 %2 行").arg(entries[i].page).arg(entries[i].row);
+    if (!std::binary_search(live.begin(), live.end(), entries[i]))
+      return QString("指向第 %1 页第 %2 行，而该行不是表中的记录")
+          .arg(entries[i].page)
+          .arg(entries[i].row);
+  }
+  if (!ignoresNulls && entries.size() != live.size())
+    return QString("有 %1 项，而表中有 %2 条记录").arg(entries.size()).arg(live.size());
+  return {};
+}
+
+// `text`, and where the year is as it was before this program's last change
+// to it, when there is a copy.
+QString WithLatestCopy(const QString& path, const QString& text) {
+  const QStringList copies = BackupsOf(path);
+  if (copies.isEmpty()) return text;
+  return text + QString(
+                    "。该年度上次删除记录之前的数据保存在“备份”文件夹中最新的副本 %1 中，"
+                    "可用它替换 %2 恢复该年度")
+                    .arg(QDir::toNativeSeparators(copies.last()), QDir::toNativeSeparators(path));
+}
+
+QString TornTableMessage(const QString& path, const QString& table, const QString& detail) {
+  return WithLatestCopy(path, DamagedFileMessage(QDir::toNativeSeparators(path),
+                                                 QString("表 %1：%2").arg(table, detail)) +
+                                  QStringLiteral("，未删除任何记录"));
+}
 
 // ---- catalog -----------------------------------------------------------------
 
@@ -700,30 +804,26 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   std::vector<RowSlot> requested;
   for (const RowLocation& at : rows) {
     const std::uint8_t* p = store.page(at.page);
-    if (!p || p[0] != 0x01 || Get32(p + 4) != def.page || at.row >= RowCount(store, p))
+    if (!p || p[0] != 0x01 || Get32(p + 4) != def.page || at.row >= RowCount(store, p) ||
+        store.geometry().rowCountOffset + 2 + 2 * (at.row + 1) > store.pageSize())
       return Fail(error,
                   QString("第 %1 页第 %2 行不是表 %3 的记录").arg(at.page).arg(at.row).arg(table));
     if (!IsDeletedRow(RowOffset(store, p, at.row))) requested.push_back({at.page, at.row});
   }
   if (requested.empty()) return true;
 
-  // A row that grew lives elsewhere behind a pointer row; readers may name
-  // either place, the indexes name the pointer. Both go.
-  std::optional<std::map<std::uint32_t, RowSlot>> pointerRows;
+  // One pass over the file: the rows the table holds, which its row count
+  // and every index must name exactly, and the pointer row of each row that
+  // grew (readers may name either place, the indexes name the pointer; both
+  // go). A delete torn by a crash leaves them disagreeing.
+  TableRows held;
+  if (!ScanTableRows(store, def.page, &held))
+    return Fail(error,
+                DamagedFileMessage(QDir::toNativeSeparators(path), QStringLiteral("文件无法读完")) +
+                    QStringLiteral("，未删除任何记录"));
   auto pointerRowOf = [&](RowSlot moved) -> std::optional<RowSlot> {
-    if (!pointerRows) {
-      pointerRows.emplace();
-      for (std::uint32_t n = 1; n < store.pageCount(); ++n) {
-        const std::uint8_t* p = store.page(n);
-        if (!p || p[0] != 0x01 || Get32(p + 4) != def.page) continue;
-        for (int r = 0; r < RowCount(store, p); ++r) {
-          const std::uint16_t offset = RowOffset(store, p, r);
-          if (IsLookupRow(offset)) (*pointerRows)[Get32(p + (offset & kRowOffsetMask))] = {n, r};
-        }
-      }
-    }
-    const auto it = pointerRows->find((moved.page << 8) | std::uint32_t(moved.row));
-    if (it == pointerRows->end()) return std::nullopt;
+    const auto it = held.pointers.find((moved.page << 8) | std::uint32_t(moved.row));
+    if (it == held.pointers.end()) return std::nullopt;
     return it->second;
   };
   std::set<RowSlot> primaries, allSlots;
@@ -735,10 +835,11 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
       allSlots.insert(slot);
       const std::uint8_t* p = store.page(slot.page);
       const std::uint16_t offset = RowOffset(store, p, slot.row);
-      if (!IsLookupRow(offset)) break;
+      if (!IsLookupRow(offset) || (offset & kRowOffsetMask) + 4 > store.pageSize()) break;
       const std::uint32_t pointer = Get32(p + (offset & kRowOffsetMask));
       const std::uint8_t* q = store.page(pointer >> 8);
       if (!q || q[0] != 0x01 || int(pointer & 0xff) >= RowCount(store, q) ||
+          store.geometry().rowCountOffset + 2 + 2 * int((pointer & 0xff) + 1) > store.pageSize() ||
           IsDeletedRow(RowOffset(store, q, pointer & 0xff)))
         break;
       slot = {pointer >> 8, int(pointer & 0xff)};
@@ -773,15 +874,33 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   std::vector<std::size_t> expected;
   // An index whose root is not an index page has no pages yet.
   std::vector<std::uint32_t> roots;
+  std::vector<bool> rootsIgnoreNulls;
   for (const RealIndex& index : def.indexes) {
     const std::uint8_t* r = store.page(index.root);
-    if (r && (r[0] == kIndexNode || r[0] == kIndexLeaf)) roots.push_back(index.root);
+    if (r && (r[0] == kIndexNode || r[0] == kIndexLeaf)) {
+      roots.push_back(index.root);
+      rootsIgnoreNulls.push_back(index.ignoresNulls);
+    }
   }
-  for (std::uint32_t root : roots) {
+  const std::uint32_t declared = Get32(store.page(def.page) + def.rowCountOffset);
+  if (declared != held.live.size())
+    return Fail(
+        error,
+        TornTableMessage(path, table,
+                         QString("记录数应为 %1，实有 %2 条").arg(declared).arg(held.live.size())));
+  for (std::size_t i = 0; i < roots.size(); ++i) {
+    const std::uint32_t root = roots[i];
     IndexChecker checker(store);
-    if (!checker.check(root, error))
-      return Fail(error, QString("无法在原处删除 %1 的记录，未删除任何记录：%2")
-                             .arg(table, error ? *error : QString()));
+    QString why;
+    if (!checker.check(root, &why))
+      return Fail(error,
+                  WithLatestCopy(path, QString("无法在原处删除 %1 中表 %2 的记录，未删除任何"
+                                               "记录：%3")
+                                           .arg(QDir::toNativeSeparators(path), table, why)));
+    if (const QString mismatch = IndexRowsMismatch(checker.rows(), held.live, rootsIgnoreNulls[i]);
+        !mismatch.isEmpty())
+      return Fail(
+          error, TornTableMessage(path, table, QString("第 %1 个索引%2").arg(i + 1).arg(mismatch)));
     const auto going = std::count_if(checker.rows().begin(), checker.rows().end(),
                                      [&](const RowSlot& s) { return allSlots.count(s) > 0; });
     expected.push_back(checker.entries() - std::size_t(going));
@@ -804,15 +923,19 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
     QString why;
     if (!pruner.prune(roots[i], &why) || !checker.check(roots[i], &why) ||
         checker.entries() != expected[i])
-      return Fail(error, QString("无法在原处删除 %1 的记录，未删除任何记录：%2")
-                             .arg(table, why.isEmpty() ? QString("索引项数目不符") : why));
+      return Fail(error, QString("无法在原处删除 %1 中表 %2 的记录，未删除任何记录：%3")
+                             .arg(QDir::toNativeSeparators(path), table,
+                                  why.isEmpty() ? QString("索引项数目不符") : why));
   }
 
   // The copy is whole and on disk before the first page of the file changes.
   const QString folder = BackupFolder(path);
   if (!QFileInfo(folder).isDir()) {
-    if (!QDir().mkpath(folder) || !SyncFolder(QFileInfo(folder).absolutePath()))
-      return Fail(error, QString("无法建立副本文件夹 %1，未删除任何记录").arg(folder));
+    QString why;
+    if (!QDir().mkpath(folder) || !platform::SyncFolder(QFileInfo(folder).absolutePath(), &why))
+      return Fail(error, QString("无法建立副本文件夹 %1%2，未删除任何记录")
+                             .arg(QDir::toNativeSeparators(folder),
+                                  why.isEmpty() ? QString() : QStringLiteral("：") + why));
   }
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   const QString base = QDir(folder).filePath(QFileInfo(path).fileName() + '.' + stamp);
@@ -820,7 +943,8 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   for (int n = 2; QFileInfo::exists(backup); ++n)
     backup = base + '-' + QString::number(n) + QStringLiteral(".bak");
   QString why;
-  if (!store.copyTo(backup, &why)) return Fail(error, why + QStringLiteral("，未删除任何记录"));
+  if (!platform::CopyFileWhole(path, backup, false, &why))
+    return Fail(error, QStringLiteral("无法建立副本：") + why + QStringLiteral("，未删除任何记录"));
   if (backupPath) *backupPath = backup;
 
   bool touched = false;
@@ -831,9 +955,12 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
     if (backupPath) backupPath->clear();
     return Fail(error, why);
   }
-  // A half-written file is never left behind: the kept copy goes back.
-  if (!(QFile::remove(path) && QFile::copy(backup, path)))
-    why += QString("；原文件的副本在 %1").arg(QDir::toNativeSeparators(backup));
+  // A half-written file is never left behind: the kept copy goes back,
+  // whole, under the year file's own permissions.
+  QString restored;
+  if (!platform::CopyFileWhole(backup, path, true, &restored))
+    why += QString("；未能恢复原文件（%1），原文件的副本在 %2")
+               .arg(restored, QDir::toNativeSeparators(backup));
   return Fail(error, why);
 }
 

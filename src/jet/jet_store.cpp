@@ -498,10 +498,13 @@ bool JetStore::load(StoredTable& table, QString* error) {
   }
   if (!def || !mdb_read_columns(def)) {
     if (def) mdb_free_tabledef(def);
-    if (error) *error = QStringLiteral("无法读取表: ") + table.name;
-    if (error && !guard_->problem().isEmpty())
-      *error =
-          DamagedFileMessage(path_, QStringLiteral("表 %1：%2").arg(table.name, guard_->problem()));
+    // The catalog names the table: a definition that cannot be read is damage.
+    const QString problem = guard_->problem();
+    if (error)
+      *error = DamagedFileMessage(
+          path_,
+          QStringLiteral("表 %1：%2")
+              .arg(table.name, problem.isEmpty() ? QStringLiteral("定义无法读取") : problem));
     return false;
   }
   guard_->beginRows(def);
@@ -679,6 +682,14 @@ bool JetStore::load(StoredTable& table, QString* error) {
                      .arg(table.name)
                      .arg(def->cur_phys_pg)
                      .arg(def->cur_row - 1);
+        break;
+      }
+      if (QString where; !LongValueSound(mdb, col, size_, &where)) {
+        damage = QStringLiteral("表 %1 第 %2 页第 %3 行：%4")
+                     .arg(table.name)
+                     .arg(def->cur_phys_pg)
+                     .arg(def->cur_row - 1)
+                     .arg(where);
         break;
       }
       if (col->col_type == MDB_BOOL) {

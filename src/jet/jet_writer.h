@@ -29,13 +29,17 @@ bool WriteDatabase(const QString& path, const std::vector<TableData>& tables,
 //
 // Refused while the package's lock file ("<name>.ldb", any letter case) is
 // beside the file. Nothing is written when any location is not a row of
-// `table`, or when an index is not in a form the deleter can keep correct.
+// `table`, when the table's row count or any of its indexes disagrees with
+// its rows (a change torn by a crash; the message names the latest copy), or
+// when an index is not in a form the deleter can keep correct.
 // Before the first page changes, a complete copy of the file is flushed to
 // disk in the folder "备份" beside it, as "<file name>.<yyyyMMdd-HHmmss>.bak"
-// (with "-2", "-3", ... when that exists), where no year listing sees it; an
-// earlier copy is never overwritten. `backupPath` receives the copy's name.
-// If writing fails halfway, the copy is put back; an attempt that changed
-// nothing keeps no copy.
+// (with "-2", "-3", ... when that exists), where no year listing sees it: it
+// is written under a hidden temporary name and takes its name only once it
+// is whole, and an earlier copy is never overwritten. `backupPath` receives
+// the copy's name. If writing fails halfway, the copy is put back whole,
+// keeping the file's permissions; an attempt that changed nothing keeps no
+// copy. Failures carry the system's reason.
 bool DeleteRowsInPlace(const QString& path, const QString& table,
                        const std::vector<RowLocation>& rows, QString* error = nullptr,
                        QString* backupPath = nullptr);

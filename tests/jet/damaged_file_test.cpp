@@ -107,6 +107,9 @@ TEST_F(DamagedFileTest, ATableNotReadWholeFailsWithTheFileAndTableNamed) {
        }},
       {"a data page given to another table",
        [](QByteArray& b, quint32 def, auto& pages) { Put32(b, pages[0] * kPage + 4, def + 1); }},
+      // Once refused as "无法读取表" alone, without the file or the damage.
+      {"the definition page overwritten",
+       [](QByteArray& b, quint32 def, auto&) { b.replace(def * kPage, 8, QByteArray(8, '\x01')); }},
       {"a row's offset beyond its page",
        [](QByteArray& b, quint32, auto& pages) {
          b[pages[0] * kPage + 14] = char(0xF0);
@@ -153,6 +156,54 @@ TEST_F(DamagedFileTest, AFileCutShortOrNotOfWholePagesDoesNotOpen) {
     const QString error = opened ? records.lastError() : connection.lastError();
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
   }
+}
+
+TEST(DamagedMemo, AMemoPointingAtAnotherKindOfPageIsRefused) {
+  // A memo too long for its row lies on a long-value page; its row keeps
+  // that page's place. Pointed at a page of another kind (damage), it was
+  // read as whatever that page held.
+  JetStore::clearCache();
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/ZW2013.MDB";
+  TableData notes{"备注", {{"编号", ColumnType::Long}, {"内容", ColumnType::Memo}}, {}};
+  for (int i = 1; i <= 40; ++i)
+    notes.rows.push_back({i, QString("第 %1 条备注。").arg(i).repeated(60)});
+  ASSERT_TRUE(WriteDatabase(path, {notes}));
+  QByteArray bytes;
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    bytes = f.readAll();
+  }
+  const quint32 owner = DefinitionPage(path, "备注");
+  const std::vector<qsizetype> pages = DataPages(bytes, owner);
+  ASSERT_FALSE(pages.empty());
+  // A memo kept on one long-value page: its length flagged 0x40000000, then
+  // the page and row it lies on.
+  auto longValuePage = [&](quint32 page) {
+    const qsizetype p = qsizetype(page) * kPage;
+    return page > 0 && p + kPage <= bytes.size() && bytes[p] == 0x01 &&
+           bytes.mid(p + 4, 4) == "LVAL";
+  };
+  qsizetype at = 0;
+  for (qsizetype i = pages[0] * kPage + 14; i + 12 <= (pages[0] + 1) * kPage && !at; ++i)
+    if ((Get32(bytes, i) & 0xFF000000u) == 0x40000000u && longValuePage(Get32(bytes, i + 4) >> 8))
+      at = i + 4;
+  ASSERT_GT(at, 0);
+  Put32(bytes, at, quint32(pages[0]) << 8);
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+  }
+  Connection connection;
+  ASSERT_TRUE(connection.open(path)) << connection.lastError().toStdString();
+  RecordSet records(connection);
+  EXPECT_FALSE(records.open("select 内容 from 备注"));
+  EXPECT_TRUE(records.lastError().startsWith("年度数据库已损坏：" + path))
+      << records.lastError().toStdString();
+  EXPECT_TRUE(records.lastError().contains("备注")) << records.lastError().toStdString();
+  JetStore::clearCache();
 }
 
 // Damage found by mutating files of the shared corpus, as byte patches.

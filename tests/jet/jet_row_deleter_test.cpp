@@ -3,20 +3,26 @@
 // index entries must agree with what is left.
 #include <gtest/gtest.h>
 #include <mdbtools.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "jet/connection.h"
+#include "jet/engine_probe.h"
 #include "jet/jet_format.h"
 #include "jet/jet_writer.h"
+#include "platform/durable_files.h"
 #include "support/access_check.h"
 #include "support/test_data.h"
 
@@ -29,6 +35,10 @@ const QString kCorpus = testsupport::TestDataPath("access-corpus/");
 
 QString Export(const QString& file, const QString& table) {
   QProcess process;
+  // Jet 3 text in one code page throughout, whatever the process has set since.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("MDB_JET3_CHARSET", "CP936");
+  process.setProcessEnvironment(environment);
   process.start("mdb-export", {"-0", "N", "-e", "-b", "hex", file, table});  // one line per row
   process.waitForFinished(60000);
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
@@ -123,12 +133,16 @@ int LongValueRowCount(const RawFile& raw) {
   return count;
 }
 
-// Where an index page keeps its links and shared prefix length.
+// Where an index page keeps its links and shared prefix length: 16 bits in
+// Jet 4, one byte in Jet 3, where Access follows it with 1 on node pages.
 struct IndexHeader {
   int prev, next, tail, prefix;
 };
 IndexHeader HeaderOf(const RawFile& raw) {
   return raw.pageSize == 4096 ? IndexHeader{12, 16, 20, 24} : IndexHeader{8, 12, 16, 20};
+}
+int PrefixLength(const RawFile& raw, const std::uint8_t* p) {
+  return raw.pageSize == 4096 ? Get16(p + 24) : p[20];
 }
 
 // Entries of one index page, the shared prefix restored.
@@ -142,7 +156,7 @@ std::vector<QByteArray> IndexEntries(const RawFile& raw, const std::uint8_t* p) 
     if (!(p[maskStart + bit / 8] & (1 << (bit % 8)))) continue;
     QByteArray entry(reinterpret_cast<const char*>(p) + start, entriesStart + bit - start);
     if (start == entriesStart)
-      prefix = entry.left(Get16(p + HeaderOf(raw).prefix));
+      prefix = entry.left(PrefixLength(raw, p));
     else
       entry.prepend(prefix);
     entries.push_back(entry);
@@ -217,7 +231,12 @@ QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::ui
   Put32(p + h.prev, prev);
   Put32(p + h.next, next);
   Put32(p + h.tail, tail);
-  Put16(p + h.prefix, 0);
+  if (raw.pageSize == 4096) {
+    Put16(p + h.prefix, 0);
+  } else {
+    p[h.prefix] = 0;
+    p[h.prefix + 1] = type == 0x03 ? 1 : 0;
+  }
   int pos = entriesStart;
   for (const QByteArray& e : entries) {
     std::memcpy(p + pos, e.constData(), e.size());
@@ -226,6 +245,23 @@ QByteArray IndexPageBytes(const RawFile& raw, const std::uint8_t* model, std::ui
   }
   Put16(p + 2, raw.pageSize - pos);
   return page;
+}
+
+// Marks pages added to a file as in use in the file's map of free pages
+// (row 0 of page 1, a bitmap from its first page on), as a writer that
+// allocates them does.
+void TakeFromFreePages(QByteArray& bytes, int pageSize, const std::vector<std::uint32_t>& pages) {
+  auto* p = reinterpret_cast<std::uint8_t*>(bytes.data()) + pageSize;
+  const int rowsAt = pageSize == 2048 ? 8 : 12;
+  const int start = Get16(p + rowsAt + 2) & kRowOffsetMask;
+  const int end = pageSize;  // row 0 reaches to the end of the page
+  std::uint8_t* map = p + start;
+  ASSERT_EQ(map[0], 0) << "an inline bitmap";
+  const std::uint32_t first = Get32(map + 1);
+  for (std::uint32_t n : pages) {
+    ASSERT_LT(5 + (n - first) / 8, std::uint32_t(end - start));
+    map[5 + (n - first) / 8] &= std::uint8_t(~(1 << ((n - first) % 8)));
+  }
 }
 
 QByteArray BigEndianBytes(std::uint32_t v) {
@@ -389,6 +425,24 @@ TEST_F(JetRowDeleterTest, RefusedAttemptsChangeNothingAndKeepNoCopy) {
   ASSERT_TRUE(QFile::remove(dir_.filePath("备份")));
   EXPECT_EQ(ReadAll(file), original);
 
+  // No room for the copy: the system's own reason is given, and no part of
+  // a copy is left where a later look could take it for a whole one.
+  {
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small { rlim_t(original.size() / 2), old.rlim_max };
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    error.clear();
+    const bool deleted = DeleteRowsInPlace(file, "Table", {state.rows[0]}, &error);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(error.contains(platform::SystemErrorText(EFBIG))) << error.toStdString();
+    EXPECT_TRUE(error.contains("未删除任何记录")) << error.toStdString();
+    EXPECT_EQ(QDir(dir_.filePath("备份")).entryList(QDir::Files | QDir::Hidden), QStringList());
+  }
+
   // A file that may not be written (root may write anything).
   if (::geteuid() != 0) {
     QFile::setPermissions(file, QFile::ReadOwner);
@@ -434,68 +488,88 @@ TEST_F(JetRowDeleterTest, WrongLocationsChangeNothing) {
 TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
   SKIP_WITHOUT_TEST_DATA("access-corpus/indexTestV2000.mdb");
   // The corpus indexes of both versions are single leaves; split one into
-  // two leaves under a node, as the engine does for larger tables, and
-  // delete through it: with an entry for each leaf, and with the second
-  // leaf as the node's tail, which has no entry.
-  QStringList results;
+  // two leaves under a node, laid out as Access lays out larger indexes,
+  // and delete through it: with an entry for each leaf, and with the second
+  // leaf as the node's tail, which has no entry. Whichever leaf empties,
+  // the node is left naming its one remaining leaf by an entry, without a
+  // tail: a strict writer cannot empty a node that still names a tail.
+  const struct {
+    const char* what;
+    std::vector<int> gone;  // rows, in export order
+    int survivor;           // the row left in the surviving leaf
+    bool leftLeafSurvives;
+  } deletes[] = {
+      {"the first leaf emptied, the second cut", {0, 1, 3}, 2, false},
+      {"the second leaf emptied", {2, 3}, 1, true},
+  };
+  QStringList results, writable;
   for (const char* name : {"indexTestV2000.mdb", "indexTestV1997.mdb"}) {
     for (const bool tailLeaf : {false, true}) {
-      SCOPED_TRACE(std::string(name) + (tailLeaf ? " tail" : ""));
-      const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(name));
-      results << file;
-      ASSERT_TRUE(QFile::copy(kCorpus + name, file));
-      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-      const TableState state = ReadTable(file, "Table1");
-      ASSERT_EQ(state.rows.size(), 4u);
-      std::uint32_t root = 0, leafA = 0, leafB = 0;
-      std::vector<QByteArray> entries;
-      {
-        RawFile raw(file);
-        root = IndexRoots(raw, state.definitionPage).at(1);
-        const std::uint8_t* model = raw.page(root);
-        ASSERT_EQ(model[0], 0x04);
-        entries = IndexEntries(raw, model);
-        ASSERT_EQ(entries.size(), 4u);
-        leafA = raw.pageCount();
-        leafB = leafA + 1;
-        std::vector<QByteArray> node{entries[1] + BigEndianBytes(leafA)};
-        if (!tailLeaf) node.push_back(entries[3] + BigEndianBytes(leafB));
-        QByteArray bytes = raw.bytes;
-        bytes.replace(root * raw.pageSize, raw.pageSize,
-                      IndexPageBytes(raw, model, 0x03, node, 0, 0, tailLeaf ? leafB : 0));
-        bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
-        bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-      }
-      ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
-                state.realIndexes);
-      const QString table2 = Export(file, "Table2");
+      for (const auto& d : deletes) {
+        SCOPED_TRACE(std::string(name) + (tailLeaf ? " tail, " : ", ") + d.what);
+        const QString file = dir_.filePath(QString("%1-%2").arg(results.size()).arg(name));
+        results << file;
+        if (QString(name).contains("V2000")) writable << file;
+        ASSERT_TRUE(QFile::copy(kCorpus + name, file));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const TableState state = ReadTable(file, "Table1");
+        ASSERT_EQ(state.rows.size(), 4u);
+        std::uint32_t root = 0, leafA = 0, leafB = 0;
+        std::vector<QByteArray> entries;
+        {
+          RawFile raw(file);
+          root = IndexRoots(raw, state.definitionPage).at(1);
+          const std::uint8_t* model = raw.page(root);
+          ASSERT_EQ(model[0], 0x04);
+          entries = IndexEntries(raw, model);
+          ASSERT_EQ(entries.size(), 4u);
+          leafA = raw.pageCount();
+          leafB = leafA + 1;
+          std::vector<QByteArray> node{entries[1] + BigEndianBytes(leafA)};
+          if (!tailLeaf) node.push_back(entries[3] + BigEndianBytes(leafB));
+          QByteArray bytes = raw.bytes;
+          bytes.replace(root * raw.pageSize, raw.pageSize,
+                        IndexPageBytes(raw, model, 0x03, node, 0, 0, tailLeaf ? leafB : 0));
+          bytes += IndexPageBytes(raw, model, 0x04, {entries[0], entries[1]}, 0, leafB);
+          bytes += IndexPageBytes(raw, model, 0x04, {entries[2], entries[3]}, leafA, 0);
+          TakeFromFreePages(bytes, raw.pageSize, {leafA, leafB});
+          QFile out(file);
+          ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+          out.write(bytes);
+        }
+        ASSERT_EQ(EntriesFor(LeafPointers(RawFile(file), state.definitionPage), state.rows[2]),
+                  state.realIndexes);
+        const QString table2 = Export(file, "Table2");
 
-      // The first leaf empties and the second loses its last entry.
-      QString error;
-      ASSERT_TRUE(
-          DeleteRowsInPlace(file, "Table1", {state.rows[0], state.rows[1], state.rows[3]}, &error))
-          << error.toStdString();
-      const RawFile raw(file);
-      ASSERT_EQ(raw.page(root)[0], 0x03);
-      EXPECT_EQ(IndexEntries(raw, raw.page(root)),
-                tailLeaf ? std::vector<QByteArray>{}
-                         : std::vector<QByteArray>{entries[2] + BigEndianBytes(leafB)});
-      EXPECT_EQ(Get32(raw.page(root) + HeaderOf(raw).tail), tailLeaf ? leafB : 0u);
-      EXPECT_EQ(IndexEntries(raw, raw.page(leafB)), std::vector<QByteArray>{entries[2]});
-      EXPECT_EQ(Get32(raw.page(leafB) + HeaderOf(raw).prev), 0u);  // the emptied leaf is unlinked
-      const auto pointers = LeafPointers(raw, state.definitionPage);
-      EXPECT_EQ(EntriesFor(pointers, state.rows[2]), state.realIndexes);
-      for (int gone : {0, 1, 3}) EXPECT_EQ(EntriesFor(pointers, state.rows[gone]), 0);
-      EXPECT_EQ(Export(file, "Table1").count('\n'), 2);
-      EXPECT_EQ(Export(file, "Table2"), table2);
+        std::vector<RowLocation> doomed;
+        for (int row : d.gone) doomed.push_back(state.rows[row]);
+        QString error;
+        ASSERT_TRUE(DeleteRowsInPlace(file, "Table1", doomed, &error)) << error.toStdString();
+        const RawFile raw(file);
+        ASSERT_EQ(raw.page(root)[0], 0x03);
+        const std::uint32_t leaf = d.leftLeafSurvives ? leafA : leafB;
+        const QByteArray last = entries[d.survivor];
+        EXPECT_EQ(IndexEntries(raw, raw.page(root)),
+                  std::vector<QByteArray>{last + BigEndianBytes(leaf)});
+        EXPECT_EQ(Get32(raw.page(root) + HeaderOf(raw).tail), 0u);
+        EXPECT_EQ(IndexEntries(raw, raw.page(leaf)).back(), last);
+        // The emptied leaf is unlinked from the one left.
+        EXPECT_EQ(Get32(raw.page(leaf) + HeaderOf(raw).prev), 0u);
+        EXPECT_EQ(Get32(raw.page(leaf) + HeaderOf(raw).next), 0u);
+        const auto pointers = LeafPointers(raw, state.definitionPage);
+        for (int row = 0; row < 4; ++row)
+          EXPECT_EQ(EntriesFor(pointers, state.rows[row]),
+                    std::count(d.gone.begin(), d.gone.end(), row) ? 0 : state.realIndexes);
+        EXPECT_EQ(Export(file, "Table1").count('\n'), 5 - int(d.gone.size()));
+        EXPECT_EQ(Export(file, "Table2"), table2);
+      }
     }
   }
   if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
     GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  // The strict writer cannot write Jet 3: those files are read only.
   EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
+  EXPECT_EQ(testsupport::AccessCheckWithDeleteAllFailures(writable).toStdString(), "");
 }
 
 // The leaves of an index in key order, each as the rows its entries name:
@@ -602,6 +676,81 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
   const QString missing = testsupport::AccessCheckMissing();
   if (!missing.isEmpty())
     GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  // Emptying every table through the strict writer is slow: the cases of
+  // one version show what it has to show.
+  EXPECT_EQ(testsupport::AccessCheckFailures(results.mid(int(std::size(cases)))).toStdString(), "");
+  EXPECT_EQ(testsupport::AccessCheckWithDeleteAllFailures(results.mid(0, int(std::size(cases))))
+                .toStdString(),
+            "");
+}
+
+TEST(JetRowDeleter, Jet3IndexesSpanningPagesAsAccessWritesThem) {
+  // Access 97 lays its node pages out as the format's other version does
+  // not (a one-byte shared prefix length, then a byte set on node pages);
+  // deletes through them, including whole leaves, keep every index right.
+  SKIP_WITHOUT_TEST_DATA("access-jet3-indexes/testIndexCodesV1997.mdb");
+  const QString source = testsupport::TestDataPath("access-jet3-indexes/testIndexCodesV1997.mdb");
+  QTemporaryDir dir;
+  const struct {
+    const char* what;
+    std::function<std::vector<RowLocation>(const std::vector<std::vector<RowLocation>>&)> pick;
+  } cases[] = {
+      {"a middle entry", [](const auto& l) { return std::vector{l[0][l[0].size() / 2]}; }},
+      {"the first leaf emptied", [](const auto& l) { return l.front(); }},
+      {"the tail leaf emptied", [](const auto& l) { return l.back(); }},
+  };
+  QStringList results;
+  for (const char* table : {"Table1", "Table1_desc", "Table14", "Table14_desc"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(table) + ": " + c.what);
+      const QString file = dir.filePath(QString("%1-zw1997.mdb").arg(results.size()));
+      ASSERT_TRUE(QFile::copy(source, file));
+      QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+      results << file;
+      const TableState state = ReadTable(file, table);
+      // Some texts hold line breaks: each record starts with its quoted name.
+      const QRegularExpression recordStart("\n(?=\"|$)");
+      const QStringList lines = Export(file, table).split(recordStart);
+      ASSERT_EQ(lines.size(), int(state.rows.size()) + 2);
+      std::vector<RowLocation> doomed;
+      {
+        const RawFile raw(file);
+        const auto leaves = Leaves(raw, IndexRoots(raw, state.definitionPage).at(0));
+        ASSERT_GE(leaves.size(), 2u);
+        doomed = c.pick(leaves);
+      }
+      std::set<std::pair<std::uint32_t, int>> gone;
+      for (const RowLocation& at : doomed) gone.insert({at.page, at.row});
+      QStringList expected{lines[0]};
+      for (std::size_t i = 0; i < state.rows.size(); ++i)
+        if (!gone.count({state.rows[i].page, state.rows[i].row})) expected << lines[int(i) + 1];
+      expected << "";
+      QString error;
+      ASSERT_TRUE(DeleteRowsInPlace(file, table, doomed, &error)) << error.toStdString();
+      EXPECT_EQ(Export(file, table), expected.join('\n'));
+      EXPECT_EQ(ReadTable(file, table).storedRows, long(state.rows.size() - gone.size()));
+      const auto pointers = LeafPointers(RawFile(file), state.definitionPage);
+      for (const RowLocation& at : ReadTable(file, table).rows)
+        EXPECT_EQ(EntriesFor(pointers, at), state.realIndexes);
+      for (const RowLocation& at : doomed) EXPECT_EQ(EntriesFor(pointers, at), 0);
+    }
+  }
+  // A year's delete as the work log makes it, through the engine.
+  const QString year = dir.filePath("zw1997.mdb");
+  ASSERT_TRUE(QFile::copy(source, year));
+  QFile::setPermissions(year, QFile::ReadOwner | QFile::WriteOwner);
+  results << year;
+  ExternalDatabase database;
+  ASSERT_TRUE(database.open(year));
+  ASSERT_TRUE(database.execute("DELETE * from Table14 where name like 'row1%'"))
+      << database.lastError().toStdString();
+  const int handle = database.query("select count(*) as n from Table14 where name like 'row1%'");
+  database.first(handle);
+  EXPECT_EQ(database.read(handle, "n"), "0");
+  EXPECT_FALSE(Export(year, "Table14").contains("\"row1"));
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  // The strict writer cannot write Jet 3: the files are read and compared.
   EXPECT_EQ(testsupport::AccessCheckFailures(results).toStdString(), "");
 }
 
@@ -628,6 +777,100 @@ TEST_F(JetRowDeleterTest, AnIndexItCannotKeepCorrectIsRefusedWhole) {
   EXPECT_TRUE(error.contains("未删除任何记录")) << error.toStdString();
   EXPECT_EQ(ReadAll(file), before);
   EXPECT_TRUE(BackupsOf(file).isEmpty());
+}
+
+TEST_F(JetRowDeleterTest, AFailedWritePutsTheFileBackWithItsOwnPermissions) {
+  const QString file = copyOf("delTestV2000.mdb");
+  const QByteArray original = ReadAll(file);
+  QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);  // 640
+  const auto mode = QFile::permissions(file);
+  const TableState state = ReadTable(file, "Table");
+  int pages = 0;
+  Probe().pageWriting = [&](const QString&, std::uint32_t) { return ++pages < 2; };
+  QString error, backup;
+  const bool deleted = DeleteRowsInPlace(file, "Table", {state.rows[0]}, &error, &backup);
+  Probe().pageWriting = nullptr;
+  ASSERT_FALSE(deleted);
+  EXPECT_TRUE(error.contains(QDir::toNativeSeparators(file))) << error.toStdString();
+  EXPECT_EQ(ReadAll(file), original);
+  EXPECT_EQ(QFile::permissions(file), mode);
+  // The copy a change started from stays, as private as the year itself.
+  ASSERT_EQ(BackupsOf(file), QStringList{backup});
+  EXPECT_EQ(ReadAll(backup), original);
+  EXPECT_EQ(QFile::permissions(backup), mode);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{"delTestV2000.mdb"});
+}
+
+TEST_F(JetRowDeleterTest, AYearTornByACrashIsRefusedWithTheWayBack) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/worklog-indexed-V2003.mdb");
+  // The file as a crash would leave it between any two page writes of a
+  // delete: the next delete must find out before it writes, name the file
+  // and point at the copy holding the year as it was; or, where the pages
+  // written so far still agree, leave a file a strict writer accepts.
+  const QString file = copyOf("worklog-indexed-V2003.mdb");
+  const TableState state = ReadTable(file, "T_GZRZ");
+  ASSERT_EQ(state.rows.size(), 3000u);
+  QStringList torn;
+  Probe().pageWriting = [&](const QString& path, std::uint32_t) {
+    const QString snapshot = dir_.filePath(QString("torn%1").arg(torn.size()));
+    QDir().mkpath(snapshot + "/备份");
+    const QString copy = snapshot + "/worklog-indexed-V2003.mdb";
+    QFile::copy(path, copy);
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    torn << copy;
+    return true;
+  };
+  QString error, backup;
+  const bool deleted = DeleteRowsInPlace(file, "T_GZRZ", {state.rows[1500]}, &error, &backup);
+  Probe().pageWriting = nullptr;
+  ASSERT_TRUE(deleted) << error.toStdString();
+  ASSERT_GE(torn.size(), 4);
+  torn.removeFirst();  // nothing written yet
+
+  int refused = 0;
+  QStringList accepted;
+  for (const QString& copy : torn) {
+    SCOPED_TRACE(copy.toStdString());
+    const QString latest = QFileInfo(copy).absolutePath() + "/备份/" + QFileInfo(backup).fileName();
+    ASSERT_TRUE(QFile::copy(backup, latest));
+    QString why;
+    if (DeleteRowsInPlace(copy, "T_GZRZ", {state.rows[10]}, &why)) {
+      accepted << copy;
+      continue;
+    }
+    ++refused;
+    EXPECT_TRUE(why.startsWith("年度数据库已损坏：" + QDir::toNativeSeparators(copy)))
+        << why.toStdString();
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(latest))) << why.toStdString();
+    EXPECT_TRUE(why.contains("未删除任何记录")) << why.toStdString();
+    EXPECT_EQ(BackupsOf(copy), QStringList{latest});
+  }
+  EXPECT_GE(refused, 2);
+  if (accepted.isEmpty()) return;
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
+  EXPECT_EQ(testsupport::AccessCheckFailures(accepted).toStdString(), "");
+}
+
+TEST_F(JetRowDeleterTest, TheOldestEntriesOfAWorkLogDeletedOneByOne) {
+  // The work log's own way: one entry at a time, oldest first, through the
+  // engine, until most of a log whose indexes span several pages is gone.
+  if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
+    GTEST_SKIP() << "the strict writer cannot run, missing: " << missing.toStdString();
+  const QString file = dir_.filePath("zw2013.mdb");
+  ASSERT_TRUE(testsupport::MakeIndexedWorkLog(file, 600));
+  const QStringList lines = Export(file, "T_GZRZ").split('\n');
+  ASSERT_EQ(lines.size(), 602);
+  ExternalDatabase log;
+  ASSERT_TRUE(log.open(file));
+  for (int id = 1; id <= 490; ++id) {
+    ASSERT_TRUE(log.execute(QString("DELETE * from T_GZRZ where ID=%1").arg(id)))
+        << id << ": " << log.lastError().toStdString();
+    QDir(dir_.filePath("备份")).removeRecursively();  // a copy per delete: keep the disk free
+  }
+  EXPECT_EQ(Export(file, "T_GZRZ"), (QStringList{lines[0]} + lines.mid(491)).join('\n'));
+  EXPECT_EQ(testsupport::AccessCheckWithDeleteAllFailures({file}).toStdString(), "");
 }
 
 TEST(JetRowDeleter, ManyRowsAcrossManyPagesOfAWrittenFile) {
@@ -659,7 +902,9 @@ TEST(JetRowDeleter, ManyRowsAcrossManyPagesOfAWrittenFile) {
   // A strict writer can still add and remove rows in what is left.
   if (const QString missing = testsupport::AccessCheckMissing(); !missing.isEmpty())
     GTEST_SKIP() << "the strict reader cannot run, missing: " << missing.toStdString();
-  EXPECT_EQ(testsupport::AccessCheckFailures({file}, true).toStdString(), "");
+  EXPECT_EQ(
+      testsupport::AccessCheckFailures({file}, testsupport::AccessCheckMode::Write).toStdString(),
+      "");
 }
 
 }  // namespace

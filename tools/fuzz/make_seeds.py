@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Seeds for jet-fuzz: each Access file as it is, and damaged copies of it of
 the kinds year files suffer: cut at a page boundary (a half-copied file), bits
-flipped in the catalog, and wrong counts, offsets and page pointers in table
-definitions and data pages.
+flipped in the catalog, wrong counts, offsets and page pointers in table
+definitions and data pages, and deletes torn by a crash (a row gone from its
+page while the indexes and the row count still name it, or the count alone
+changed). A pair BEFORE=AFTER (the same file before and after a change)
+gives the states a crash leaves between the change's page writes: AFTER's
+pages taken over one at a time, in page order, as the deleter writes them.
 
-    make_seeds.py OUT_DIR FILE...
+    make_seeds.py OUT_DIR FILE|BEFORE=AFTER...
 """
 import os
 import random
@@ -66,6 +70,24 @@ def mutants(data, rng):
         start = base + rng.randrange(rows_at + 2, size - 4)
         patch(buf, start, "<I", rng.choice([0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, count << 8]))
         yield f"value{n}", bytes(buf)
+    for n in kinds.get(0x01, [])[:8]:
+        base = n * size
+        if data[base + 4:base + 8] == b"LVAL":
+            continue
+        rows = min(struct.unpack_from("<H", data, base + rows_at)[0], (size - rows_at - 4) // 2)
+        live = [r for r in range(rows)
+                if struct.unpack_from("<H", data, base + rows_at + 2 + 2 * r)[0] & 0xC000 == 0]
+        if live:
+            buf = bytearray(data)
+            at = base + rows_at + 2 + 2 * rng.choice(live)
+            patch(buf, at, "<H", struct.unpack_from("<H", buf, at)[0] | 0xC000)
+            yield f"tornrow{n}", bytes(buf)
+    for n in kinds.get(0x02, [])[:6]:
+        buf = bytearray(data)
+        old = struct.unpack_from("<I", buf, n * size + tdef_rows)[0]
+        if old:
+            patch(buf, n * size + tdef_rows, "<I", old - 1)
+            yield f"torncount{n}", bytes(buf)
     for n in kinds.get(0x01, [])[:8] + kinds.get(0x05, [])[:2]:
         buf = bytearray(data)
         for _ in range(8):
@@ -74,11 +96,30 @@ def mutants(data, rng):
         yield f"flip{n}", bytes(buf)
 
 
+def torn(before, after):
+    jet3 = before[0x14] == 0
+    size = 2048 if jet3 else 4096
+    changed = [n for n in range(min(len(before), len(after)) // size)
+               if before[n * size:(n + 1) * size] != after[n * size:(n + 1) * size]]
+    buf = bytearray(before)
+    for k, n in enumerate(changed[:-1]):
+        buf[n * size:(n + 1) * size] = after[n * size:(n + 1) * size]
+        yield f"torn{k + 1}", bytes(buf)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     rng = random.Random(2013)
     for path in sys.argv[2:]:
+        if "=" in path:
+            before_path, after_path = path.split("=", 1)
+            stem = os.path.splitext(os.path.basename(after_path))[0]
+            before = open(before_path, "rb").read()
+            after = open(after_path, "rb").read()
+            for name, mutant in torn(before, after):
+                open(os.path.join(out, f"{stem}-{name}.mdb"), "wb").write(mutant)
+            continue
         data = open(path, "rb").read()
         stem = os.path.splitext(os.path.basename(path))[0]
         open(os.path.join(out, stem + ".mdb"), "wb").write(data)
