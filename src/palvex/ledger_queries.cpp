@@ -203,8 +203,8 @@ std::uint64_t foldedHash(QByteArrayView bytes) {
     // Bytes 'A'..'Z' get 0x20 added: a byte is one when it is above '@'
     // and below '['; the top bit of each byte says so.
     const std::uint64_t low7 = chunk & 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t aboveAt = low7 + 0x3F3F3F3F3F3F3F3Full;    // > 0x40
-    const std::uint64_t aboveZ = low7 + 0x2525252525252525ull;     // > 0x5A
+    const std::uint64_t aboveAt = low7 + 0x3F3F3F3F3F3F3F3Full;  // > 0x40
+    const std::uint64_t aboveZ = low7 + 0x2525252525252525ull;   // > 0x5A
     const std::uint64_t capital = aboveAt & ~aboveZ & ~chunk & 0x8080808080808080ull;
     chunk += capital >> 2;
     h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
@@ -343,8 +343,7 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
   if (known == categoryWords_.constEnd()) {
     QString word;
     jet::RecordSet records(connection_);
-    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
-                     Quoted(category))) {
+    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
       if (records.recordCount() > 0) {
         records.first();
         word = records.text(QStringLiteral("F_PZLB"));
@@ -357,6 +356,14 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
 }
 
 QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
+  if (looked_ && voucherId == lastVoucher_) return lastWord_;
+  lastWord_ = lookUp(voucherId);
+  lastVoucher_ = voucherId;
+  looked_ = true;
+  return lastWord_;
+}
+
+QString VoucherCategoryLookup::lookUp(const QString& voucherId) {
   if (!askedForKnownIndex_) {
     askedForKnownIndex_ = true;
     if (adoptKnownIndex()) bulk_ = Bulk::Read;
