@@ -320,8 +320,7 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
   if (known == categoryWords_.constEnd()) {
     QString word;
     jet::RecordSet records(connection_);
-    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
-                     Quoted(category))) {
+    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
       if (records.recordCount() > 0) {
         records.first();
         word = records.text(QStringLiteral("F_PZLB"));
@@ -334,6 +333,14 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
 }
 
 QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
+  if (looked_ && voucherId == lastVoucher_) return lastWord_;
+  lastWord_ = lookUp(voucherId);
+  lastVoucher_ = voucherId;
+  looked_ = true;
+  return lastWord_;
+}
+
+QString VoucherCategoryLookup::lookUp(const QString& voucherId) {
   if (!askedForKnownIndex_) {
     askedForKnownIndex_ = true;
     if (adoptKnownIndex()) bulk_ = Bulk::Read;
