@@ -6,7 +6,6 @@
 
 #include <mdbtools.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include "jet/jet_file_check.h"
 #include "jet/letter_case.h"
 #include "platform/file_stamp.h"
+#include "platform/memory.h"
 #include "text/exact_sum.h"
 
 namespace jet {
@@ -185,9 +185,7 @@ struct CacheEntry {
 // its five years when they fit, and a small machine is never asked for more.
 std::size_t cacheBudget() {
   static const std::size_t budget = [] {
-    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-    const std::size_t physical =
-        pages > 0 && size > 0 ? std::size_t(pages) * std::size_t(size) : std::size_t(2) << 30;
+    const std::size_t physical = platform::PhysicalMemory().value_or(std::size_t(2) << 30);
     return std::min<std::size_t>(physical / 4, std::size_t(640) << 20);
   }();
   return budget;

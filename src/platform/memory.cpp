@@ -1,6 +1,7 @@
 #include "platform/memory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #if defined(__GLIBC__)
@@ -8,6 +9,12 @@
 #endif
 
 namespace platform {
+
+std::optional<std::size_t> PhysicalMemory() {
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return std::nullopt;
+  return std::size_t(pages) * std::size_t(size);
+}
 
 void PreferHugePages(const void* data, std::size_t bytes) {
   constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;

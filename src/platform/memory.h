@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 namespace platform {
+
+// The machine's memory in bytes, nothing where the system does not say.
+std::optional<std::size_t> PhysicalMemory();
 
 // Asks the system to back the whole 2 MB pages inside [data, data + bytes)
 // with huge pages: a buffer of hundreds of megabytes then costs a fault per

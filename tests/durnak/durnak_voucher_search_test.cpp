@@ -139,5 +139,35 @@ TEST(DurnakVoucherSearchNoYear, ListsNothing) {
   EXPECT_EQ(grid.cellText(3, 5), "0.00");
 }
 
+
+// A keyword and each line's account name follow the engine's letter case:
+// letters of every script folded, width kept.
+TEST(DurnakVoucherSearchLetterCaseTest, KeywordAndNamesIgnoreTheCaseOfEveryLetter) {
+  DurnakInstall install;
+  install.addAccountSet("001", "机关");
+  install.addYear("001", 2013)
+      .account("1É1", "大写")
+      .account("AB1", "半角")
+      .voucher({.date = QDate(2013, 7, 1),
+                .summary = "CAFÉ 报销",
+                .lines = {{"1é1", 1}, {"ＡＢ1", 0, 1}},
+                .number = 1})
+      .voucher({.date = QDate(2013, 7, 2),
+                .summary = "cafe",
+                .lines = {{"AB1", 2}, {"1É1", 0, 2}},
+                .number = 2});
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/DBServer/Tz001/QMERP2013"));
+  grid::GridModel grid;
+  const auto outcome = DurnakVoucherSearch(connection).RunDurnakVoucherQuery(
+      {QStringLiteral("摘要"), QStringLiteral("café"), 7, 7}, grid);
+  ASSERT_EQ(outcome.lineCount, 2);
+  EXPECT_EQ(grid.cellText(1, 3), "1é1");
+  EXPECT_EQ(grid.cellText(1, 4), "大写");
+  EXPECT_EQ(grid.cellText(2, 3), "ＡＢ1");
+  EXPECT_EQ(grid.cellText(2, 4), "");
+}
+
 }  // namespace
 }  // namespace durnak
