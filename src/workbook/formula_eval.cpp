@@ -177,6 +177,13 @@ QString NumberText(double n) {
   return mantissa + u'E' + sign + exponent;
 }
 
+// A number argument as a whole number, cut toward zero and held within
+// ±limit, so that any number a file holds converts safely.
+qint64 Whole(double x, qint64 limit) {
+  if (std::isnan(x)) return 0;
+  return qint64(std::clamp(std::trunc(x), -double(limit), double(limit)));
+}
+
 // Scalar conversions; an error value comes back as the error.
 Value ToNumber(const Value& v) {
   switch (v.type) {
@@ -901,7 +908,8 @@ class Evaluator {
       const Rounding mode = name == u"ROUND"     ? Rounding::HalfAwayFromZero
                             : name == u"ROUNDUP" ? Rounding::AwayFromZero
                                                  : Rounding::TowardZero;
-      return value(Value::Num(RoundAt(x.number, int(std::trunc(d.number)), mode)));
+      const double rounded = RoundAt(x.number, int(Whole(d.number, 400)), mode);
+      return value(std::isfinite(rounded) ? Value::Num(rounded) : Value::Err("#NUM!"));
     }
     if (name == u"INT" || name == u"TRUNC") {
       if (argc != 1 && !(name == u"TRUNC" && argc == 2)) throw CannotEvaluate{};
@@ -912,7 +920,7 @@ class Evaluator {
       if (argc == 2) {
         const Value d = ToNumber(arg(1));
         if (d.isError()) return value(d);
-        digits = int(std::trunc(d.number));
+        digits = int(Whole(d.number, 400));
       }
       return value(Value::Num(RoundAt(x.number, digits, Rounding::TowardZero)));
     }
@@ -1026,7 +1034,7 @@ class Evaluator {
     if (n.args.size() < 2) throw CannotEvaluate{};
     const Value which = ToNumber(scalar(evaluate(*n.args[0], sheet, column, row), column, row));
     if (which.isError()) return which;
-    int function = int(std::trunc(which.number));
+    int function = int(Whole(which.number, 1000));
     const bool skipHidden = function > 100;
     if (skipHidden) function -= 100;
     if (function < 1 || function > 11) return Value::Err("#VALUE!");
@@ -1209,7 +1217,7 @@ class Evaluator {
       sorted = false;  // an empty argument counts as FALSE
     }
     const Range& r = table.range;
-    const qint64 offset = qint64(std::trunc(which.number)) - 1;
+    const qint64 offset = Whole(which.number, MaxRows) - 1;
     // LibreOffice Calc's error for both (Excel says #REF! beyond the table).
     if (offset < 0 || offset >= (vertical ? Width(r) : Height(r))) return Value::Err("#VALUE!");
     if (looked.type == ValueType::Empty) return Value::Err("#N/A");
@@ -1268,7 +1276,7 @@ class Evaluator {
     const Value first = number(1), second = number(2);
     if (first.isError()) return value(first);
     if (second.isError()) return value(second);
-    qint64 r = qint64(std::trunc(first.number)), c = qint64(std::trunc(second.number));
+    qint64 r = Whole(first.number, MaxRows), c = Whole(second.number, MaxRows);
     const Range& a = area.range;
     if (n.args.size() == 2 && Height(a) == 1 && Width(a) > 1) std::swap(r, c);
     if (r < 0 || c < 0 || r > Height(a) || c > Width(a)) return value(Value::Err("#VALUE!"));

@@ -368,11 +368,14 @@ TEST(FormulaEval, SurvivesMangledAndDeeplyNestedFormulas) {
   const workbook::Workbook book = Book();
   const QString seeds[] = {QStringLiteral("SUMIF(A1:A6,\"101*\",B1:B6)+ROUND(附表!B1,2)"),
                            QStringLiteral("IF(AND(B1>0,OR(B5>0,'附表'!A1)),-B1%^2&\"x\",MAX(B:B))"),
-                           QStringLiteral("AVERAGE($A$1:$B$6,,1E+3,#N/A,TRUE)")};
+                           QStringLiteral("AVERAGE($A$1:$B$6,,1E+3,#N/A,TRUE)"),
+                           QStringLiteral("SUBTOTAL(9,B1:B6)+COUNTIFS(A:A,\"1*\",B:B,\">0\")+"
+                                          "IFERROR(VLOOKUP(\"1*\",A1:B6,2,0),INDEX(A1:B6,MATCH(1,"
+                                          "B1:B6),2))+ROUNDUP(SUMIFS(B:B,A:A,\"<>\"),-1E300)")};
   const QString alphabet = QStringLiteral("()\"',!:$%^&*/+-=<>#ABZ019.E 表");
   std::mt19937 random(20131231);
   for (int i = 0; i < 20000; ++i) {
-    QString f = seeds[random() % 3];
+    QString f = seeds[random() % std::size(seeds)];
     for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
       const auto at = qsizetype(random() % std::uint32_t(f.size() + 1));
       const QChar c = alphabet[qsizetype(random() % std::uint32_t(alphabet.size()))];
