@@ -84,6 +84,8 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
       if (progress) progress(position, maximum, status);
       appendYear(year, code, words.next(ReadDurnakClassDirection(connection_, code)), grid);
     } else {
+      // A damaged year is named to the user; one not there is left out.
+      connection_.noteFailure(connection_.lastError());
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();
     }
