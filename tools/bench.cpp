@@ -39,6 +39,7 @@
 #endif
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -584,16 +585,29 @@ QElapsedTimer gProcessClock;
 
 double Now() { return gProcessClock.nsecsElapsed() / 1e6; }
 
+// This thread's processor time: less disturbed than the wall clock by the
+// other programs sharing the processor.
+double CpuMs() {
+#ifdef __linux__
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+#else
+  return Now();
+#endif
+}
+
 // The high-water mark of this process's own memory: getrusage would report
 // the parent's, as the kernel carries it across fork and exec.
-double PeakMb() {
+double StatusMb(const QByteArray& key) {
   QFile status("/proc/self/status");
   if (status.open(QIODevice::ReadOnly))
     for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.startsWith("VmHWM:"))
-        return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+      if (line.startsWith(key))
+        return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
   return 0;
 }
+double PeakMb() { return StatusMb("VmHWM:"); }
 
 // Runs every event that is waiting, the queued relayouts among them.
 void DrainEvents() {
@@ -722,7 +736,8 @@ class BenchUi : public ui::UiServices {
   QString openFileName(QWidget*, const QString&, const QString&, const QString&) override {
     return {};
   }
-  QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+  QString chooseSaveFileName(QWidget*, const QString&, const QString&, const QString&,
+                             const QString&) override {
     return {};
   }
   QString directory(QWidget*, const QString&, const QString&) override { return {}; }
@@ -791,19 +806,36 @@ int RunRealWindow(int index, const Books& b) {
     painted = Now();
     cold = false;
     if (trace >= 0)
-      std::fprintf(stderr, "%8.1f ms  shown, %.1f ms  cold painted\n", shown - clicked,
-                   painted - clicked);
+      std::fprintf(stderr,
+                   "%8.1f ms  shown, %.1f ms  cold painted; stores hold %.1f MB, peak %.1f MB\n",
+                   shown - clicked, painted - clicked, jet::JetStore::cacheMemoryUse() / 1048576.0,
+                   PeakMb());
     const double warmStart = Now();
     for (const Step& step : row.warm)
       if (failure.isEmpty() && !RunStep(window, step, &failure)) break;
-    PaintShown(window);
+    const int warmRows = PaintShown(window);
     warmMs = Now() - warmStart;
-    // BENCH_REPEAT=n runs the warm steps n more times, for a profiler.
+    if (trace >= 0)
+      std::fprintf(
+          stderr,
+          "%8.1f ms  warm painted, %d rows; stores hold %.1f MB, peak %.1f MB, now %.1f MB\n",
+          warmMs, warmRows, jet::JetStore::cacheMemoryUse() / 1048576.0, PeakMb(),
+          StatusMb("VmRSS:"));
+    // BENCH_REPEAT=n runs the warm steps n more times, for a profiler; the
+    // trace gives the fastest of them, the least disturbed by other work.
+    double fastest = warmMs, fastestCpu = 1e300;
     for (int n = qEnvironmentVariableIntValue("BENCH_REPEAT"); n > 0; --n) {
+      const double start = Now();
+      const double startCpu = CpuMs();
       for (const Step& step : row.warm)
         if (failure.isEmpty() && !RunStep(window, step, &failure)) break;
       PaintShown(window);
+      fastest = std::min(fastest, Now() - start);
+      fastestCpu = std::min(fastestCpu, CpuMs() - startCpu);
     }
+    if (trace >= 0)
+      std::fprintf(stderr, "%8.1f ms  fastest warm (%.1f ms processor time)\n", fastest,
+                   fastestCpu);
     window.reject();
   };
   auto* label = start.findChild<QWidget*>(QString("透明标签%1").arg(row.page + 1));

@@ -34,6 +34,7 @@ QColor windowsColour(unsigned value) {
 }
 constexpr unsigned kSelectedColour = 255;
 constexpr unsigned kNavigationColour = 0x808000;
+constexpr int kWindowWidth = 680;
 
 struct PageButton {
   int page;
@@ -139,7 +140,8 @@ StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
   auto* central = new QWidget(this);
   setCentralWidget(central);
   buildBanner();
-  separator(central, "标签1", QRect(0, 77, 800, 5));
+  // Banner, line and pages end at the window's right edge rather than past it.
+  separator(central, "标签1", QRect(0, 77, kWindowWidth, 5));
   separator(central, "标签2", QRect(181, 82, 5, 400));
   buildPages();
 
@@ -167,7 +169,7 @@ StartWindow::~StartWindow() { context_.initStartWindow = nullptr; }
 void StartWindow::buildBanner() {
   auto* banner = new QLabel(centralWidget());
   banner->setObjectName("图片框2");
-  banner->setGeometry(0, 0, 744, 77);
+  banner->setGeometry(0, 0, kWindowWidth, 77);
   banner->setPixmap(bannerPicture());
   versionLabel_ = new QLabel(banner);
   versionLabel_->setObjectName("透明标签6");
@@ -196,7 +198,7 @@ void StartWindow::buildBanner() {
 void StartWindow::buildPages() {
   pages_ = new QTabWidget(centralWidget());
   pages_->setObjectName("高级选择夹1");
-  pages_->setGeometry(180, 83, 558, 400);
+  pages_->setGeometry(180, 83, kWindowWidth - 180, 400);
   std::array<QWidget*, 4> pages{};
   for (int i = 0; i < 4; ++i) {
     pages[i] = new QWidget;
@@ -276,7 +278,7 @@ bool StartWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void StartWindow::InitStartWindow() {
   versionLabel_->setText("版本号:V20170522");
-  resize(680, 532);
+  resize(kWindowWidth, 532);
   pages_->resize(pages_->width(), 532 - pages_->y() - 30);
   pages_->setDocumentMode(true);
   NavigationLabels(1);

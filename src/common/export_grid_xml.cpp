@@ -1,5 +1,7 @@
 #include "common/export_grid_xml.h"
 
+#include "common/progress_window.h"
+#include "platform/memory.h"
 #include "ui/ui_services.h"
 #include "workbook/spreadsheet_xml.h"
 
@@ -10,7 +12,18 @@ QString ExportGridAsSpreadsheetXml(ui::UiServices& ui, const grid::GridModel& gr
   const QString path = ui.saveFileName(parent, QString(), QString(),
                                        QStringLiteral("EXCEL文件 (*.xls)"), QStringLiteral("xls"));
   if (path.isEmpty()) return {};
-  if (!workbook::WriteSpreadsheetXml(grid, worksheetName, path)) {
+  bool written = false;
+  {
+    ProgressWindow progress(parent);
+    written = workbook::WriteSpreadsheetXml(grid, worksheetName, path,
+                                            [&progress](int done, int total) {
+                                              if (progress.maximum() != total)
+                                                progress.setMaximum(total);
+                                              progress.setPositionAndPaint(done);
+                                            });
+  }
+  platform::ReleaseFreedMemory();
+  if (!written) {
     // Whatever kept the file from being written, the user is told it is in use.
     ui.messageWithIcon(QStringLiteral("创建Excel文件失败!\n该文件正在使用！"),
                        ui::UiServices::Icon::Error, parent);

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/export_templates.h"
+#include "common/progress_window.h"
 #include "grid/grid_model.h"
+#include "platform/memory.h"
 #include "ui/ui_services.h"
 #include "workbook/excel_session.h"
 
@@ -173,19 +175,26 @@ ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirect
     excel.value(grid.cellText(0, 0));
   }
 
-  for (int r = rule.firstGridRow; r < grid.rowCount(); ++r) {
-    const int sheetRow = r + rule.sheetRowOffset - 1;
-    for (int c = 0; c < int(rule.gridColumns.size()); ++c) {
-      const QString cell = workbook::CellName(c, sheetRow);
-      excel.range(cell, cell);
-      if (rule.ledger) {
-        excel.rowHeight(20);
-        excel.verticalAlignment(workbook::excel::Centre);
-      }
-      excel.value(grid.cellText(r, rule.gridColumns[std::size_t(c)]));
-      excel.border(workbook::excel::Continuous, workbook::excel::Thin, 0);
-    }
-  }
+  // The data rows go straight into the file as it is saved, one at a time.
+  const int rows = std::max(grid.rowCount() - rule.firstGridRow, 0);
+  ProgressWindow progress(parent);
+  progress.setMaximum(rows);
+  const QString first = workbook::CellName(0, rule.firstGridRow + rule.sheetRowOffset - 1);
+  excel.range(first, first);
+  workbook::ExcelSession::RowStream stream;
+  stream.rows = rows;
+  stream.columns = int(rule.gridColumns.size());
+  if (rule.ledger) stream.height = 20;
+  stream.text = [&](int i, int c) {
+    return grid.cellText(rule.firstGridRow + i, rule.gridColumns[std::size_t(c)]);
+  };
+  stream.look = [&rule](workbook::Style& style) {
+    if (rule.ledger) style.vertical = workbook::VAlign::Centre;
+    const workbook::Border thin{workbook::LineStyle::Thin, 0x000000};
+    style.left = style.right = style.top = style.bottom = thin;
+  };
+  stream.written = [&progress](int i) { progress.setPositionAndPaint(i + 1); };
+  excel.streamRows(std::move(stream));
 
   if (rule.ledger) {
     const QString row =
@@ -197,7 +206,12 @@ ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirect
   }
 
   // Showing the workbook saves it; the user sees it only once it is complete.
-  if (!excel.visible(true)) return fail(excel.lastError());
+  const bool shown = excel.visible(true);
+  const QString why = excel.lastError();
+  excel.close();
+  progress.close();
+  platform::ReleaseFreedMemory();
+  if (!shown) return fail(why);
   if (rule.ledger) ui.message(QStringLiteral("排版导出完成,请按保存!"), parent);
   return ExportOutcome::Done;
 }

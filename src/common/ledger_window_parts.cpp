@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "common/export_grid_xml.h"
 #include "grid/grid_model.h"
@@ -80,6 +81,23 @@ void PlaceOnScreen(QWidget* window, int widthLess, int heightLess) {
   const QRect screen = ScreenArea(window);
   const QRect wanted(0, 0, screen.width() - widthLess, screen.height() - heightLess);
   if (window->geometry() != wanted) window->setGeometry(wanted);
+}
+
+void PlaceHintAtRightEdge(QLabel* hint, int leftLimit, int rowCentre) {
+  constexpr int rightMargin = 20, gap = 10;
+  const int windowWidth = hint->parentWidget()->width();
+  const QMargins margins = hint->contentsMargins();
+  const int oneLine = hint->fontMetrics().horizontalAdvance(hint->text()) + margins.left() +
+                      margins.right() + 2 * hint->margin();
+  const int room = windowWidth - rightMargin - leftLimit - gap;
+  hint->setWordWrap(oneLine > room);
+  if (oneLine > room) {
+    const int width = std::max(room, 120);
+    hint->resize(width, hint->heightForWidth(width));
+  } else {
+    hint->resize(oneLine, hint->sizeHint().height());
+  }
+  hint->move(windowWidth - hint->width() - rightMargin, rowCentre - hint->height() / 2);
 }
 
 void LayOutSearchPanes(const QWidget* window, QWidget* tree, QWidget* topGroup,

@@ -40,6 +40,11 @@ QRect ScreenArea(const QWidget* window);
 // Places the window at 0,0, sized to the screen less the given margins.
 void PlaceOnScreen(QWidget* window, int widthLess, int heightLess);
 
+// Keeps a hint at the window's right edge, centred on its row: on one line
+// where that leaves the controls left of `leftLimit` free, else wrapped into
+// the room right of them.
+void PlaceHintAtRightEdge(QLabel* hint, int leftLimit, int rowCentre);
+
 // The search windows' panes follow the window's size: the grid fills it above
 // the bottom group, the tree runs down beside both groups.
 void LayOutSearchPanes(const QWidget* window, QWidget* tree, QWidget* topGroup,

@@ -19,12 +19,16 @@ class ProgressWindow : public QDialog {
   void setMaximum(int maximum);
   void setPosition(int position);
   void advance() { setPosition(position() + 1); }
+  // setPosition, and the windows repaint when some time has passed since they
+  // last did; the user's input waits until the work is done.
+  void setPositionAndPaint(int position);
   int position() const;
   int maximum() const;
 
  private:
   QProgressBar* bar_;
   int maximum_ = 0;
+  QElapsedTimer sincePaint_;
 };
 
 // Lets the event loop run during a long loop, a few times a second rather

@@ -1,15 +1,13 @@
 #include "common/summary_window_frame.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "common/fill_progress.h"
 #include "common/ledger_window_parts.h"
-#include "common/progress_window.h"
 #include "grid/grid_view.h"
 
 namespace common {
@@ -25,11 +23,13 @@ SummaryWindowFrame::SummaryWindowFrame(QDialog* window, const QString& headingTe
 
   setLabel = AddLabel(window, QStringLiteral("标签3"), QStringLiteral("查询账套："),
                       QRect(235, 52, 300, 22));
-  AddLabel(window, QStringLiteral("标签4"), QStringLiteral("查询年度："), QRect(545, 52, 70, 22));
+  yearLabel_ = AddLabel(window, QStringLiteral("标签4"), QStringLiteral("查询年度："),
+                        QRect(545, 52, 70, 22));
   yearBox = new QComboBox(window);
   yearBox->setObjectName(boxes.yearBoxName);
   yearBox->setGeometry(615, 50, 80, 24);
-  AddLabel(window, QStringLiteral("标签2"), QStringLiteral("截止月份："), QRect(705, 52, 70, 22));
+  monthLabel_ = AddLabel(window, QStringLiteral("标签2"), QStringLiteral("截止月份："),
+                         QRect(705, 52, 70, 22));
   monthBox = new QComboBox(window);
   monthBox->setObjectName(QStringLiteral("组合框1"));
   monthBox->setGeometry(775, 50, 60, 24);
@@ -45,10 +45,36 @@ SummaryWindowFrame::SummaryWindowFrame(QDialog* window, const QString& headingTe
   exitButton =
       AddButton(window, QStringLiteral("按钮5"), QStringLiteral("退 出"), QRect(995, 49, 70, 26));
 
+  rowButtons_ = {exitButton, exportButton, loadButton};
+
   gridView = new grid::GridView(window);
   gridView->setModel(grid);
   gridView->setObjectName(QStringLiteral("表格1"));
   gridView->setGeometry(235, 82, 700, 400);
+  layOutControlRow();
+}
+
+QPushButton* SummaryWindowFrame::addRowButton(const QString& name, const QString& text, int width) {
+  QPushButton* button = AddButton(window_, name, text, QRect(0, 49, width, 26));
+  rowButtons_.push_back(button);
+  layOutControlRow();
+  return button;
+}
+
+void SummaryWindowFrame::layOutControlRow() {
+  constexpr int gap = 5;
+  int x = window_->width() - 10;
+  const auto place = [&x](QWidget* control, int spaceBefore) {
+    x -= control->width();
+    control->move(x, control->y());
+    x -= spaceBefore;
+  };
+  for (QPushButton* button : rowButtons_) place(button, gap);
+  place(monthBox, 0);
+  place(monthLabel_, 2 * gap);
+  place(yearBox, 0);
+  place(yearLabel_, 2 * gap);
+  setLabel->resize(std::max(0, x - setLabel->x()), setLabel->height());
 }
 
 int SummaryWindowFrame::endMonth() const { return monthBox->currentText().toInt(); }
@@ -57,19 +83,9 @@ void SummaryWindowFrame::RunWithProgress(const std::function<void(const Progress
   QWidget* const controls[] = {tree, yearBox, monthBox, loadButton, exportButton, exitButton};
   for (QWidget* control : controls) control->setEnabled(false);
   {
-    ProgressWindow progress(window_, QStringLiteral("正在导入数据...请等候!"));
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    load([&](int position, int maximum) {
-      if (maximum != progress.maximum()) progress.setMaximum(maximum);
-      progress.setPosition(position);
-      // Events after every row would repaint the grid thousands of times on a
-      // large chart; a few times a second keeps the bar moving.
-      if (sinceRepaint.elapsed() >= 40) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        sinceRepaint.restart();
-      }
-    });
+    FillProgress progress(window_, QStringLiteral("正在导入数据...请等候!"));
+    progress.open();
+    load(progress.steps());
   }
   for (QWidget* control : controls) control->setEnabled(true);
 }
@@ -80,6 +96,7 @@ void SummaryWindowFrame::LayOutMaximised() {
   heading->setGeometry(0, heading->y(), screen.width(), heading->height());
   gridView->resize(window_->width() - tree->width() - 15, window_->height() - gridView->y() - 70);
   tree->resize(tree->width(), window_->height() - tree->y() - 70);
+  layOutControlRow();
 }
 
 }  // namespace common

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QDialog;
@@ -44,6 +45,9 @@ class SummaryWindowFrame {
   // another year can start halfway through, while the bar still repaints.
   void RunWithProgress(const std::function<void(const Progress&)>& load);
 
+  // A further button in the row, left of the load button.
+  QPushButton* addRowButton(const QString& name, const QString& text, int width);
+
   void LayOutMaximised();
 
   QLabel* heading = nullptr;
@@ -57,7 +61,14 @@ class SummaryWindowFrame {
   grid::GridView* gridView = nullptr;
 
  private:
+  // The buttons keep to the window's right edge and the boxes to them, so the
+  // row fits the window; the set label takes the room that is left.
+  void layOutControlRow();
+
   QDialog* window_;
+  QLabel* yearLabel_ = nullptr;
+  QLabel* monthLabel_ = nullptr;
+  std::vector<QPushButton*> rowButtons_;  // right to left
 };
 
 }  // namespace common

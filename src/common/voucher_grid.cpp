@@ -2,6 +2,7 @@
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "jet/letter_case.h"
 #include "text/ledger_text.h"
 
 namespace common {
@@ -81,7 +82,7 @@ const VoucherLineTexts::Account& VoucherLineTexts::account(const jet::RecordSet&
   if (hit != accounts_.constEnd()) return *hit;
   Account account;
   account.code = lines.text(codeField);
-  if (names_) account.name = names_->value(account.code.toCaseFolded());
+  if (names_) account.name = names_->value(jet::FoldedText(account.code));
   // The stored key owns its bytes: the result's buffer goes when it closes.
   return *accounts_.insert(QByteArray(key.constData(), key.size()), account);
 }

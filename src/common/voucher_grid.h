@@ -52,7 +52,8 @@ void AppendVoucherTotals(grid::GridModel& grid, double debit, double credit);
 // chart's worth of codes over any number of lines).
 class VoucherLineTexts {
  public:
-  // Names by case-folded code; none: every name blank.
+  // Names by code folded as the engine folds it (jet::FoldedText); none:
+  // every name blank.
   explicit VoucherLineTexts(const QHash<QString, QString>* names) : names_(names) {}
 
   // The date of an OLE day number and its text (text::ShortDateText).

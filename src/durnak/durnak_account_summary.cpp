@@ -7,6 +7,7 @@
 #include "durnak/durnak_queries.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "jet/letter_case.h"
 #include "text/exact_sum.h"
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
@@ -34,7 +35,7 @@ QString SummaryAmountText(double amount) {
 }
 
 // Codes are matched as the engine's like does: without regard to case.
-QString CodeKey(const QString& code) { return code.toCaseFolded(); }
+QString CodeKey(const QString& code) { return jet::FoldedText(code); }
 
 struct CodeSums {
   QString key;

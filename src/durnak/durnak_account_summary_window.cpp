@@ -22,8 +22,8 @@ DurnakAccountSummaryWindow::DurnakAccountSummaryWindow(common::AppContext& conte
   frame_ = std::make_unique<common::SummaryWindowFrame>(
       this, QStringLiteral("科  目  汇  总  表"), grid_,
       common::SummaryWindowFrame::Boxes{QStringLiteral("起始年框"), true});
-  QPushButton* saveButton = common::AddButton(
-      this, QStringLiteral("按钮1"), QStringLiteral("存到报表取数"), QRect(1070, 49, 100, 26));
+  QPushButton* saveButton =
+      frame_->addRowButton(QStringLiteral("按钮1"), QStringLiteral("存到报表取数"), 100);
 
   // Choosing another set, year or month keeps the loaded figures: they are
   // saved and exported under the period they were loaded for.
@@ -64,17 +64,17 @@ void DurnakAccountSummaryWindow::SaveSummaryToReportTable() {
   // Emptying the table with no figures to put in its place would lose the
   // figures saved there.
   if (grid_.rowCount() <= 1) {
-    context_.ui.message(
-        ui::WithReason(QStringLiteral("请先取数"), QStringLiteral("没有科目可存，科目对账表未改动")),
-        this);
+    context_.ui.message(ui::WithReason(QStringLiteral("请先取数"),
+                                       QStringLiteral("没有科目可存，科目对账表未改动")),
+                        this);
     return;
   }
   const QString path = QDir(context_.runDirectory).filePath(QStringLiteral("Template/data.mdb"));
   if (!toolDatabase_.openToolDatabase(path)) {
-    context_.ui.message(ui::WithReason(QStringLiteral("数据库连接2失败:") +
-                                           QDir::toNativeSeparators(path),
-                                       toolDatabase_.lastError()),
-                        this);
+    context_.ui.message(
+        ui::WithReason(QStringLiteral("数据库连接2失败:") + QDir::toNativeSeparators(path),
+                       toolDatabase_.lastError()),
+        this);
     return;
   }
   // The figures are stored under the period they were loaded for, whatever

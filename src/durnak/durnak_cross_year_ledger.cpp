@@ -82,7 +82,9 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      appendYear(year, code, words.next(ReadDurnakClassDirection(connection_, code)), grid);
+      appendYear(year, code, words.next(ReadDurnakClassDirection(connection_, code)), grid, [&] {
+        if (progress) progress(position, maximum, status);
+      });
     } else {
       // A damaged year is named to the user; one not there is left out.
       connection_.noteFailure(connection_.lastError());
@@ -119,7 +121,8 @@ double DurnakCrossYearLedger::readOpeningBalance(const QString& code) {
 }
 
 void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QString& word,
-                                       grid::GridModel& grid) {
+                                       grid::GridModel& grid,
+                                       const std::function<void()>& monthDone) {
   const QString yearText = QString::number(year);
   const bool credit = word == QStringLiteral("贷");
   const double opening = readOpeningBalance(code);
@@ -179,6 +182,7 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
       }
     }
     lines.close();
+    monthDone();
     if (text::IsZeroAmount(monthDebit) && text::IsZeroAmount(monthCredit)) continue;
 
     yearDebit += monthDebit;

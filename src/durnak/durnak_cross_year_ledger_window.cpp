@@ -12,6 +12,7 @@
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "common/fill_progress.h"
 #include "common/ledger_window_parts.h"
 #include "durnak/durnak_chooser.h"
 #include "durnak/durnak_cross_year_ledger.h"
@@ -48,10 +49,11 @@ DurnakCrossYearLedgerWindow::DurnakCrossYearLedgerWindow(common::AppContext& con
   progress_->setGeometry(540, 10, 200, 18);
   progress_->hide();
   progressText_ = AddLabel(toolbar_, QStringLiteral("标签9"), QString(), QRect(380, 10, 300, 20));
+  progressText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   progressText_->hide();
 
   title_ = common::AddTitle(this, QStringLiteral("标签5"), QStringLiteral("跨 年 度 明 细 账"),
-                            QRect(200, 40, 420, 30));
+                            QRect(200, 40, 420, 33));
   AddLabel(this, QStringLiteral("透明标签2"), QStringLiteral("科目编码"), QRect(5, 75, 55, 20))
       ->hide();
   codeBox_ = common::AddEdit(this, QStringLiteral("科目编码框"), QRect(60, 73, 76, 20));
@@ -85,7 +87,7 @@ DurnakCrossYearLedgerWindow::DurnakCrossYearLedgerWindow(common::AppContext& con
   accountBox_->setGeometry(75, 106, 300, 24);
   auto* pickButton =
       AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"), QRect(385, 105, 70, 26));
-  auto* queryButton =
+  queryButton_ =
       AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"), QRect(460, 105, 70, 26));
   hint_ =
       AddLabel(this, QStringLiteral("标签8"),
@@ -114,7 +116,7 @@ DurnakCrossYearLedgerWindow::DurnakCrossYearLedgerWindow(common::AppContext& con
   accountBox_->searchOnEnter([this] { SearchDurnakAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
   connect(searchView_, &grid::GridView::cellDoubleClicked, this, [this] { PickSearchHit(); });
-  connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
+  connect(queryButton_, &QPushButton::clicked, this, [this] { QueryLedger(); });
   common::WatchTypedAccount(accountBox_, codeBox_);
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(layoutExport, &QPushButton::clicked, this, [this] { RunTemplateExport(); });
@@ -174,23 +176,15 @@ void DurnakCrossYearLedgerWindow::QueryLedger() {
 }
 
 void DurnakCrossYearLedgerWindow::BuildDurnakCrossYearLedger() {
-  progress_->show();
-  progressText_->show();
+  common::FillProgress progress(progress_, progressText_);
   DurnakCrossYearLedger ledger(context_.sharedConnection, context_.durnakInstallDir);
   const QString lastOpened = ledger.BuildDurnakCrossYearLedger(
       chooser_->set(), DurnakYearNumber(startYearBox_->currentText()),
       DurnakYearNumber(endYearBox_->currentText()), codeBox_->text(), grid_,
-      [this](int position, int maximum, const QString& status) {
-        progress_->setMaximum(std::max(maximum, 0));
-        progress_->setValue(std::min(position, std::max(maximum, 0)));
-        if (!status.isEmpty()) progressText_->setText(status);
-        // The build runs to its end without the event loop: paint now.
-        progress_->repaint();
-        progressText_->repaint();
+      [&](int position, int maximum, const QString& status) {
+        progress.step(position, maximum, status);
       });
   if (!lastOpened.isEmpty()) chooser_->NoteOpened(lastOpened);
-  progress_->hide();
-  progressText_->hide();
 }
 
 void DurnakCrossYearLedgerWindow::SearchDurnakAccounts() {
@@ -242,8 +236,10 @@ void DurnakCrossYearLedgerWindow::LayOutFullScreen() {
   tree_->resize(tree_->width(), height() - tree_->y() - 70);
   toolbar_->resize(screen.width(), toolbar_->height());
   progress_->move(width() - progress_->width() - 10, progress_->y());
-  hint_->move(width() - hint_->width() - 20, hint_->y());
-  progressText_->move(width() - progressText_->width() - 20, progressText_->y());
+  common::PlaceHintAtRightEdge(hint_, queryButton_->geometry().right(),
+                               queryButton_->geometry().center().y());
+  // The loading text ends where the bar begins, rather than under it.
+  progressText_->move(progress_->x() - progressText_->width() - 10, progressText_->y());
 }
 
 void DurnakCrossYearLedgerWindow::resizeEvent(QResizeEvent* event) {

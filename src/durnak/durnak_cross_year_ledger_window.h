@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QTreeWidget;
 
 namespace common {
@@ -59,6 +60,7 @@ class DurnakCrossYearLedgerWindow : public QDialog {
   QFrame* toolbar_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* hint_ = nullptr;
+  QPushButton* queryButton_ = nullptr;
   QLabel* progressText_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QTreeWidget* tree_ = nullptr;

@@ -7,6 +7,7 @@
 #include "common/voucher_grid.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "jet/letter_case.h"
 #include "text/ledger_text.h"
 #include "text/sql_text.h"
 
@@ -21,7 +22,7 @@ QHash<QString, QString> ReadAccountNames(jet::Connection& connection) {
   jet::RecordSet names(connection);
   if (!names.open(QStringLiteral("select F_bm,F_mc from T_Pub_ZwKm"))) return byCode;
   for (names.first(); !names.atEnd(); names.next()) {
-    const QString code = names.text(0).toCaseFolded();
+    const QString code = jet::FoldedText(names.text(0));
     if (!code.isEmpty() && !byCode.contains(code)) byCode.insert(code, names.text(1));
   }
   return byCode;

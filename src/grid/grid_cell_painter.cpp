@@ -2,9 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace grid {
 
@@ -29,25 +30,90 @@ QColor GridCellPainter::ToQColor(Colour colour) {
   return QColor(int(colour & 0xff), int((colour >> 8) & 0xff), int((colour >> 16) & 0xff));
 }
 
+namespace {
+
+// The characters whose shaped widths are added up rather than shaped: the
+// printable ASCII ones keep their codes as index, the wide signs follow.
+constexpr char16_t kWideSigns[] = {u'\uFF1A'};  // the full-width colon
+constexpr int kShapeFree = 128 + int(std::size(kWideSigns));
+
+int ShapeFreeIndex(char16_t u) {
+  if (u >= 32 && u < 127) return u;
+  for (int i = 0; i < int(std::size(kWideSigns)); ++i)
+    if (u == kWideSigns[i]) return 128 + i;
+  return -1;
+}
+
+QChar ShapeFreeCharacter(int index) {
+  return index < 128 ? QChar(index) : QChar(kWideSigns[index - 128]);
+}
+
+}  // namespace
+
+const QFontMetricsF& GridCellPainter::Font::fontMetrics() {
+  if (!metrics) metrics.emplace(font);
+  return *metrics;
+}
+
+qreal GridCellPainter::Font::shapedWidth(int index) {
+  static_assert(std::tuple_size_v<decltype(shaped)> == kShapeFree);
+  if (!shapedMeasured[index]) {
+    shaped[index] = fontMetrics().horizontalAdvance(QString(ShapeFreeCharacter(index)));
+    shapedMeasured[index] = true;
+  }
+  return shaped[index];
+}
+
+bool GridCellPainter::Font::pairSums(int first, int second) {
+  if (pairs.empty()) pairs.assign(std::size_t(kShapeFree) * kShapeFree, 0);
+  std::uint8_t& known = pairs[std::size_t(first) * kShapeFree + second];
+  if (known == 0) {
+    const QChar characters[] = {ShapeFreeCharacter(first), ShapeFreeCharacter(second)};
+    const QString pair(characters, 2);
+    // Widths are whole 64ths of a pixel, so the sum is exact.
+    known =
+        fontMetrics().horizontalAdvance(pair) == shapedWidth(first) + shapedWidth(second) ? 1 : 2;
+  }
+  return known == 1;
+}
+
 int GridCellPainter::textWidth(int row, int column) {
-  const QString text = model_.cellText(row, column);
+  const QStringView text = model_.cellTextView(row, column);
   if (text.isEmpty()) return 0;
-  Font& font = fontFor(row, column);
+  return measure(text, fontFor(row, column));
+}
+
+int GridCellPainter::measure(QStringView text, Font& font) {
   qreal width = 0;
   bool ascii = true;
   for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
   if (ascii) {
     if (!font.asciiMeasured) {
-      const QFontMetricsF metrics(font.font);
+      const QFontMetricsF& metrics = font.fontMetrics();
       for (int ch = 32; ch < 128; ++ch) font.ascii[ch] = metrics.horizontalAdvance(QChar(ch));
       font.asciiMeasured = true;
     }
     for (QChar ch : text) width += font.ascii[ch.unicode()];
   } else {
-    width = QFontMetricsF(font.font).horizontalAdvance(text);
+    int previous = -1;
+    for (QChar ch : text) {
+      const int index = ShapeFreeIndex(ch.unicode());
+      if (index < 0 || (previous >= 0 && !font.pairSums(previous, index))) {
+        width = font.fontMetrics().horizontalAdvance(text.toString());
+        break;
+      }
+      width += font.shapedWidth(index);
+      previous = index;
+    }
   }
   // One more pixel than the drawn text for the grid line on the right edge.
   return int(std::ceil(width)) + 2 * kTextPadding + 1;
+}
+
+bool GridCellPainter::IsFitted(QStringView text) {
+  for (QChar ch : text)
+    if (ch.isLetter()) return false;
+  return true;
 }
 
 GridCellPainter::Font& GridCellPainter::fontFor(int row, int column) {
@@ -65,7 +131,8 @@ GridCellPainter::Font& GridCellPainter::fontFor(int row, int column) {
     font.setItalic(bits & Italic);
     font.setUnderline(bits & Underline);
     font.setStrikeOut(bits & StrikeOut);
-    fonts_.push_back(Font{font});
+    fonts_.emplace_back();
+    fonts_.back().font = font;
     entry = &fonts_.back();
   }
   lastName_ = name;
@@ -96,50 +163,6 @@ void GridCellPainter::paint(QPainter& painter, const Block& block, const QRect& 
   painter.setPen(QPen(fixed ? colour.darker(130) : colour, width));
   if (fixed || lines == 1 || lines == 3) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
   if (fixed || lines == 2 || lines == 3) painter.drawLine(rect.topRight(), rect.bottomRight());
-}
-
-namespace {
-
-bool HoldsLetters(const QString& text) {
-  for (QChar ch : text)
-    if (ch.isLetter()) return true;
-  return false;
-}
-
-}  // namespace
-
-std::vector<int> FittedColumnWidths(const GridModel& model) {
-  const int rows = model.rowCount(), columns = model.columnCount();
-  std::vector<int> widths(std::size_t(std::max(columns, 0)));
-  for (int c = 0; c < columns; ++c) widths[c] = model.columnWidth(c);
-  GridCellPainter cells(model);
-  QSet<quint64> merged;
-  for (const Block& b : model.merges())
-    for (int r = b.firstRow; r <= b.lastRow; ++r)
-      for (int c = b.firstColumn; c <= b.lastColumn; ++c)
-        merged.insert((quint64(r) << 32) | quint32(c));
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < columns; ++c) {
-      if (widths[c] <= 0) continue;
-      if (!merged.isEmpty() && merged.contains((quint64(r) << 32) | quint32(c))) continue;
-      const QString text = model.cellText(r, c);
-      if (text.isEmpty() || HoldsLetters(text)) continue;
-      widths[c] = std::max(widths[c], cells.textWidth(r, c));
-    }
-  }
-  for (const Block& b : model.merges()) {
-    const QString text = model.cellText(b.firstRow, b.firstColumn);
-    if (text.isEmpty() || HoldsLetters(text)) continue;
-    int shown = 0, last = -1;
-    for (int c = b.firstColumn; c <= b.lastColumn && c < columns; ++c) {
-      if (widths[c] <= 0) continue;
-      shown += widths[c];
-      last = c;
-    }
-    const int need = cells.textWidth(b.firstRow, b.firstColumn);
-    if (last >= 0 && need > shown) widths[last] += need - shown;
-  }
-  return widths;
 }
 
 }  // namespace grid

@@ -5,10 +5,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
 #include <array>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "grid/grid_model.h"
@@ -29,15 +32,33 @@ class GridCellPainter {
 
   // The width a cell's text needs, padding and grid line included.
   int textWidth(int row, int column);
+  // Whether a text is one the grid measures to fit its column: one with no
+  // letter in it (an amount, a date, a code, a sign, a voucher number).
+  static bool IsFitted(QStringView text);
 
  private:
   struct Font {
     QFont font;
+    std::optional<QFontMetricsF> metrics;
     // Advances of the ASCII characters, measured on first use: amounts and
     // dates are measured by adding them up, which keeps fitting a ledger cheap.
     std::array<qreal, 128> ascii{};
     bool asciiMeasured = false;
+    // Texts beyond ASCII are shaped as a whole. Those made only of printable
+    // ASCII and the few wide signs of letter-free texts (the colon of a
+    // voucher number) add up their characters' shaped widths instead, as long
+    // as every pair of neighbours shapes to the sum of the two: shaping such
+    // characters changes widths only between neighbours (kerning), so the sum is then
+    // exactly the shaped width. Both are measured on first use.
+    std::array<qreal, 129> shaped{};
+    std::array<bool, 129> shapedMeasured{};
+    std::vector<std::uint8_t> pairs;  // 0 not yet measured, 1 sums, 2 kerned
+
+    const QFontMetricsF& fontMetrics();
+    qreal shapedWidth(int index);
+    bool pairSums(int first, int second);
   };
+  int measure(QStringView text, Font& font);
   Font& fontFor(int row, int column);
 
   const GridModel& model_;
@@ -48,13 +69,5 @@ class GridCellPainter {
   int lastSize_ = -1, lastBits_ = -1;
   Font* last_ = nullptr;
 };
-
-// The widths the columns are shown and printed with: each column's own width,
-// or more where a text without letters in it (an amount, a date, a code, a
-// sign) would not fit, so that no digit is ever cut off. A cell merged over
-// several columns widens the last of them. Texts with letters (summaries,
-// names) keep the column's width and show whole in a tool tip. Hidden columns
-// (width 0 or less) stay hidden.
-std::vector<int> FittedColumnWidths(const GridModel& model);
 
 }  // namespace grid

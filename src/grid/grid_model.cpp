@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -108,6 +109,12 @@ class TextArena {
     return QString(reinterpret_cast<const QChar*>(chars(cell)), qsizetype(cell.size));
   }
 
+  QStringView view(const Cell& cell) const {
+    if (cell.size == 0) return {};
+    if (cell.size & LongBit) return long_[cell.at];
+    return QStringView(chars(cell), qsizetype(cell.size));
+  }
+
   void release(Cell& cell) {
     if (cell.size == 0) return;
     const std::uint32_t size = cell.size & ~LongBit;
@@ -200,6 +207,7 @@ struct GridModel::Data {
   int printTitleFlag = 0;
 
   std::function<void()> changed;
+  GridObserver* observer = nullptr;
 
   int rowCount() const { return int(heights.size()); }
   int columnCount() const { return int(columns.size()); }
@@ -299,17 +307,23 @@ struct GridModel::Data {
   }
 
   // Drops merges that left the grid or shrank to one cell, clipping the rest.
-  void clipMerges() {
+  // Returns the cells left alone by a merge that shrank to one.
+  std::vector<Block> clipMerges() {
     std::vector<Block> kept;
+    std::vector<Block> freed;
     for (Block b : merges) {
       b.lastRow = std::min(b.lastRow, rowCount() - 1);
       b.lastColumn = std::min(b.lastColumn, columnCount() - 1);
       if (b.firstRow > b.lastRow || b.firstColumn > b.lastColumn) continue;
-      if (b.firstRow == b.lastRow && b.firstColumn == b.lastColumn) continue;
+      if (b.firstRow == b.lastRow && b.firstColumn == b.lastColumn) {
+        freed.push_back(b);
+        continue;
+      }
       kept.push_back(b);
     }
     merges = std::move(kept);
     mergeIndexValid = false;
+    return freed;
   }
 
   int mergeAt(int r, int c) const {
@@ -334,7 +348,21 @@ struct GridModel::Data {
     }
   }
 
+  // What the observer is told; `notify` ends every change.
+  void cellsChanging(const Block& cells) const {
+    if (observer) observer->cellsChanging(cells);
+  }
+  void cellsChanged(const Block& cells) const {
+    if (observer) observer->cellsChanged(cells);
+  }
+  void cellsReset() const {
+    if (observer) observer->cellsReset();
+  }
+  void rowsMoved(int row) const {
+    if (observer) observer->rowsMoved(row);
+  }
   void notify() const {
+    if (observer) observer->changed();
     if (changed) changed();
   }
 };
@@ -349,11 +377,16 @@ int GridModel::columnCount() const { return d_->columnCount(); }
 
 void GridModel::setRowCount(int rows) {
   rows = std::max({rows, d_->fixedRows, 0});
-  if (rows == rowCount()) return;
+  const int old = rowCount();
+  if (rows == old) return;
   d_->resizeRows(rows);
   d_->repackIfWasteful();
   d_->clipMerges();
   d_->fitCursor();
+  // Rows that go take their texts: a shrunk grid is measured again, which
+  // for the usual shrink to the header alone costs nothing.
+  if (rows < old) d_->cellsReset();
+  d_->rowsMoved(std::min(rows, old));
   d_->notify();
 }
 
@@ -382,6 +415,7 @@ void GridModel::setColumnCount(int columns) {
   d_->fixedColumns = std::min(d_->fixedColumns, columns);
   d_->clipMerges();
   d_->fitCursor();
+  d_->cellsReset();
   d_->notify();
 }
 
@@ -406,14 +440,23 @@ void GridModel::setFixedColumns(int columns) {
 
 void GridModel::setCellText(int row, int column, const QString& text) {
   if (!d_->inGrid(row, column)) return;
-  d_->setText(d_->cell(row, column), text);
+  Cell& cell = d_->cell(row, column);
+  const Block at{row, column, row, column};
+  if (cell.size != 0) d_->cellsChanging(at);
+  d_->setText(cell, text);
   d_->repackIfWasteful();
+  if (!text.isEmpty()) d_->cellsChanged(at);
   d_->notify();
 }
 
 QString GridModel::cellText(int row, int column) const {
   if (!d_->inGrid(row, column)) return QString();
   return d_->texts.text(d_->cell(row, column));
+}
+
+QStringView GridModel::cellTextView(int row, int column) const {
+  if (!d_->inGrid(row, column)) return {};
+  return d_->texts.view(d_->cell(row, column));
 }
 
 void GridModel::insertRow(const QString& text, int row) {
@@ -440,12 +483,16 @@ void GridModel::insertRow(const QString& text, int row) {
   }
   d_->mergeIndexValid = false;
   if (d_->cursorRow >= row) ++d_->cursorRow;
+  // Merges moved with their cells, so only the new row's texts are new.
+  d_->rowsMoved(row);
+  if (!text.isEmpty() && columnCount() > 0) d_->cellsChanged(Block{row, 0, row, columnCount() - 1});
   d_->notify();
 }
 
 void GridModel::deleteRow(int row) {
   if (row < d_->fixedRows || row >= rowCount()) return;
   const std::size_t width = d_->columns.size();
+  if (width > 0) d_->cellsChanging(Block{row, 0, row, columnCount() - 1});
   for (std::size_t c = 0; c < width; ++c) d_->texts.release(d_->rowCells(row)[c]);
   for (int r = row; r + 1 < rowCount(); ++r)
     std::copy_n(d_->rowCells(r + 1), width, d_->rowCells(r));
@@ -462,9 +509,11 @@ void GridModel::deleteRow(int row) {
       --b.lastRow;
     }
   }
-  d_->clipMerges();
+  // A merge shrunk to one cell leaves that cell to stand alone.
+  for (const Block& freed : d_->clipMerges()) d_->cellsChanged(freed);
   if (d_->cursorRow > row) --d_->cursorRow;
   d_->fitCursor();
+  d_->rowsMoved(row);
   d_->notify();
 }
 
@@ -474,6 +523,7 @@ void GridModel::clear() {
   d_->looks.assign(1, Look{});
   d_->merges.clear();
   d_->mergeIndexValid = false;
+  d_->cellsReset();
   d_->notify();
 }
 
@@ -507,10 +557,15 @@ void GridModel::mergeBlock(int firstRow, int firstColumn, int lastRow, int lastC
     return b.firstRow <= block->lastRow && b.lastRow >= block->firstRow &&
            b.firstColumn <= block->lastColumn && b.lastColumn >= block->firstColumn;
   };
+  std::vector<Block> replaced;
+  std::copy_if(d_->merges.begin(), d_->merges.end(), std::back_inserter(replaced), overlaps);
+  const bool merging = block->firstRow != block->lastRow || block->firstColumn != block->lastColumn;
+  if (merging) d_->cellsChanging(*block);
   std::erase_if(d_->merges, overlaps);
-  if (block->firstRow != block->lastRow || block->firstColumn != block->lastColumn)
-    d_->merges.push_back(*block);
+  if (merging) d_->merges.push_back(*block);
   d_->mergeIndexValid = false;
+  // Cells of a replaced merge outside the new one stand alone again.
+  for (const Block& b : replaced) d_->cellsChanged(b);
   d_->notify();
 }
 
@@ -540,6 +595,7 @@ int GridModel::columnWidth(int column) const {
 void GridModel::setRowHeight(int row, int height) {
   if (row < 0 || row >= rowCount()) return;
   d_->heights[row] = height < 0 ? -1 : height;
+  d_->rowsMoved(row);
   d_->notify();
 }
 
@@ -569,11 +625,14 @@ void GridModel::setChangedCallback(std::function<void()> callback) {
   d_->changed = std::move(callback);
 }
 
+void GridModel::setObserver(GridObserver* observer) { d_->observer = observer; }
+
 int GridModel::defaultRowHeight() const { return d_->defaultRowHeight; }
 int GridModel::defaultColumnWidth() const { return d_->defaultColumnWidth; }
 
 void GridModel::setDefaultRowHeight(int height) {
   d_->defaultRowHeight = std::max(height, 0);
+  d_->rowsMoved(0);
   d_->notify();
 }
 
@@ -611,6 +670,7 @@ int GridModel::fontSize() const { return d_->fontSize; }
 void GridModel::setFont(const QString& name, int size) {
   d_->fontName = name;
   d_->fontSize = size;
+  d_->cellsReset();
   d_->notify();
 }
 
@@ -667,11 +727,14 @@ int GridModel::cellAlignment(int row, int column) const {
 
 void GridModel::setCellFont(int row, int column, const QString& name, int size, int styleBits) {
   if (!d_->inGrid(row, column)) return;
-  d_->changeLooks(Block{row, column, row, column}, [&](Look& look) {
+  const Block at{row, column, row, column};
+  d_->cellsChanging(at);
+  d_->changeLooks(at, [&](Look& look) {
     look.fontName = name;
     look.fontSize = size;
     look.styleBits = styleBits;
   });
+  d_->cellsChanged(at);
   d_->notify();
 }
 

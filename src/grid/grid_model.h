@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +32,25 @@ struct Block {
   }
 };
 
+// Told what each change of a grid touched, so that a view keeps what it
+// derives from the cells (fitted widths, row edges) in step at the cost of
+// the change rather than of the whole grid.
+class GridObserver {
+ public:
+  virtual ~GridObserver() = default;
+  // Before and after the text, font or merge of these cells changes. A cell
+  // that was empty is not told before, and one left empty not after.
+  virtual void cellsChanging(const Block& cells) = 0;
+  virtual void cellsChanged(const Block& cells) = 0;
+  // Texts or fonts may have changed anywhere (cleared, shrunk, columns added
+  // or dropped, another grid font): what was derived from them starts again.
+  virtual void cellsReset() = 0;
+  // Rows from this one on moved, came, went or changed height.
+  virtual void rowsMoved(int row) = 0;
+  // After every change, the above included.
+  virtual void changed() = 0;
+};
+
 // Copies share one grid, as handles to one control do: a view and the logic
 // that fills it work on the same cells.
 class GridModel {
@@ -50,6 +70,8 @@ class GridModel {
 
   void setCellText(int row, int column, const QString& text);
   QString cellText(int row, int column) const;  // "" outside the grid or when empty
+  // The same text without a copy; valid until the grid next changes.
+  QStringView cellTextView(int row, int column) const;
 
   // One new row before `row`, or after the last row when row < 0 or row >= rowCount().
   // The text, split at tabs, fills its cells from column 0; "" gives an empty row.
@@ -78,6 +100,8 @@ class GridModel {
 
   // Called after every change so a view can repaint.
   void setChangedCallback(std::function<void()> callback);
+  // One observer per grid, as one callback; nullptr removes it.
+  void setObserver(GridObserver* observer);
 
   // --- Grid-wide look ---------------------------------------------------------
   int defaultRowHeight() const;  // pixels; rows without a height of their own

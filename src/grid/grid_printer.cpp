@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "grid/column_fit.h"
 #include "grid/grid_cell_painter.h"
 
 namespace grid {

@@ -27,16 +27,18 @@ GridView::GridView(QWidget* parent) : QAbstractScrollArea(parent) {
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setBackgroundRole(QPalette::Base);
-  model_.setChangedCallback([this] { modelChanged(); });
+  model_.setObserver(this);
 }
 
-GridView::~GridView() { model_.setChangedCallback({}); }
+GridView::~GridView() { model_.setObserver(nullptr); }
 
 void GridView::setModel(const GridModel& model) {
-  model_.setChangedCallback({});
+  model_.setObserver(nullptr);
   model_ = model;
-  model_.setChangedCallback([this] { modelChanged(); });
-  fitDirty_ = true;
+  model_.setObserver(this);
+  fit_.reset();
+  rowsMovedFrom_ = 0;
+  contentChanged_ = true;
   modelChanged();
 }
 
@@ -46,7 +48,7 @@ void GridView::modelChanged() {
     changedCursorRow_ = model_.cursorRow();
     changedCursorColumn_ = model_.cursorColumn();
   } else {
-    fitDirty_ = true;
+    contentChanged_ = true;
   }
   if (relayoutQueued_) return;
   relayoutQueued_ = true;
@@ -69,17 +71,21 @@ void GridView::relayout() {
 void GridView::ensureLayout() const {
   if (!layoutDirty_) return;
   layoutDirty_ = false;
-  if (fitDirty_) {
-    fitDirty_ = false;
-    fitted_ = FittedColumnWidths(model_);
+  if (contentChanged_) {
+    contentChanged_ = false;
     dragged_.clear();  // a new build fits its columns afresh
   }
+  fitted_ = fit_.widths();
   columnX_.assign(std::size_t(model_.columnCount()) + 1, 0);
   for (int c = 0; c < model_.columnCount(); ++c)
     columnX_[c + 1] = columnX_[c] + std::max(shownColumnWidth(c), 0);
-  rowY_.assign(std::size_t(model_.rowCount()) + 1, 0);
-  for (int r = 0; r < model_.rowCount(); ++r)
+  const int rows = model_.rowCount();
+  const int from = rowY_.empty() ? 0 : std::clamp(rowsMovedFrom_, 0, int(rowY_.size()) - 1);
+  rowY_.resize(std::size_t(rows) + 1);
+  rowY_[0] = 0;
+  for (int r = std::min(from, rows); r < rows; ++r)
     rowY_[r + 1] = rowY_[r] + std::max(model_.rowHeight(r), 0);
+  rowsMovedFrom_ = INT_MAX;
 }
 
 void GridView::updateScrollBars() {
@@ -152,7 +158,7 @@ int GridView::columnAtX(int x) const {
 
 int GridView::shownColumnWidth(int column) const {
   if (column < 0 || column >= model_.columnCount()) return 0;
-  if (fitDirty_) ensureLayout();
+  ensureLayout();
   const auto user = dragged_.constFind(column);
   if (user != dragged_.cend()) return *user;
   return column < int(fitted_.size()) ? fitted_[column] : model_.columnWidth(column);

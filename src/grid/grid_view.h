@@ -5,13 +5,16 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <algorithm>
+#include <climits>
 #include <vector>
 
+#include "grid/column_fit.h"
 #include "grid/grid_model.h"
 
 namespace grid {
 
-class GridView : public QAbstractScrollArea {
+class GridView : public QAbstractScrollArea, private GridObserver {
   Q_OBJECT
 
  public:
@@ -28,9 +31,9 @@ class GridView : public QAbstractScrollArea {
   std::pair<int, int> cellAt(const QPoint& point) const;
   // A cell's rectangle in viewport coordinates (its merged block's for merged cells).
   QRect cellRect(int row, int column) const;
-  // The width a column is shown with: its own, grown after every change of the
-  // grid's content so that no amount or date is cut, or the width the user
-  // dragged its header border to since.
+  // The width a column is shown with: its own, grown as the grid's content
+  // changes so that no amount or date is cut, or the width the user dragged
+  // its header border to since the content last changed.
   int shownColumnWidth(int column) const;
 
  signals:
@@ -51,6 +54,11 @@ class GridView : public QAbstractScrollArea {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  void cellsChanging(const Block& cells) override { fit_.cellsChanging(cells); }
+  void cellsChanged(const Block& cells) override { fit_.cellsChanged(cells); }
+  void cellsReset() override { fit_.reset(); }
+  void rowsMoved(int row) override { rowsMovedFrom_ = std::min(rowsMovedFrom_, row); }
+  void changed() override { modelChanged(); }
   void modelChanged();
   void relayout();
   void ensureLayout() const;
@@ -66,22 +74,26 @@ class GridView : public QAbstractScrollArea {
   int borderAt(const QPoint& point) const;
 
   GridModel model_;
+  // Fitted as cells are written; a layout only combines what it kept.
+  mutable ColumnFit fit_{model_};
   mutable bool layoutDirty_ = true;
   bool relayoutQueued_ = false;
   int seenCursorRow_ = -1;
   int seenCursorColumn_ = -1;
-  // Widths are fitted again after a change of content, not after a move of
-  // the current cell alone, which is what most changes of a shown grid are.
-  mutable bool fitDirty_ = true;
+  // A change of content, not a move of the current cell alone (which is what
+  // most changes of a shown grid are), gives up the widths the user dragged.
+  mutable bool contentChanged_ = true;
   int changedCursorRow_ = -1;
   int changedCursorColumn_ = -1;
   mutable std::vector<int> fitted_;
   mutable QHash<int, int> dragged_;  // column -> width the user gave it
   int dragColumn_ = -1;
   // Left or top edge of each column or row, in content pixels, with one extra
-  // entry for the far edge.
+  // entry for the far edge. Row edges are laid out again only from the first
+  // row that moved, so appending to a long list costs what it appends.
   mutable std::vector<qint64> columnX_;
   mutable std::vector<qint64> rowY_;
+  mutable int rowsMovedFrom_ = 0;
 };
 
 }  // namespace grid

@@ -8,30 +8,15 @@
 #include <cstring>
 #include <numeric>
 
+#include "jet/letter_case.h"
 #include "platform/memory.h"
 
 namespace jet {
 namespace {
 
-unsigned char fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
-
-// SQLite's NOCASE: ASCII letters folded, bytes compared up to the shorter
-// length or a NUL in both, then the shorter first.
+// Texts compare as the connection's NOCASE does (letter_case.h).
 int compareNoCase(const char* a, std::size_t na, const char* b, std::size_t nb) {
-  const auto* x = reinterpret_cast<const unsigned char*>(a);
-  const auto* y = reinterpret_cast<const unsigned char*>(b);
-  std::size_t n = std::min(na, nb);
-  int r = 0;
-  for (;; ++x, ++y) {
-    if (n == 0) break;
-    --n;
-    if (*x == 0 || fold(*x) != fold(*y)) {
-      r = int(fold(*x)) - int(fold(*y));
-      break;
-    }
-  }
-  if (r == 0) r = na < nb ? -1 : na > nb ? 1 : 0;
-  return r < 0 ? -1 : r > 0 ? 1 : 0;
+  return CompareFolded(a, na, b, nb);
 }
 
 int compareBinary(const char* a, std::size_t na, const char* b, std::size_t nb) {
@@ -495,26 +480,24 @@ void ColumnTable::buildOrder(int column) {
   if (grouped) {
     // The values to group: the dictionary's, or every row's.
     const std::size_t values = c.dictionary ? c.ends.size() : rows_;
-    std::size_t slots = 16;
-    while (slots < values * 2) slots *= 2;
-    std::vector<std::uint32_t> table(slots, 0);  // 1 + index into `firsts`
+    std::size_t slotCount = 16;
+    while (slotCount < values * 2) slotCount *= 2;
+    std::vector<std::uint32_t> table(slotCount, 0);  // 1 + index into `firsts`
     std::vector<std::uint32_t> firsts;          // a value of each class
     std::vector<std::uint32_t> classOf(values, 0);
     for (std::uint32_t v = 0; v < values; ++v) {
       if (!c.dictionary && isNull(column, v)) continue;
       const auto [p, n] = entry(c, v);
-      std::uint64_t h = 1469598103934665603ull;
-      for (std::size_t i = 0; i < n; ++i)
-        h = (h ^ fold(static_cast<unsigned char>(p[i]))) * 1099511628211ull;
-      std::size_t slot = std::size_t(h ^ (h >> 29)) & (slots - 1);
-      for (;; slot = (slot + 1) & (slots - 1)) {
+      const std::uint64_t h = FoldedHash(p, n);
+      std::size_t slot = std::size_t(h ^ (h >> 29)) & (slotCount - 1);
+      for (;; slot = (slot + 1) & (slotCount - 1)) {
         if (table[slot] == 0) {
           firsts.push_back(v);
           table[slot] = std::uint32_t(firsts.size());
           break;
         }
         const auto [q, m] = entry(c, firsts[table[slot] - 1]);
-        if (m == n && compareNoCase(p, n, q, m) == 0) break;
+        if (compareNoCase(p, n, q, m) == 0) break;
       }
       classOf[v] = table[slot] - 1;
     }
@@ -596,9 +579,10 @@ void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows
                               std::vector<std::uint32_t>* positions) const {
   const Column& c = columns_[std::size_t(column)];
   if (c.kind == Kind::Text) {
-    // Sixteen folded leading bytes decide most comparisons without touching
-    // the texts, and settle equal texts that short; a NUL among them stops
-    // NOCASE early, so such keys defer to the full comparison.
+    // Sixteen leading bytes of the folded text decide most comparisons
+    // without touching the texts, and settle equal texts that short; a NUL
+    // among them would read as the padding, so such keys defer to the full
+    // comparison.
     struct Keyed {
       std::uint64_t high, low;
       std::uint32_t position;
@@ -609,14 +593,15 @@ void ColumnTable::sortByValue(int column, const std::vector<std::uint32_t>& rows
     platform::PreferHugePages(keyed.data(), keyed.capacity() * sizeof(Keyed));
     for (std::uint32_t i : *positions) {
       const auto [p, n] = bytesValue(column, rows[i]);
+      unsigned char head[16];
+      const std::size_t length = FoldedHead(p, n, head, 16);
       std::uint64_t key[2] = {0, 0};
       bool plain = true;
       for (std::size_t k = 0; k < 16; ++k) {
-        const unsigned char b = k < n ? fold(static_cast<unsigned char>(p[k])) : 0;
-        if (k < n && b == 0) plain = false;
-        key[k / 8] = key[k / 8] << 8 | b;
+        if (k < length && head[k] == 0) plain = false;
+        key[k / 8] = key[k / 8] << 8 | head[k];
       }
-      keyed.push_back({key[0], key[1], i, plain, n <= 16});
+      keyed.push_back({key[0], key[1], i, plain, length <= 16});
     }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
       if (a.plain && b.plain) {
@@ -834,6 +819,39 @@ std::string likePrefix(const char* pattern, std::size_t size) {
   return prefix;
 }
 
+// The least text above every text that starts with `folded` (valid UTF-8):
+// its last character's successor; "" when there is none.
+std::string foldedSuccessor(const std::string& folded) {
+  std::size_t last = folded.size();
+  while (last > 0 && (static_cast<unsigned char>(folded[last - 1]) & 0xC0) == 0x80) --last;
+  if (last == 0) return {};
+  --last;
+  const auto* p = reinterpret_cast<const unsigned char*>(folded.data()) + last;
+  const std::size_t n = folded.size() - last;
+  char32_t c = n == 1 ? p[0] : p[0] & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
+  if (c >= 0x10FFFF) return {};
+  ++c;
+  if (c == 0xD800) c = 0xE000;
+  std::string next = folded.substr(0, last);
+  if (c < 0x80) {
+    next += char(c);
+  } else if (c < 0x800) {
+    next += char(0xC0 | c >> 6);
+    next += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    next += char(0xE0 | c >> 12);
+    next += char(0x80 | (c >> 6 & 0x3F));
+    next += char(0x80 | (c & 0x3F));
+  } else {
+    next += char(0xF0 | c >> 18);
+    next += char(0x80 | (c >> 12 & 0x3F));
+    next += char(0x80 | (c >> 6 & 0x3F));
+    next += char(0x80 | (c & 0x3F));
+  }
+  return next;
+}
+
 // Positions [lo, hi) in `sorted` (after its `nulls`) of the rows meeting
 // every term. A term whose value cannot bound the column (a type the column
 // does not hold, a like without a prefix) is passed over: SQLite checks it.
@@ -844,13 +862,14 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
   *hi = sorted.size();
   const bool text = t.kind(column) == ColumnTable::Kind::Text;
   // The first position from `from` whose text is > (after) or >= the given
-  // one, NOCASE on the bytes.
-  auto firstText = [&](const char* p, std::size_t n, bool after, std::size_t from) {
+  // one, as NOCASE compares them; `folded`: the given text is folded already.
+  auto firstText = [&](const char* p, std::size_t n, bool after, std::size_t from,
+                       bool folded = false) {
     std::size_t a = from, b = sorted.size();
     while (a < b) {
       const std::size_t m = a + (b - a) / 2;
       const auto [q, k] = t.bytesValue(column, sorted[m]);
-      const int r = compareNoCase(q, k, p, n);
+      const int r = folded ? CompareWithFolded(q, k, p, n) : compareNoCase(q, k, p, n);
       if (after ? r <= 0 : r < 0)
         a = m + 1;
       else
@@ -910,14 +929,14 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
         std::string prefix = likePrefix(reinterpret_cast<const char*>(sqlite3_value_text(v)),
                                         std::size_t(sqlite3_value_bytes(v)));
         if (prefix.empty()) break;
-        // Matches sort from the prefix up to its successor in folded bytes.
-        std::string upper = prefix;
-        for (char& c : upper) c = char(fold(static_cast<unsigned char>(c)));
-        while (!upper.empty() && static_cast<unsigned char>(upper.back()) == 0xFF) upper.pop_back();
-        if (!upper.empty()) upper.back() = char(static_cast<unsigned char>(upper.back()) + 1);
-        *lo = std::max(*lo, firstText(prefix.data(), prefix.size(), false, nulls));
+        // Matches are the texts whose folded form starts with the folded
+        // prefix: they sort from it up to its successor.
+        std::string folded;
+        AppendFolded(prefix.data(), prefix.size(), &folded);
+        const std::string upper = foldedSuccessor(folded);
+        *lo = std::max(*lo, firstText(folded.data(), folded.size(), false, nulls, true));
         if (!upper.empty())
-          *hi = std::min(*hi, firstText(upper.data(), upper.size(), false, nulls));
+          *hi = std::min(*hi, firstText(upper.data(), upper.size(), false, nulls, true));
       }
     }
   }
@@ -925,15 +944,16 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
 }
 
 // Whether a like pattern matches exactly the rows of its prefix's range: a
-// prefix then one final %, and a successor that no letter folds across.
+// prefix then one final %, whose folded form has a successor.
 bool exactPrefix(sqlite3_value* pattern) {
   if (sqlite3_value_type(pattern) != SQLITE_TEXT) return false;
   const char* p = reinterpret_cast<const char*>(sqlite3_value_text(pattern));
   const std::size_t n = std::size_t(sqlite3_value_bytes(pattern));
   const std::string prefix = likePrefix(p, n);
   if (prefix.empty() || prefix.size() + 1 != n || p[n - 1] != '%') return false;
-  const unsigned char last = fold(static_cast<unsigned char>(prefix.back()));
-  return last != 0xFF && !(last + 1 >= 'A' && last + 1 <= 'Z');
+  std::string folded;
+  AppendFolded(prefix.data(), prefix.size(), &folded);
+  return !foldedSuccessor(folded).empty();
 }
 
 // Whether the walk meets a comparison exactly, by its bounds or its
@@ -1036,8 +1056,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         if (text && isRangeOp(c.op) && sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
           continue;
         if (c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+          const bool list = sqlite3_vtab_in(info, i, -1);
+          // A text column's IN may hold a subquery's numbers, which SQLite
+          // compares as numbers ('01' equals 1): no range of texts. The
+          // filters below take it whole and leave the check to SQLite.
+          if (text && list) continue;
           equal = true;
-          in = in || sqlite3_vtab_in(info, i, -1);
+          in = in || list;
         }
         else
           ++sides;
@@ -1138,8 +1163,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     }
   }
   // Equalities and IN lists on a column of repeated texts are answered for
-  // each distinct text once, then each row by its text's number; SQLite
-  // need not compare them again row by row.
+  // each distinct text once, then each row by its text's number. SQLite
+  // need not compare them again when the value is a constant of the
+  // statement, compared as text. A value known only when the statement runs
+  // may come from a subquery ("in (select N ...)", "= (select N ...)"),
+  // whose numeric affinity SQLite applies to the column's texts ('01' equals
+  // 1): those terms it checks itself, after a filter that lets through at
+  // least every row it keeps (lower-case letters, see filter()).
   std::string filters;
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
@@ -1148,9 +1178,13 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
         sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
       continue;
     const bool list = sqlite3_vtab_in(info, i, 1);
+    sqlite3_value* value = nullptr;
+    const bool constant =
+        !list && sqlite3_vtab_rhs_value(info, i, &value) == SQLITE_OK && value != nullptr;
     info->aConstraintUsage[i].argvIndex = ++arg;
-    info->aConstraintUsage[i].omit = 1;
-    filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) + (list ? 'I' : 'E');
+    info->aConstraintUsage[i].omit = constant;
+    filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) +
+               (list ? 'i' : constant ? 'E' : 'e');
   }
   // Other terms comparing a numeric column: bounds the walk checks first.
   for (int i = 0; i < info->nConstraint; ++i) {
@@ -1380,18 +1414,27 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
         if (*p == ',') ++p;
         continue;
       }
-      // Each value of a list is read before the next replaces it.
+      // Each value of a list is read before the next replaces it. A term
+      // SQLite checks again ('e', 'i') is left to it whole when a value is
+      // no text: it may be compared as a number.
       std::vector<char> allowed(t.dictionarySize(column), 0);
-      if (*after == 'I') {
+      const bool checked = *after == 'e' || *after == 'i';
+      bool filtered = true;
+      auto allow = [&](sqlite3_value* v) {
+        const int type = sqlite3_value_type(v);
+        if (checked && type != SQLITE_TEXT && type != SQLITE_NULL) filtered = false;
+        allowText(t, column, v, &allowed);
+      };
+      if (*after == 'i') {
         sqlite3_value* v = nullptr;
         for (int rc = sqlite3_vtab_in_first(argv[next], &v); rc == SQLITE_OK && v;
              rc = sqlite3_vtab_in_next(argv[next], &v))
-          allowText(t, column, v, &allowed);
+          allow(v);
       } else {
-        allowText(t, column, argv[next], &allowed);
+        allow(argv[next]);
       }
       ++next;
-      c->filters.push_back({column, std::move(allowed)});
+      if (filtered) c->filters.push_back({column, std::move(allowed)});
       p = after + 1;
       if (*p == ',') ++p;
     }

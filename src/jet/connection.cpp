@@ -128,7 +128,7 @@ void Connection::setDamageReporter(std::function<void(const QString&)> report) {
 }
 
 void Connection::noteFailure(const QString& error) {
-  if (!reportDamage_ || !IsDamagedFileMessage(error)) return;
+  if (!reportDamage_ || !(IsDamagedFileMessage(error) || IsRereadFailureMessage(error))) return;
   if (damageReported_.insert(error).second) reportDamage_(error);
 }
 std::shared_ptr<Database> Connection::database() const { return database_; }

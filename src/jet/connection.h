@@ -25,6 +25,9 @@ bool IsDamagedFileMessage(const QString& error);
 // A window's own failure text, with the engine's word below it on a line of
 // its own when `error` says a file is damaged (it names the file and where).
 QString WithDamageNamed(const QString& text, const QString& error);
+// Whether an error says that a file changed on disk and could not be read
+// again ("数据库文件已被改动，无法重新读取：<file>（<why>）").
+bool IsRereadFailureMessage(const QString& error);
 
 class Connection {
  public:
@@ -56,9 +59,10 @@ class Connection {
 
   QString lastError() const;
 
-  // Called with the message when a statement finds the file damaged, once
-  // per message while the connection stays on the file: windows that only
-  // see a failed or empty result must still let the user know.
+  // Called with the message when a statement finds the file damaged, or
+  // changed and no longer readable, once per message while the connection
+  // stays on the file: windows that only see a failed or empty result must
+  // still let the user know.
   void setDamageReporter(std::function<void(const QString&)> report);
   void noteFailure(const QString& error);
 

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "jet/column_table.h"
+#include "jet/connection.h"
 #include "jet/jet_sql.h"
 #include "jet/jet_writer.h"
 #include "platform/memory.h"
@@ -25,6 +26,19 @@ namespace jet {
 namespace {
 
 constexpr std::chrono::milliseconds kStatementGap{100};
+
+const QString kRereadFailed = QStringLiteral("数据库文件已被改动，无法重新读取：");
+
+// Names the file and what is wrong with it; a damaged file keeps the
+// engine's own word for that.
+QString RereadFailureMessage(const QString& path, QString reason) {
+  if (IsDamagedFileMessage(reason)) return reason;
+  if (!QFileInfo::exists(path)) reason = QStringLiteral("文件不存在");
+  for (const QString& named : {path, QDir::toNativeSeparators(path)})
+    if (reason.endsWith(QStringLiteral(": ") + named)) reason.chop(named.size() + 2);
+  if (reason.isEmpty()) reason = QStringLiteral("无法打开");
+  return kRereadFailed + QStringLiteral("%1（%2）").arg(QDir::toNativeSeparators(path), reason);
+}
 
 bool isNameChar(QChar c) {
   return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
@@ -113,6 +127,8 @@ SpareBuffers& spare() {
 constexpr std::size_t kSpareBytes = std::size_t(128) << 20;  // each; larger ones go back
 
 }  // namespace
+
+bool IsRereadFailureMessage(const QString& error) { return error.startsWith(kRereadFailed); }
 
 ResultTable::~ResultTable() {
   SpareBuffers& s = spare();
@@ -474,9 +490,7 @@ bool Database::reopenIfChanged(QString* error) {
   QString failure;
   auto fresh = JetStore::open(store_->path(), &failure, store_->layout());
   if (!fresh) {
-    rereadFailure_ = failure.isEmpty() ? QStringLiteral("无法重新读取数据库文件: ") +
-                                             QDir::toNativeSeparators(store_->path())
-                                       : failure;
+    rereadFailure_ = RereadFailureMessage(store_->path(), failure);
     *error = rereadFailure_;
     return false;
   }

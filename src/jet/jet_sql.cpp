@@ -9,6 +9,7 @@
 
 #include "jet/day_number.h"
 #include "jet/jet_store.h"
+#include "jet/letter_case.h"
 
 namespace jet {
 namespace {
@@ -429,8 +430,8 @@ bool Translator::translateToken(QString* out) {
     return true;
   }
 
-  // "column like '%text%'" over a text without letter case is a plain
-  // substring test; SQLite's like is several times slower at it.
+  // "column like '%text%'" over a text without letter case (see Caseless)
+  // is a plain substring test; a like is several times slower at it.
   if (isWord(peek(1), "like") && peek(2).kind == Tok::String && !inOrderBy_) {
     const QString& pattern = peek(2).text;
     if (pattern.size() > 2 && pattern.startsWith(QLatin1Char('%')) &&
@@ -438,7 +439,7 @@ bool Translator::translateToken(QString* out) {
       bool escaped = false;
       const auto inner = JetSql::likePattern(pattern.mid(1, pattern.size() - 2), &escaped);
       if (inner && !escaped && !inner->contains(QLatin1Char('%')) &&
-          !inner->contains(QLatin1Char('_')) && inner->toLower() == inner->toUpper()) {
+          !inner->contains(QLatin1Char('_')) && Caseless(*inner)) {
         appendPiece(out, QStringLiteral("instr(") + quoteName(tok.text) + QStringLiteral(", ") +
                              quoteText(*inner) + QStringLiteral(") > 0"));
         pos_ += 3;

@@ -21,6 +21,7 @@
 #include "jet/day_number.h"
 #include "jet/engine_probe.h"
 #include "jet/jet_file_check.h"
+#include "jet/letter_case.h"
 #include "platform/file_stamp.h"
 #include "text/exact_sum.h"
 
@@ -384,6 +385,11 @@ sqlite3* JetStore::newDatabase() {
   }
   sqlite3_create_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                           exactSumStep, exactSumFinal);
+  // Texts compare as Jet compares them: letters of every script folded.
+  if (!RegisterLetterCase(db)) {
+    sqlite3_close(db);
+    return nullptr;
+  }
   // A misspelt column must be an error, never a string that silently matches nothing.
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);

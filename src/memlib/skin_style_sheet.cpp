@@ -56,6 +56,11 @@ QTableView, QTreeView, QListView {
   background-color: white; gridline-color: rgb(200, 222, 222);
   selection-background-color: rgb(0, 128, 128); selection-color: white;
 }
+QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: rgb(226, 240, 240); }
+QCalendarWidget QToolButton {
+  color: rgb(0, 64, 64); background-color: transparent; border: none; padding: 2px 6px;
+}
+QCalendarWidget QToolButton:hover { background-color: rgb(200, 228, 228); }
 QProgressBar {
   border: 1px solid rgb(160, 196, 196); border-radius: 2px; background-color: white;
   text-align: center;

@@ -108,11 +108,11 @@ AppropriationWindow::AppropriationWindow(common::AppContext& context, QWidget* p
   tree_->setGeometry(5, 48, 220, 400);
 
   auto* setLabel = AddLabel(this, QStringLiteral("标签3"), QStringLiteral("查询账套："),
-                            QRect(235, 48, 320, 22));
-  AddLabel(this, QStringLiteral("标签4"), QStringLiteral("查询年度："), QRect(565, 48, 70, 22));
+                            QRect(235, 48, 250, 22));
+  AddLabel(this, QStringLiteral("标签4"), QStringLiteral("查询年度："), QRect(490, 48, 70, 22));
   yearBox_ = new QComboBox(this);
   yearBox_->setObjectName(QStringLiteral("组合框2"));
-  yearBox_->setGeometry(635, 46, 90, 24);
+  yearBox_->setGeometry(560, 46, 90, 24);
 
   fromBox_ = AddDateBox(this, QStringLiteral("日期框1"), QRect(235, 78, 110, 24));
   AddLabel(this, QStringLiteral("透明标签1"), QStringLiteral("至"), QRect(350, 80, 20, 22));
@@ -124,14 +124,15 @@ AppropriationWindow::AppropriationWindow(common::AppContext& context, QWidget* p
   onlyPosted_ = new QCheckBox(QStringLiteral("仅转凭证后"), this);
   onlyPosted_->setObjectName(QStringLiteral("选择框1"));
   onlyPosted_->setGeometry(670, 79, 95, 22);
+  // The buttons share the year's row, so both rows fit a screen 1024 wide.
   auto* queryButton =
-      AddButton(this, QStringLiteral("按钮1"), QStringLiteral("查询"), QRect(770, 77, 60, 26));
+      AddButton(this, QStringLiteral("按钮1"), QStringLiteral("查询"), QRect(665, 45, 60, 26));
   auto* advancedButton =
-      AddButton(this, QStringLiteral("按钮3"), QStringLiteral("高级查询"), QRect(835, 77, 75, 26));
+      AddButton(this, QStringLiteral("按钮3"), QStringLiteral("高级查询"), QRect(730, 45, 80, 26));
   auto* printButton =
-      AddButton(this, QStringLiteral("按钮2"), QStringLiteral("打印"), QRect(915, 77, 60, 26));
+      AddButton(this, QStringLiteral("按钮2"), QStringLiteral("打印"), QRect(815, 45, 60, 26));
   auto* registerButton = AddButton(this, QStringLiteral("按钮4"), QStringLiteral("用印登记表"),
-                                   QRect(980, 77, 90, 26));
+                                   QRect(880, 45, 95, 26));
 
   gridView_ = new grid::GridView(this);
   gridView_->setModel(grid_);

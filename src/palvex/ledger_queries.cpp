@@ -9,6 +9,7 @@
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "jet/letter_case.h"
 #include "palvex/sql_values.h"
 #include "text/ledger_text.h"
 
@@ -187,38 +188,14 @@ std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, con
 
 namespace {
 
-// "F_ZH=" compares the texts' bytes with ASCII letters folded (the column's
-// NOCASE): the hash and the test of the voucher index follow it.
-unsigned char folded(char c) {
-  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-}
-
-// Eight bytes at a time, ASCII capitals folded in place.
+// "F_ZH=" compares the texts as the engine does: the hash and the test of
+// the voucher index follow it.
 std::uint64_t foldedHash(QByteArrayView bytes) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ std::uint64_t(bytes.size());
-  const char* p = bytes.data();
-  for (qsizetype left = bytes.size(); left > 0; p += 8, left -= 8) {
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, p, std::size_t(std::min<qsizetype>(left, 8)));
-    // Bytes 'A'..'Z' get 0x20 added: a byte is one when it is above '@'
-    // and below '['; the top bit of each byte says so.
-    const std::uint64_t low7 = chunk & 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t aboveAt = low7 + 0x3F3F3F3F3F3F3F3Full;    // > 0x40
-    const std::uint64_t aboveZ = low7 + 0x2525252525252525ull;     // > 0x5A
-    const std::uint64_t capital = aboveAt & ~aboveZ & ~chunk & 0x8080808080808080ull;
-    chunk += capital >> 2;
-    h = (h ^ chunk) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-  }
-  h *= 0x94D049BB133111EBull;
-  return h ^ (h >> 29);
+  return jet::FoldedHash(bytes.data(), std::size_t(bytes.size()));
 }
 
 bool sameFolded(QByteArrayView a, QByteArrayView b) {
-  if (a.size() != b.size()) return false;
-  for (qsizetype i = 0; i < a.size(); ++i)
-    if (folded(a[i]) != folded(b[i])) return false;
-  return true;
+  return jet::CompareFolded(a.data(), std::size_t(a.size()), b.data(), std::size_t(b.size())) == 0;
 }
 
 // Past this many vouchers looked up one by one, the year's vouchers are
@@ -343,8 +320,7 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
   if (known == categoryWords_.constEnd()) {
     QString word;
     jet::RecordSet records(connection_);
-    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" +
-                     Quoted(category))) {
+    if (records.open("select F_PZLB from T_PZLB where F_xuanze=-1 and F_LBH=" + Quoted(category))) {
       if (records.recordCount() > 0) {
         records.first();
         word = records.text(QStringLiteral("F_PZLB"));
@@ -357,6 +333,14 @@ QString VoucherCategoryLookup::categoryWord(const QString& category) {
 }
 
 QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
+  if (looked_ && voucherId == lastVoucher_) return lastWord_;
+  lastWord_ = lookUp(voucherId);
+  lastVoucher_ = voucherId;
+  looked_ = true;
+  return lastWord_;
+}
+
+QString VoucherCategoryLookup::lookUp(const QString& voucherId) {
   if (!askedForKnownIndex_) {
     askedForKnownIndex_ = true;
     if (adoptKnownIndex()) bulk_ = Bulk::Read;

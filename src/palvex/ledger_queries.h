@@ -112,14 +112,18 @@ class VoucherCategoryLookup {
   int voucherRow(QByteArrayView id);
   QString categoryWord(const QString& category);
   QString indexedWord(const QString& voucherId);
+  QString lookUp(const QString& voucherId);
 
   jet::Connection& connection_;
+  // A voucher's lines come one after another: its word is found once.
+  QString lastVoucher_, lastWord_;
+  bool looked_ = false;
   QHash<QString, QString> words_;          // by voucher
   QHash<QString, QString> categoryWords_;  // by category: a year has few
   int misses_ = 0;
   enum class Bulk { NotYet, Read, Refused } bulk_ = Bulk::NotYet;
   bool askedForKnownIndex_ = false;
-  jet::RecordSet all_;                // every voucher's row
+  jet::RecordSet all_;  // every voucher's row
   int idField_ = -1, categoryField_ = -1;
   std::vector<std::pair<QByteArray, QString>> wordsByBytes_;  // text categories' words
   // Open addressing: hash tag, 1 + a voucher's first row. Shared with the

@@ -71,7 +71,9 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      appendYear(year, code, grid);
+      appendYear(year, code, grid, [&] {
+        if (progress) progress(position, maximum, status);
+      });
     } else {
       // A damaged year is named to the user; one not there is left out.
       connection_.noteFailure(connection_.lastError());
@@ -84,7 +86,8 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
   return lastOpened;
 }
 
-void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid) {
+void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid,
+                                       const std::function<void()>& monthDone) {
   const QString yearText = QString::number(year);
   const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, code);
   const QString& word = totals.directionWord;
@@ -152,6 +155,7 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
       grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
       show(row, knownSide ? side : QString(), std::fabs(monthBalance));
     }
+    monthDone();
   }
 }
 

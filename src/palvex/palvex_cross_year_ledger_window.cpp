@@ -10,6 +10,7 @@
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "common/fill_progress.h"
 #include "grid/grid_view.h"
 #include "palvex/account_combo.h"
 #include "palvex/ledger_queries.h"
@@ -80,7 +81,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
   accountBox_->setGeometry(305, 110, 300, 24);
   auto* pickButton =
       AddButton(this, QStringLiteral("按钮1"), QStringLiteral("选科目"), QRect(615, 109, 70, 26));
-  auto* queryButton =
+  queryButton_ =
       AddButton(this, QStringLiteral("按钮2"), QStringLiteral("查 询"), QRect(690, 109, 70, 26));
   hint_ =
       AddLabel(this, QStringLiteral("标签8"),
@@ -110,7 +111,7 @@ PalvexCrossYearLedgerWindow::PalvexCrossYearLedgerWindow(common::AppContext& con
   accountBox_->aboutToDropDown = [this] { fillAccountList(); };
   accountBox_->searchOnEnter([this] { SearchPalvexAccounts(); });
   connect(accountBox_, &QComboBox::activated, this, [this] { QueryChosenAccount(); });
-  connect(queryButton, &QPushButton::clicked, this, [this] { QueryLedger(); });
+  connect(queryButton_, &QPushButton::clicked, this, [this] { QueryLedger(); });
   common::WatchTypedAccount(accountBox_, codeBox_);
   connect(pickButton, &QPushButton::clicked, this, [this] { OpenAccountPicker(); });
   connect(layoutExport, &QPushButton::clicked, this, [this] { RunTemplateExport(); });
@@ -147,25 +148,17 @@ void PalvexCrossYearLedgerWindow::QueryChosenAccount() {
 }
 
 void PalvexCrossYearLedgerWindow::BuildPalvexCrossYearLedger() {
-  progress_->show();
-  progressText_->show();
+  common::FillProgress progress(progress_, progressText_);
   const int startYear = text::LeadingNumberText(startYearBox_->currentText()).toInt();
   const int endYear = text::LeadingNumberText(endYearBox_->currentText()).toInt();
   PalvexCrossYearLedger ledger(context_.sharedConnection, context_.palvexInstallDir,
                                context_.palvexDatabasePassword);
   const QString lastOpened = ledger.BuildPalvexCrossYearLedger(
       chooser_->folder(), startYear, endYear, codeBox_->text(), grid_,
-      [this](int position, int maximum, const QString& status) {
-        progress_->setMaximum(maximum);
-        progress_->setValue(position);
-        if (!status.isEmpty()) progressText_->setText(status);
-        // The build runs to its end without the event loop: paint now.
-        progress_->repaint();
-        progressText_->repaint();
+      [&](int position, int maximum, const QString& status) {
+        progress.step(position, maximum, status);
       });
   if (!lastOpened.isEmpty()) chooser_->NoteOpened(lastOpened);
-  progress_->hide();
-  progressText_->hide();
 }
 
 void PalvexCrossYearLedgerWindow::SearchPalvexAccounts() {
@@ -219,7 +212,8 @@ void PalvexCrossYearLedgerWindow::LayOutFullScreen() {
   tree_->resize(tree_->width(), height() - tree_->y() - 70);
   toolbar_->resize(screen.width(), toolbar_->height());
   progress_->move(width() - progress_->width() - 10, progress_->y());
-  hint_->move(width() - hint_->width() - 20, hint_->y());
+  common::PlaceHintAtRightEdge(hint_, queryButton_->geometry().right(),
+                               queryButton_->geometry().center().y());
   progressText_->move(width() - progressText_->width() - 20, progressText_->y());
 }
 

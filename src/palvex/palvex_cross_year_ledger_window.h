@@ -11,6 +11,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QPushButton;
 class QTreeWidget;
 class QFrame;
 
@@ -56,6 +57,7 @@ class PalvexCrossYearLedgerWindow : public QDialog {
   PalvexChooser* chooser_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* hint_ = nullptr;
+  QPushButton* queryButton_ = nullptr;
   QLabel* progressText_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QTreeWidget* tree_ = nullptr;

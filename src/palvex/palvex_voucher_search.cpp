@@ -5,6 +5,7 @@
 #include "common/voucher_grid.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "jet/letter_case.h"
 #include "palvex/sql_values.h"
 #include "text/ledger_text.h"
 
@@ -22,7 +23,7 @@ std::optional<QHash<QString, QString>> readAccountNames(jet::ExternalDatabase& n
   if (handle == 0) return std::nullopt;
   QHash<QString, QString> byCode;
   for (names.first(handle); !names.atEnd(handle); names.next(handle)) {
-    const QString code = names.read(handle, QStringLiteral("F_KMH")).toCaseFolded();
+    const QString code = jet::FoldedText(names.read(handle, QStringLiteral("F_KMH")));
     if (!code.isEmpty() && !byCode.contains(code))
       byCode.insert(code, names.read(handle, QStringLiteral("F_KMM")));
   }

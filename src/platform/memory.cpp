@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 
@@ -13,6 +16,12 @@ void PreferHugePages(const void* data, std::size_t bytes) {
   const auto begin = (start + kHuge - 1) & ~(kHuge - 1);
   const auto end = (start + bytes) & ~(kHuge - 1);
   if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void ReleaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace platform

@@ -26,4 +26,8 @@ void GrowForFilling(Buffer& buffer, std::size_t more, std::size_t atLeast = 4096
   buffer.swap(grown);
 }
 
+// Hands memory freed after a large piece of work (an export of many rows)
+// back to the system, so the program's size drops to what it still holds.
+void ReleaseFreedMemory();
+
 }  // namespace platform

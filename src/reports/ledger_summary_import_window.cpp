@@ -1,14 +1,14 @@
 #include "reports/ledger_summary_import_window.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "common/app_context.h"
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
+#include "common/ledger_window_parts.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/ledger_summary_import.h"
 #include "reports/report_messages.h"
@@ -50,10 +50,17 @@ bool LedgerSummaryImportWindow::OpenToolDatabase() {
 
 void LedgerSummaryImportWindow::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QSize size = screen->size();
-  sheet_->resize(size.width() - 10, size.height() - sheet_->y() - 100);
+  // The sheet is sized to the screen, as far as the window holds it: its
+  // scroll bars and sheet tabs stay inside.
+  const QSize screen = common::ScreenArea(this).size();
+  sheet_->resize(std::min(screen.width() - 10, width() - 2 * sheet_->x()),
+                 std::min(screen.height() - sheet_->y() - 100, height() - sheet_->y() - 5));
+}
+
+void LedgerSummaryImportWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The screen-sized sheet needs a window as large as the screen.
+  common::PlaceOnScreen(this, 2, 15);
 }
 
 void LedgerSummaryImportWindow::ChooseLedgerSummaryWorkbook() {
@@ -88,9 +95,9 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
   }
 
   const int rows = sheet_->rowCount();
-  auto progress = std::make_unique<common::ProgressWindow>(
+  auto progress = std::make_unique<common::FillProgress>(
       this, QStringLiteral("正在导入总会计科目编码表...请等候!"));
-  progress->setMaximum(rows);
+  progress->step(0, rows);
   {
     ImportColumnLetterDialog dialog(context_, this);
     context_.ui.runModal(dialog);
@@ -111,7 +118,7 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
     if (import.ImportLine(ReadLedgerSummaryLine(sheet_->document(), row, columns), &statement, &why) ==
         LedgerSummaryImport::Outcome::Failed)
       context_.ui.message(WithReason(QStringLiteral("导入失败!") + statement, why), this);
-    progress->advance();
+    progress->step(row, rows);
   }
   progress.reset();
   if (!import.Finish(&error)) {

@@ -25,6 +25,7 @@ class LedgerSummaryImportWindow : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   bool OpenToolDatabase();

@@ -150,7 +150,10 @@ workbook::Workbook BuildPeriodReportTemplate(const QString& which) {
       sheet.setText(3, row, QString::fromUtf8(l.code));
       sheet.setText(4, row++, QString::fromUtf8(l.name));
     }
+    // Wide enough for the bold headings.
+    for (int c : {0, 3}) sheet.setColumnWidth(c, 14);
     for (int c : {1, 4}) sheet.setColumnWidth(c, 30);
+    for (int c : {2, 5}) sheet.setColumnWidth(c, 12);
   } else {
     head(0, "科目编码"), head(1, "项目"), head(2, "本月(万元)"), head(3, "累计(万元)");
     int row = 1;
@@ -163,6 +166,7 @@ workbook::Workbook BuildPeriodReportTemplate(const QString& which) {
       sheet.setText(1, row++, QString::fromUtf8(l.name));
     }
     sheet.setColumnWidth(1, 30);
+    for (int c : {2, 3}) sheet.setColumnWidth(c, 12);  // the bold headings whole
   }
   return book;
 }

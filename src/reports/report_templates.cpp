@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/paths.h"
+#include "ui/ui_services.h"
 #include "workbook/sheet_document.h"
 #include "workbook/xlsx_writer.h"
 
@@ -12,6 +13,9 @@ namespace {
 
 using workbook::HAlign;
 using workbook::LineStyle;
+
+// Points: the row of a 16-point bold title.
+constexpr double kTitleRowHeight = 24;
 
 struct Styles {
   int title, plain, header, item, amount;
@@ -58,6 +62,7 @@ workbook::Workbook BalanceSheet() {
   const Styles st = AddStyles(book);
   Text(s, 1, 0, QStringLiteral("资产负债表"), st.title);
   s.merge({1, 0, 8, 0});
+  s.setRowHeight(0, kTitleRowHeight);
   Text(s, 8, 1, QStringLiteral("会小企01表"), st.plain);
   Text(s, 1, 3, QStringLiteral("编制单位（公章）："), st.plain);
   Text(s, 8, 3, QStringLiteral("单位：元"), st.plain);
@@ -87,7 +92,7 @@ workbook::Workbook BalanceSheet() {
         31, 2);
   s.setColumnWidth(0, 2);
   s.setColumnWidth(1, 22);
-  s.setColumnWidth(5, 30);
+  s.setColumnWidth(5, 33);  // the longest item, the equity total, whole
   for (int c : {2, 6}) s.setColumnWidth(c, 5);
   for (int c : {3, 4, 7, 8}) s.setColumnWidth(c, 14);
   s.page.orientation = workbook::Orientation::Landscape;
@@ -102,6 +107,7 @@ workbook::Workbook IncomeStatement() {
   const Styles st = AddStyles(book);
   Text(s, 1, 0, QStringLiteral("利润表"), st.title);
   s.merge({1, 0, 4, 0});
+  s.setRowHeight(0, kTitleRowHeight);
   Text(s, 4, 1, QStringLiteral("会小企02表"), st.plain);
   Text(s, 1, 2, QStringLiteral("编制单位（公章）："), st.plain);
   Text(s, 4, 2, QStringLiteral("单位：元"), st.plain);
@@ -125,6 +131,7 @@ workbook::Workbook CashFlow() {
   const Styles st = AddStyles(book);
   Text(s, 1, 0, QStringLiteral("现金流量表"), st.title);
   s.merge({1, 0, 4, 0});
+  s.setRowHeight(0, kTitleRowHeight);
   Text(s, 4, 1, QStringLiteral("会小企03表"), st.plain);
   Text(s, 1, 2, QStringLiteral("编制单位（公章）："), st.plain);
   Text(s, 4, 2, QStringLiteral("单位：元"), st.plain);
@@ -146,6 +153,18 @@ workbook::Workbook CashFlow() {
 }
 
 }  // namespace
+
+void TellUnevaluatedFormulas(ui::UiServices& ui, workbook::SheetDocument& sheet, QWidget* parent) {
+  const std::vector<workbook::FormulaPlace>& left = sheet.unevaluatedFormulas();
+  if (left.empty()) return;
+  const workbook::FormulaPlace& first = left.front();
+  ui.message(QStringLiteral("%1 个公式未能重算（第一个在“%2”表 %3：=%4），这些单元格显示 #N/A。\n"
+                            "导出后用电子表格程序打开，即按填入的数重算。")
+                 .arg(left.size())
+                 .arg(sheet.workbook().sheet(first.sheet).name(),
+                      workbook::CellName(first.column, first.row), first.formula),
+             parent);
+}
 
 QString ReportTemplateFileName(ReportType type) {
   switch (type) {

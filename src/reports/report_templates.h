@@ -10,6 +10,11 @@
 #include "reports/report_formulas.h"
 #include "workbook/workbook.h"
 
+class QWidget;
+
+namespace ui {
+class UiServices;
+}
 namespace workbook {
 class SheetDocument;
 }
@@ -32,6 +37,11 @@ bool LoadReportWorkbook(workbook::SheetDocument& sheet, const QString& runDirect
                         const QString& fileName,
                         const std::function<workbook::Workbook()>& authored, QString* error,
                         QString* path = nullptr);
+
+// After a fill: tells the user of the formulas its writes made stale that
+// could not be recalculated (they show #N/A), naming the first; nothing when
+// every one was.
+void TellUnevaluatedFormulas(ui::UiServices& ui, workbook::SheetDocument& sheet, QWidget* parent);
 
 // The small-enterprise reports: "zcfzb.xls", "llb.xls", "xjllb.xls".
 QString ReportTemplateFileName(ReportType type);

@@ -236,6 +236,7 @@ void SmallEnterpriseReportWindow::GenerateSmallEnterpriseReport(QTreeWidgetItem*
     case ReportType::CashFlow:
       break;
   }
+  TellUnevaluatedFormulas(context_.ui, sheet_->document(), this);
 }
 
 void SmallEnterpriseReportWindow::PrintReportSheet() {

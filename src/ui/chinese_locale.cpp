@@ -58,8 +58,7 @@ bool UseChineseLocale() {
     savedVariable.reset();
     variableChosen = false;
   }
-  QLocale::setDefault(
-      QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
   return LoadQtTranslations();
 }
 

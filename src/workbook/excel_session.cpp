@@ -6,6 +6,7 @@
 #include "workbook/excel_session.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 #include "ui/ui_services.h"
@@ -22,16 +23,21 @@ bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 // The integer part, with "," allowed only as a thousands separator: a first
 // group of one to three digits, then groups of three.
 bool takeInteger(const QString& t, int& i, QString& digits, bool& grouped) {
-  const int start = i;
-  while (i < t.size() && (isDigit(t[i]) || t[i] == u',')) ++i;
-  const QStringList groups = t.mid(start, i - start).split(u',');
-  grouped = groups.size() > 1;
-  for (int g = 0; g < groups.size(); ++g) {
-    const auto n = groups[g].size();
-    if (grouped && (g == 0 ? (n < 1 || n > 3) : n != 3)) return false;
-    digits += groups[g];
+  grouped = false;
+  int group = 0;  // digits of the current group
+  bool first = true;
+  for (; i < t.size() && (isDigit(t[i]) || t[i] == u','); ++i) {
+    if (t[i] != u',') {
+      digits += t[i];
+      ++group;
+      continue;
+    }
+    if (first ? (group < 1 || group > 3) : group != 3) return false;
+    grouped = true;
+    first = false;
+    group = 0;
   }
-  return true;
+  return !grouped || group == 3;
 }
 
 int ExcelHAlign(int constant, HAlign& out) {
@@ -192,6 +198,7 @@ bool ExcelSession::open(const QString& path) {
   book_ = std::move(read.workbook);
   origin_ = std::move(read.origin);
   changed_.clear();
+  pending_.reset();
   path_ = path;
   sheet_ = book_->activeSheet;
   range_ = {};
@@ -202,6 +209,7 @@ void ExcelSession::add() {
   book_.emplace();
   origin_.reset();
   changed_.clear();
+  pending_.reset();
   book_->addSheet(QStringLiteral("Sheet1"));
   path_.clear();
   sheet_ = 0;
@@ -268,6 +276,84 @@ void ExcelSession::value(const QString& text) {
     }
 }
 
+void ExcelSession::streamRows(RowStream stream) {
+  Sheet* s = sheet();
+  if (!s || stream.rows <= 0) return;
+  pending_.emplace();
+  pending_->sheet = sheet_;
+  pending_->at = range_;
+  pending_->stream = std::move(stream);
+  const RowStream& rows = pending_->stream;
+  const int first = range_.firstRow, end = first + rows.rows;
+  bool occupied = false;
+  for (int row = first; row < std::min(end, s->rowCount()) && !occupied; ++row)
+    occupied = !s->rowCells(row).empty();
+  if (const auto info = s->rows().lower_bound(first); info != s->rows().end())
+    occupied |= info->first < end;
+  if (!occupied) return;
+  // A sheet with rows of its own there keeps them: the cells join them.
+  for (int i = 0; i < rows.rows; ++i) {
+    const int row = first + i;
+    if (rows.height) s->setRowHeight(row, *rows.height);
+    for (int c = 0; c < rows.columns; ++c) {
+      const int column = range_.firstColumn + c;
+      const Cell cell = streamedCell(column, row, rows.text(i, c));
+      changed_.add(sheet_, column, row);
+      if (cell.type == ValueType::Number)
+        s->setNumber(column, row, cell.number);
+      else if (cell.type == ValueType::Text)
+        s->setText(column, row, cell.text);
+      else
+        s->clearValue(column, row);
+      s->setCellStyle(column, row, cell.style);
+    }
+    if (rows.written) rows.written(i);
+  }
+  pending_.reset();
+}
+
+Cell ExcelSession::streamedCell(int column, int row, const QString& text) {
+  Cell cell;
+  const int base = book_->sheet(pending_->sheet).cellStyle(column, row);
+  const auto styleFor = [&](const QString& format) {
+    // Nearly every cell takes its column's plain style: that one is kept apart.
+    if (format.isEmpty() && column < int(pending_->plain.size()) &&
+        pending_->plain[std::size_t(column)].first == base)
+      return pending_->plain[std::size_t(column)].second;
+    const auto key = std::make_pair(base, format);
+    auto it = pending_->styles.find(key);
+    if (it == pending_->styles.end()) {
+      Style style = book_->style(base);
+      if (pending_->stream.look) pending_->stream.look(style);
+      if (!format.isEmpty() && style.numberFormat.compare(u"General", Qt::CaseInsensitive) == 0)
+        style.numberFormat = format;
+      it = pending_->styles.emplace(key, book_->addStyle(style)).first;
+    }
+    if (format.isEmpty()) {
+      if (column >= int(pending_->plain.size()))
+        pending_->plain.resize(std::size_t(column) + 1, {-1, -1});
+      pending_->plain[std::size_t(column)] = {base, it->second};
+    }
+    return it->second;
+  };
+  cell.style = styleFor(QString());
+  if (text.isEmpty()) return cell;
+  const bool code = pending_->stream.digitsAsText &&
+                    std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c); });
+  const auto reading = code || book_->style(cell.style).numberFormat == u"@"
+                           ? std::nullopt
+                           : readNumber(text);
+  if (!reading) {
+    cell.type = ValueType::Text;
+    cell.text = text;
+    return cell;
+  }
+  cell.type = ValueType::Number;
+  cell.number = reading->number;
+  if (!reading->format.isEmpty()) cell.style = styleFor(reading->format);
+  return cell;
+}
+
 void ExcelSession::numberFormat(const QString& format) {
   restyle([&](Style& style, int, int) { style.numberFormat = format; });
 }
@@ -314,7 +400,27 @@ bool ExcelSession::saveAs(const QString& path) {
   }
   Recalculate(*book_, changed_);
   changed_.clear();
-  if (!SaveWorkbook(*book_, path, origin_ ? &*origin_ : nullptr, &error_)) return false;
+  std::optional<StreamedRows> rows;
+  if (pending_) {
+    const RowStream& stream = pending_->stream;
+    const Range at = pending_->at;
+    rows.emplace();
+    rows->sheet = pending_->sheet;
+    rows->firstRow = at.firstRow;
+    rows->count = stream.rows;
+    rows->columns = at.firstColumn + stream.columns;
+    rows->height = stream.height;
+    rows->row = [this, &stream, at](int i, std::vector<std::pair<int, Cell>>& cells) {
+      for (int c = 0; c < stream.columns; ++c) {
+        const int column = at.firstColumn + c;
+        cells.emplace_back(column, streamedCell(column, at.firstRow + i, stream.text(i, c)));
+      }
+      if (stream.written) stream.written(i);
+    };
+  }
+  const bool saved =
+      SaveWorkbook(*book_, path, origin_ ? &*origin_ : nullptr, &error_, rows ? &*rows : nullptr);
+  if (!saved) return false;
   path_ = path;
   return true;
 }
@@ -331,6 +437,7 @@ bool ExcelSession::visible(bool show) {
 }
 
 void ExcelSession::close() {
+  pending_.reset();
   book_.reset();
   origin_.reset();
   changed_.clear();

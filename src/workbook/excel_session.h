@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <map>
 #include <optional>
+#include <vector>
 
 #include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
@@ -51,6 +54,25 @@ class ExcelSession {
   // Every edge of every cell in the range; colour is a Windows colour value.
   void border(int lineStyle = excel::Continuous, int weight = excel::Thin, int colour = 0);
 
+  // Rows written into the file when it is saved instead of into the workbook,
+  // so that an export of many rows holds no second copy of them: row i (from
+  // 0) lands in the current range's first row + i, from its first column on;
+  // each cell is read as value() reads it and styled as its column is, with
+  // `look` applied as the style operations would apply it. Where the sheet
+  // already has rows there, they are written into the workbook instead.
+  struct RowStream {
+    int rows = 0;
+    int columns = 0;
+    std::optional<double> height;  // points
+    // Digits alone (an account code, a line number) stay text, as the grid
+    // shows them, rather than becoming a number shown in another form.
+    bool digitsAsText = false;
+    std::function<QString(int row, int column)> text;
+    std::function<void(Style&)> look;
+    std::function<void(int row)> written;  // after each row, for progress
+  };
+  void streamRows(RowStream stream);
+
   // Showing the workbook saves it where it was opened (or last saved) and asks
   // the desktop to open that file. False with lastError() when the save fails.
   bool visible(bool show);
@@ -73,6 +95,8 @@ class ExcelSession {
   template <typename Change>
   void restyle(Change change);
   Sheet* sheet();
+  // The cell of a streamed row, its style made (once per column and format) in the workbook.
+  Cell streamedCell(int column, int row, const QString& text);
 
   ui::UiServices* ui_;
   std::optional<Workbook> book_;
@@ -82,6 +106,14 @@ class ExcelSession {
   QString error_;
   int sheet_ = 0;
   Range range_;
+  struct PendingRows {
+    RowStream stream;
+    int sheet = 0;
+    Range at;
+    std::map<std::pair<int, QString>, int> styles;  // (cell's style, number format) -> style
+    std::vector<std::pair<int, int>> plain;  // column -> (cell's style, its style without a format)
+  };
+  std::optional<PendingRows> pending_;
 };
 
 }  // namespace workbook

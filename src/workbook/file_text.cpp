@@ -3,17 +3,27 @@
 namespace workbook {
 
 int SignificantDigits(const QString& number) {
-  QString integer, fraction;
-  bool point = false;
+  // The digits from the first that is not 0, without the zeros that end the
+  // fraction; counted in one pass, as every number cell of an export asks.
+  int count = 0;
+  int fractionZeros = 0;  // zeros of the fraction not yet known to be followed by a digit
+  bool started = false, fraction = false;
   for (QChar c : number) {
-    if (c == u'.') point = true;
+    if (c == u'.') {
+      fraction = true;
+      continue;
+    }
     if (c < u'0' || c > u'9') continue;
-    (point ? fraction : integer) += c;
+    if (!started && c == u'0') continue;
+    started = true;
+    if (fraction && c == u'0') {
+      ++fractionZeros;
+      continue;
+    }
+    count += fractionZeros + 1;
+    fractionZeros = 0;
   }
-  while (fraction.endsWith(u'0')) fraction.chop(1);
-  QString digits = integer + fraction;
-  while (digits.startsWith(u'0')) digits.remove(0, 1);
-  return int(digits.size());
+  return count;
 }
 
 QString XmlCharacters(const QString& text) {

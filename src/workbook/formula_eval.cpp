@@ -26,7 +26,12 @@ std::vector<std::tuple<int, int, int>> ChangedCells::list() const {
   return out;
 }
 
-double RoundDecimal(double number, int digits) {
+namespace {
+
+enum class Rounding { HalfAwayFromZero, AwayFromZero, TowardZero };
+
+// Rounds at a decimal place on the 15 significant digits the number shows.
+double RoundAt(double number, int digits, Rounding mode) {
   if (!std::isfinite(number) || number == 0) return number;
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.14e", std::abs(number));
@@ -38,9 +43,19 @@ double RoundDecimal(double number, int digits) {
   const int exponent = std::atoi(p + 1);
   const int keep = exponent + 1 + digits;  // digits of the mantissa that stay
   if (keep >= int(mantissa.size())) return number;
-  if (keep < 0) return 0;
-  std::string kept = mantissa.substr(0, std::size_t(keep));
-  bool up = mantissa[std::size_t(keep)] >= '5';
+  std::string kept = mantissa.substr(0, std::size_t(std::max(keep, 0)));
+  const std::string rest = mantissa.substr(kept.size());
+  bool up = false;
+  switch (mode) {
+    case Rounding::HalfAwayFromZero:
+      up = keep >= 0 && rest[0] >= '5';
+      break;
+    case Rounding::AwayFromZero:
+      up = rest.find_first_not_of('0') != std::string::npos;
+      break;
+    case Rounding::TowardZero:
+      break;
+  }
   if (up) {
     int i = int(kept.size()) - 1;
     for (; i >= 0 && kept[std::size_t(i)] == '9'; --i) kept[std::size_t(i)] = '0';
@@ -54,6 +69,12 @@ double RoundDecimal(double number, int digits) {
   const std::string text = kept + "e" + std::to_string(-digits);
   const double rounded = std::strtod(text.c_str(), nullptr);
   return number < 0 ? -rounded : rounded;
+}
+
+}  // namespace
+
+double RoundDecimal(double number, int digits) {
+  return RoundAt(number, digits, Rounding::HalfAwayFromZero);
 }
 
 namespace {
@@ -390,7 +411,10 @@ class Parser {
     }
     if (pos_ < s_.size() && s_[pos_] == u'(') {
       ++pos_;
-      return function(word.toUpper());
+      // Functions newer than the file format carry a prefix in the file.
+      QString name = word.toUpper();
+      if (name.startsWith(QLatin1String("_XLFN."))) name = name.mid(6);
+      return function(name);
     }
     pos_ = start;
     if (NodePtr ref = reference(sheet_)) return ref;
@@ -868,14 +892,76 @@ class Evaluator {
       const Value v = ToNumber(arg(0));
       return value(v.isError() ? v : Value::Num(std::abs(v.number)));
     }
-    if (name == u"ROUND") {
+    if (name == u"ROUND" || name == u"ROUNDUP" || name == u"ROUNDDOWN") {
       if (argc != 2) throw CannotEvaluate{};
       const Value x = ToNumber(arg(0));
       if (x.isError()) return value(x);
       const Value d = ToNumber(arg(1));
       if (d.isError()) return value(d);
-      return value(Value::Num(RoundDecimal(x.number, int(std::trunc(d.number)))));
+      const Rounding mode = name == u"ROUND"     ? Rounding::HalfAwayFromZero
+                            : name == u"ROUNDUP" ? Rounding::AwayFromZero
+                                                 : Rounding::TowardZero;
+      return value(Value::Num(RoundAt(x.number, int(std::trunc(d.number)), mode)));
     }
+    if (name == u"INT" || name == u"TRUNC") {
+      if (argc != 1 && !(name == u"TRUNC" && argc == 2)) throw CannotEvaluate{};
+      const Value x = ToNumber(arg(0));
+      if (x.isError()) return value(x);
+      if (name == u"INT") return value(Value::Num(std::floor(x.number)));
+      int digits = 0;
+      if (argc == 2) {
+        const Value d = ToNumber(arg(1));
+        if (d.isError()) return value(d);
+        digits = int(std::trunc(d.number));
+      }
+      return value(Value::Num(RoundAt(x.number, digits, Rounding::TowardZero)));
+    }
+    if (name == u"MOD") {
+      if (argc != 2) throw CannotEvaluate{};
+      const Value x = ToNumber(arg(0));
+      if (x.isError()) return value(x);
+      const Value d = ToNumber(arg(1));
+      if (d.isError()) return value(d);
+      if (d.number == 0) return value(Value::Err("#DIV/0!"));
+      // The sign of the divisor, as spreadsheets have it.
+      return value(Value::Num(ApproxSub(x.number, d.number * std::floor(x.number / d.number))));
+    }
+    if (name == u"IFERROR" || name == u"IFNA") {
+      if (argc != 2) throw CannotEvaluate{};
+      const Value v = arg(0);
+      const bool caught = name == u"IFERROR" ? v.isError() : IsNotAvailable(v);
+      if (!caught) return value(v);
+      if (n.args[1]->kind == Node::Missing) return value(Value::Num(0));
+      return evaluate(*n.args[1], sheet, column, row);
+    }
+    if (name == u"ISERROR" || name == u"ISNA" || name == u"ISNUMBER" || name == u"ISTEXT" ||
+        name == u"ISBLANK") {
+      if (argc != 1) throw CannotEvaluate{};
+      const Value v = arg(0);
+      if (name == u"ISERROR") return value(Value::Bool(v.isError()));
+      if (name == u"ISNA") return value(Value::Bool(IsNotAvailable(v)));
+      if (name == u"ISNUMBER") return value(Value::Bool(v.type == ValueType::Number));
+      if (name == u"ISTEXT") return value(Value::Bool(v.type == ValueType::Text));
+      return value(Value::Bool(v.type == ValueType::Empty));
+    }
+    if (name == u"COUNTA") {
+      double count = 0;
+      for (const auto& a : n.args) {
+        const Operand o = evaluate(*a, sheet, column, row);
+        if (o.isArea)
+          forEachCell(o.area,
+                      [&](const Value& v, int, int) { count += v.type != ValueType::Empty; });
+        else if (a->kind != Node::Missing)
+          ++count;
+      }
+      return value(Value::Num(count));
+    }
+    if (name == u"SUBTOTAL") return value(subtotal(n, sheet, column, row));
+    if (name == u"COUNTIF" || name == u"COUNTIFS" || name == u"SUMIFS")
+      return value(conditional(n, sheet, column, row));
+    if (name == u"VLOOKUP" || name == u"HLOOKUP") return value(lookup(n, sheet, column, row));
+    if (name == u"MATCH") return value(match(n, sheet, column, row));
+    if (name == u"INDEX") return index(n, sheet, column, row);
     if (name == u"IF") {
       if (argc < 1 || argc > 3) throw CannotEvaluate{};
       const Value c = ToBool(arg(0));
@@ -917,6 +1003,281 @@ class Evaluator {
     if ((name == u"TRUE" || name == u"FALSE") && argc == 0)
       return value(Value::Bool(name == u"TRUE"));
     throw CannotEvaluate{};
+  }
+
+  static bool IsNotAvailable(const Value& v) { return v.isError() && v.text == u"#N/A"; }
+
+  Area areaArgument(const Node& n, std::size_t i, int sheet, int column, int row) {
+    const Operand o = evaluate(*n.args[i], sheet, column, row);
+    if (!o.isArea || o.area.sheet < 0 || o.area.sheet >= book_.sheetCount()) throw CannotEvaluate{};
+    return o.area;
+  }
+
+  // An area's size cut to the cells a sheet can hold: whole columns stay
+  // countable without being walked.
+  static qint64 Height(const Range& r) { return qint64(r.lastRow) - r.firstRow + 1; }
+  static qint64 Width(const Range& r) { return qint64(r.lastColumn) - r.firstColumn + 1; }
+
+  // SUBTOTAL(function, ref, ...): the aggregate of the references' cells,
+  // leaving out cells that are subtotals themselves (so a grand total over
+  // the lines and their subtotals counts each line once) and, for the
+  // functions from 101, hidden rows.
+  Value subtotal(const Node& n, int sheet, int column, int row) {
+    if (n.args.size() < 2) throw CannotEvaluate{};
+    const Value which = ToNumber(scalar(evaluate(*n.args[0], sheet, column, row), column, row));
+    if (which.isError()) return which;
+    int function = int(std::trunc(which.number));
+    const bool skipHidden = function > 100;
+    if (skipHidden) function -= 100;
+    if (function < 1 || function > 11) return Value::Err("#VALUE!");
+    std::vector<double> numbers;
+    double nonEmpty = 0;
+    for (std::size_t i = 1; i < n.args.size(); ++i) {
+      const Area a = areaArgument(n, i, sheet, column, row);
+      const Sheet& s = book_.sheet(a.sheet);
+      std::optional<Value> error;
+      forEachCell(a, [&](const Value& v, int dc, int dr) {
+        const int r = a.range.firstRow + dr;
+        if (skipHidden) {
+          const auto info = s.rows().find(r);
+          if (info != s.rows().end() && info->second.hidden) return;
+        }
+        const Cell* c = s.cell(a.range.firstColumn + dc, r);
+        if (c && c->isFormula() &&
+            c->formula.contains(QLatin1String("SUBTOTAL("), Qt::CaseInsensitive))
+          return;
+        if (v.isError() && !error) error = v;
+        if (v.type != ValueType::Empty) ++nonEmpty;
+        if (v.type == ValueType::Number) numbers.push_back(v.number);
+      });
+      if (error && function != 2 && function != 3) return *error;
+    }
+    Sum sum;
+    for (double x : numbers) sum.add(x);
+    const double count = double(numbers.size());
+    auto variance = [&](bool sample) -> Value {
+      if (count < (sample ? 2 : 1)) return Value::Err("#DIV/0!");
+      const double mean = sum.value() / count;
+      Sum squares;
+      for (double x : numbers) squares.add((x - mean) * (x - mean));
+      return Value::Num(squares.value() / (sample ? count - 1 : count));
+    };
+    switch (function) {
+      case 1:
+        return count ? Value::Num(sum.value() / count) : Value::Err("#DIV/0!");
+      case 2:
+        return Value::Num(count);
+      case 3:
+        return Value::Num(nonEmpty);
+      case 4:
+        return Value::Num(count ? *std::max_element(numbers.begin(), numbers.end()) : 0);
+      case 5:
+        return Value::Num(count ? *std::min_element(numbers.begin(), numbers.end()) : 0);
+      case 6: {
+        double product = count ? 1 : 0;
+        for (double x : numbers) product *= x;
+        return Value::Num(product);
+      }
+      case 7:
+      case 8: {
+        Value v = variance(function == 7);
+        if (!v.isError()) v.number = std::sqrt(v.number);
+        return v;
+      }
+      case 9:
+        return Value::Num(sum.value());
+      default:
+        return variance(function == 10);
+    }
+  }
+
+  // COUNTIF(range, criterion), COUNTIFS(range, criterion, ...) and
+  // SUMIFS(sum range, range, criterion, ...): the positions where every
+  // criterion holds in its range; all ranges are of one size.
+  Value conditional(const Node& n, int sheet, int column, int row) {
+    const bool sums = n.name == u"SUMIFS";
+    const std::size_t first = sums ? 1 : 0;
+    if (n.args.size() < first + 2 || (n.args.size() - first) % 2 != 0 ||
+        (n.name == u"COUNTIF" && n.args.size() != 2))
+      throw CannotEvaluate{};
+    std::vector<Area> ranges;
+    std::vector<std::function<bool(const Value&)>> tests;
+    for (std::size_t i = first; i < n.args.size(); i += 2) {
+      ranges.push_back(areaArgument(n, i, sheet, column, row));
+      const Value criterion = scalar(evaluate(*n.args[i + 1], sheet, column, row), column, row);
+      if (criterion.isError()) return criterion;
+      tests.push_back(Matcher(criterion));
+    }
+    std::optional<Area> sumArea;
+    if (sums) sumArea = areaArgument(n, 0, sheet, column, row);
+    const Range& shape = ranges[0].range;
+    for (const Area& a : ranges)
+      if (Height(a.range) != Height(shape) || Width(a.range) != Width(shape))
+        return Value::Err("#VALUE!");
+    if (sumArea &&
+        (Height(sumArea->range) != Height(shape) || Width(sumArea->range) != Width(shape)))
+      return Value::Err("#VALUE!");
+
+    // Beyond the cells any of the sheets holds, every position is empty: it
+    // is counted at once instead of walked.
+    std::vector<Area> all = ranges;
+    if (sumArea) all.push_back(*sumArea);
+    qint64 height = 0, width = 0;
+    for (const Area& a : all) {
+      const Sheet& s = book_.sheet(a.sheet);
+      height = std::max(height, qint64(s.rowCount()) - a.range.firstRow);
+      width = std::max(width, qint64(s.columnCount()) - a.range.firstColumn);
+    }
+    height = std::clamp<qint64>(height, 0, Height(shape));
+    width = std::clamp<qint64>(width, 0, Width(shape));
+    double count = 0;
+    Sum sum;
+    for (int dr = 0; dr < height; ++dr)
+      for (int dc = 0; dc < width; ++dc) {
+        bool all = true;
+        for (std::size_t k = 0; k < ranges.size() && all; ++k)
+          all = tests[k](cellValue(ranges[k].sheet, ranges[k].range.firstColumn + dc,
+                                   ranges[k].range.firstRow + dr));
+        if (!all) continue;
+        ++count;
+        if (!sumArea) continue;
+        const Value v = cellValue(sumArea->sheet, sumArea->range.firstColumn + dc,
+                                  sumArea->range.firstRow + dr);
+        if (v.isError()) return v;
+        if (v.type == ValueType::Number) sum.add(v.number);
+      }
+    if (sums) return Value::Num(sum.value());
+    bool emptyMatches = true;
+    for (const auto& test : tests) emptyMatches = emptyMatches && test(Value{});
+    if (emptyMatches) count += double(Height(shape) * Width(shape) - height * width);
+    return Value::Num(count);
+  }
+
+  // Whether a lookup's cell equals the value looked for: like with like,
+  // texts without regard to case and with the wildcards * ? ~; a text that
+  // reads as a number also finds that number, as LibreOffice Calc has it
+  // (a number does not find a text).
+  static std::function<bool(const Value&)> LookupEquality(const Value& looked) {
+    if (looked.type == ValueType::Text)
+      return [pattern = WildcardPattern(looked.text),
+              number = NumberFromText(looked.text)](const Value& v) {
+        if (v.type == ValueType::Number) return number && ApproxEqual(*number, v.number);
+        return v.type == ValueType::Text && pattern.match(v.text).hasMatch();
+      };
+    return [looked](const Value& v) { return v.type == looked.type && Compare(looked, v) == 0; };
+  }
+
+  // The position (from 0) of the value in a list of cells: exact (type 0),
+  // the last not above it in a list sorted upwards (1), or the last not
+  // below it in one sorted downwards (-1); cells of another kind are passed
+  // over. Nothing when none fits.
+  std::optional<int> position(const Value& looked, int type, int length,
+                              const std::function<Value(int)>& at) {
+    std::optional<int> found;
+    const auto equal = type == 0 ? LookupEquality(looked) : nullptr;
+    for (int i = 0; i < length; ++i) {
+      const Value v = at(i);
+      if (type == 0) {
+        if (equal(v)) return i;
+        continue;
+      }
+      if (v.type != looked.type) continue;
+      const int c = Compare(v, looked);
+      if (type > 0 ? c <= 0 : c >= 0)
+        found = i;
+      else
+        break;  // past the place in a sorted list
+    }
+    return found;
+  }
+
+  // VLOOKUP(value, table, column[, sorted]) and HLOOKUP(value, table, row[, sorted]).
+  Value lookup(const Node& n, int sheet, int column, int row) {
+    if (n.args.size() < 3 || n.args.size() > 4) throw CannotEvaluate{};
+    const bool vertical = n.name == u"VLOOKUP";
+    const Value looked = scalar(evaluate(*n.args[0], sheet, column, row), column, row);
+    if (looked.isError()) return looked;
+    const Area table = areaArgument(n, 1, sheet, column, row);
+    const Value which = ToNumber(scalar(evaluate(*n.args[2], sheet, column, row), column, row));
+    if (which.isError()) return which;
+    bool sorted = true;
+    if (n.args.size() == 4 && n.args[3]->kind != Node::Missing) {
+      const Value b = ToBool(scalar(evaluate(*n.args[3], sheet, column, row), column, row));
+      if (b.isError()) return b;
+      sorted = b.number != 0;
+    } else if (n.args.size() == 4) {
+      sorted = false;  // an empty argument counts as FALSE
+    }
+    const Range& r = table.range;
+    const qint64 offset = qint64(std::trunc(which.number)) - 1;
+    // LibreOffice Calc's error for both (Excel says #REF! beyond the table).
+    if (offset < 0 || offset >= (vertical ? Width(r) : Height(r))) return Value::Err("#VALUE!");
+    if (looked.type == ValueType::Empty) return Value::Err("#N/A");
+    // Only the part of the table the sheet holds can match.
+    const Sheet& s = book_.sheet(table.sheet);
+    const int length =
+        int(std::min<qint64>(vertical ? Height(r) : Width(r),
+                             std::max<qint64>(0, vertical ? s.rowCount() - r.firstRow
+                                                          : s.columnCount() - r.firstColumn)));
+    const auto found = position(looked, sorted ? 1 : 0, length, [&](int i) {
+      return vertical ? cellValue(table.sheet, r.firstColumn, r.firstRow + i)
+                      : cellValue(table.sheet, r.firstColumn + i, r.firstRow);
+    });
+    if (!found) return Value::Err("#N/A");
+    return vertical ? cellValue(table.sheet, r.firstColumn + int(offset), r.firstRow + *found)
+                    : cellValue(table.sheet, r.firstColumn + *found, r.firstRow + int(offset));
+  }
+
+  // MATCH(value, list[, type]): the position from 1 in a one-row or one-column list.
+  Value match(const Node& n, int sheet, int column, int row) {
+    if (n.args.size() < 2 || n.args.size() > 3) throw CannotEvaluate{};
+    const Value looked = scalar(evaluate(*n.args[0], sheet, column, row), column, row);
+    if (looked.isError()) return looked;
+    const Area list = areaArgument(n, 1, sheet, column, row);
+    int type = 1;
+    if (n.args.size() == 3) {
+      const Value t = ToNumber(scalar(evaluate(*n.args[2], sheet, column, row), column, row));
+      if (t.isError()) return t;
+      type = t.number > 0 ? 1 : t.number < 0 ? -1 : 0;
+    }
+    const Range& r = list.range;
+    const bool down = Width(r) == 1;
+    if (!down && Height(r) != 1) return Value::Err("#VALUE!");
+    if (looked.type == ValueType::Empty) return Value::Err("#N/A");
+    const Sheet& s = book_.sheet(list.sheet);
+    const int length = int(std::min<qint64>(
+        down ? Height(r) : Width(r),
+        std::max<qint64>(0, down ? s.rowCount() - r.firstRow : s.columnCount() - r.firstColumn)));
+    const auto found = position(looked, type, length, [&](int i) {
+      return down ? cellValue(list.sheet, r.firstColumn, r.firstRow + i)
+                  : cellValue(list.sheet, r.firstColumn + i, r.firstRow);
+    });
+    if (!found) return Value::Err("#N/A");
+    return Value::Num(*found + 1);
+  }
+
+  // INDEX(area, row[, column]): a reference to the cell, or with 0 to the
+  // whole column or row; a one-column or one-row area takes one number.
+  Operand index(const Node& n, int sheet, int column, int row) {
+    if (n.args.size() < 2 || n.args.size() > 3) throw CannotEvaluate{};
+    const Area area = areaArgument(n, 0, sheet, column, row);
+    auto number = [&](std::size_t i) {
+      if (i >= n.args.size() || n.args[i]->kind == Node::Missing) return Value::Num(0);
+      return ToNumber(scalar(evaluate(*n.args[i], sheet, column, row), column, row));
+    };
+    const Value first = number(1), second = number(2);
+    if (first.isError()) return value(first);
+    if (second.isError()) return value(second);
+    qint64 r = qint64(std::trunc(first.number)), c = qint64(std::trunc(second.number));
+    const Range& a = area.range;
+    if (n.args.size() == 2 && Height(a) == 1 && Width(a) > 1) std::swap(r, c);
+    if (r < 0 || c < 0 || r > Height(a) || c > Width(a)) return value(Value::Err("#VALUE!"));
+    Operand o;
+    o.isArea = true;
+    o.area = area;
+    if (r > 0) o.area.range.firstRow = o.area.range.lastRow = a.firstRow + int(r) - 1;
+    if (c > 0) o.area.range.firstColumn = o.area.range.lastColumn = a.firstColumn + int(c) - 1;
+    return o;
   }
 
   // SUMIF(range, criterion[, sum range]): the sum range is as large as the range.
@@ -969,6 +1330,27 @@ class Evaluator {
     return Value::Num(sum.value());
   }
 
+  // A text with the wildcards * and ? (~ takes the next character as it
+  // is), matched whole and without regard to case.
+  static QRegularExpression WildcardPattern(const QString& text) {
+    QString rx;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const QChar c = text[i];
+      if (c == u'~' && i + 1 < text.size()) {
+        rx += QRegularExpression::escape(QString(text[++i]));
+      } else if (c == u'*') {
+        rx += QStringLiteral(".*");
+      } else if (c == u'?') {
+        rx += u'.';
+      } else {
+        rx += QRegularExpression::escape(QString(c));
+      }
+    }
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(rx),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+  }
+
   // The test of a SUMIF criterion: "<>0", ">=100", "1001*", 5, "".
   static std::function<bool(const Value&)> Matcher(const Value& criterion) {
     QString op = QStringLiteral("=");
@@ -995,25 +1377,7 @@ class Evaluator {
     const bool text = operand.type == ValueType::Text;
     // A criterion typed as text ("10101") also matches codes typed as text.
     const bool typed = criterion.type == ValueType::Text;
-    QRegularExpression pattern;
-    if (text) {
-      QString rx;
-      for (qsizetype i = 0; i < operand.text.size(); ++i) {
-        const QChar c = operand.text[i];
-        if (c == u'~' && i + 1 < operand.text.size()) {
-          rx += QRegularExpression::escape(QString(operand.text[++i]));
-        } else if (c == u'*') {
-          rx += QStringLiteral(".*");
-        } else if (c == u'?') {
-          rx += u'.';
-        } else {
-          rx += QRegularExpression::escape(QString(c));
-        }
-      }
-      pattern = QRegularExpression(QRegularExpression::anchoredPattern(rx),
-                                   QRegularExpression::CaseInsensitiveOption |
-                                       QRegularExpression::DotMatchesEverythingOption);
-    }
+    const QRegularExpression pattern = text ? WildcardPattern(operand.text) : QRegularExpression();
     return [op, operand, text, typed, pattern](const Value& v) {
       if (v.isError()) return false;
       if (text && (op == u"=" || op == u"<>")) {
@@ -1056,8 +1420,10 @@ class Evaluator {
 
 }  // namespace
 
-int Recalculate(Workbook& book, const ChangedCells& changed) {
-  if (changed.empty()) return 0;
+Recalculation Recalculate(Workbook& book, const ChangedCells& changed,
+                          const std::vector<FormulaPlace>& stillStale) {
+  Recalculation outcome;
+  if (changed.empty() && stillStale.empty()) return outcome;
   std::vector<std::unique_ptr<FormulaCell>> cells;
   std::map<std::tuple<int, int, int>, FormulaCell*> byPlace;
   for (int s = 0; s < book.sheetCount(); ++s) {
@@ -1078,7 +1444,7 @@ int Recalculate(Workbook& book, const ChangedCells& changed) {
       }
     }
   }
-  if (cells.empty()) return 0;
+  if (cells.empty()) return outcome;
 
   // Stale: formulas that read a changed cell or a stale formula, found from
   // the cells outwards. Single-cell reads are looked up; ranges (few, mostly
@@ -1095,14 +1461,17 @@ int Recalculate(Workbook& book, const ChangedCells& changed) {
     }
   std::vector<std::tuple<int, int, int>> pending = changed.list();  // (sheet, row, column)
   std::vector<FormulaCell*> stale;  // in the order found, precedents mostly first
+  auto mark = [&](FormulaCell* f) {
+    if (f->dirty) return;
+    f->dirty = true;
+    stale.push_back(f);
+    pending.emplace_back(f->sheet, f->row, f->column);
+  };
+  // Formulas an earlier run left stale stay so until they are evaluated.
+  for (const FormulaPlace& p : stillStale)
+    if (auto it = byPlace.find({p.sheet, p.row, p.column}); it != byPlace.end()) mark(it->second);
   for (std::size_t next = 0; next < pending.size(); ++next) {
     const auto [sheet, row, column] = pending[next];
-    auto mark = [&](FormulaCell* f) {
-      if (f->dirty) return;
-      f->dirty = true;
-      stale.push_back(f);
-      pending.emplace_back(f->sheet, f->row, f->column);
-    };
     if (auto it = cellReaders.find({sheet, row, column}); it != cellReaders.end())
       for (FormulaCell* f : it->second) mark(f);
     for (const auto& [area, f] : rangeReaders)
@@ -1110,10 +1479,20 @@ int Recalculate(Workbook& book, const ChangedCells& changed) {
   }
 
   Evaluator evaluator(book, &byPlace, &book);
-  int evaluated = 0;
   for (FormulaCell* f : stale)
-    if (evaluator.evaluateCell(*f)) ++evaluated;
-  return evaluated;
+    if (evaluator.evaluateCell(*f)) ++outcome.evaluated;
+  // Their cached values belong to cells since written: not a result to show.
+  Cell notAvailable;
+  notAvailable.type = ValueType::Error;
+  notAvailable.text = QStringLiteral("#N/A");
+  for (const auto& [place, f] : byPlace) {
+    if (!f->dirty || f->state == FormulaCell::Done) continue;
+    Sheet& sheet = book.sheet(f->sheet);
+    const QString formula = sheet.cell(f->column, f->row)->formula;
+    sheet.setFormula(f->column, f->row, formula, notAvailable);
+    outcome.unevaluated.push_back({f->sheet, f->column, f->row, formula});
+  }
+  return outcome;
 }
 
 std::optional<Cell> EvaluateFormula(const Workbook& book, int sheet, int column, int row,

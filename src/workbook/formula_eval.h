@@ -4,10 +4,15 @@
 // values agree with what a spreadsheet program computes on opening the file.
 //
 // The evaluator knows the operators (arithmetic, comparison, "&", "%"),
-// references and ranges on any sheet of the workbook, and SUM, SUMIF, ROUND,
-// ABS, IF, MAX, MIN, AVERAGE, COUNT, AND and OR. A formula it cannot evaluate
-// (another function, a defined name, a reference to another file, a circular
-// chain) keeps its cached value, and so does every formula that reads it.
+// references and ranges on any sheet of the workbook, and the functions
+// SUM, SUMIF, SUMIFS, COUNT, COUNTA, COUNTIF, COUNTIFS, SUBTOTAL, AVERAGE,
+// MAX, MIN, ROUND, ROUNDUP, ROUNDDOWN, INT, TRUNC, MOD, ABS, IF, IFERROR,
+// IFNA, ISERROR, ISNA, ISNUMBER, ISTEXT, ISBLANK, AND, OR, VLOOKUP, HLOOKUP,
+// MATCH and INDEX. A formula it cannot evaluate (another function, a defined
+// name, a reference to another file, a circular chain) keeps its cached value
+// while nothing it reads was written; once it is stale it shows #N/A rather
+// than a value the writes made wrong, and so does every formula that reads
+// it. A spreadsheet program recalculates it when it opens the saved file.
 #pragma once
 
 #include <QString>
@@ -33,10 +38,23 @@ class ChangedCells {
   std::map<int, std::map<int, std::set<int>>> cells_;
 };
 
+// A stale formula that could not be evaluated.
+struct FormulaPlace {
+  int sheet = 0, column = 0, row = 0;
+  QString formula;
+};
+
+struct Recalculation {
+  int evaluated = 0;
+  // Stale formulas left unevaluated (now #N/A), in sheet, row and column order.
+  std::vector<FormulaPlace> unevaluated;
+};
+
 // Evaluates every formula that reads a changed cell, directly or through other
-// formulas, and stores its value as the formula's cached value. Returns how
-// many formulas were evaluated.
-int Recalculate(Workbook& book, const ChangedCells& changed);
+// formulas, and those an earlier run left unevaluated (`stillStale`), and
+// stores each value as the formula's cached value.
+Recalculation Recalculate(Workbook& book, const ChangedCells& changed,
+                          const std::vector<FormulaPlace>& stillStale = {});
 
 // The value of a formula (text without "=") placed at (column, row) of a sheet,
 // with the workbook's values as they stand; empty when it cannot be evaluated.

@@ -26,6 +26,7 @@ void SheetDocument::setWorkbook(Workbook book) {
   book_ = std::move(book);
   origin_.reset();
   changed_.clear();
+  unevaluated_.clear();
   if (book_.activeSheet < 0 || book_.activeSheet >= book_.sheetCount()) book_.activeSheet = 0;
   // A hidden sheet has no tab to show it by: the first shown sheet is current.
   if (book_.sheetCount() > 0 && book_.sheet(book_.activeSheet).hidden)
@@ -69,9 +70,14 @@ void SheetDocument::wrote(int column, int row) {
 
 void SheetDocument::recalculate() {
   if (changed_.empty()) return;
-  Recalculate(book_, changed_);
+  unevaluated_ = Recalculate(book_, changed_, unevaluated_).unevaluated;
   changed_.clear();
   emit recalculated();
+}
+
+const std::vector<FormulaPlace>& SheetDocument::unevaluatedFormulas() {
+  recalculate();
+  return unevaluated_;
 }
 
 void SheetDocument::writeNumber(int column, int row, double number) {

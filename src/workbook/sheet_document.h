@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "workbook/formula_eval.h"
 #include "workbook/workbook.h"
@@ -48,6 +49,10 @@ class SheetDocument : public QObject {
   // formula cell (a view also asks once the writes pause). Calling it
   // evaluates what is pending now.
   void recalculate();
+  // The formulas the writes made stale that could not be evaluated (they
+  // show #N/A), in sheet, row and column order; pending writes are
+  // recalculated first.
+  const std::vector<FormulaPlace>& unevaluatedFormulas();
 
   // Written as an .xlsx workbook; one loaded from an .xlsx file is saved as
   // that file edited in place, so what is not shown survives. False with
@@ -71,6 +76,7 @@ class SheetDocument : public QObject {
   Workbook book_;
   std::optional<XlsxOrigin> origin_;
   ChangedCells changed_;
+  std::vector<FormulaPlace> unevaluated_;
   QString error_;
 };
 

@@ -3,6 +3,7 @@
 // cells) lives in one SpreadsheetXmlBuilder per export.
 #include "workbook/spreadsheet_xml.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QLocale>
 #include <QSaveFile>
@@ -83,56 +84,54 @@ class SpreadsheetXmlBuilder {
     covered_.assign(std::size_t(rows_) * std::size_t(columns_), false);
   }
 
-  QByteArray build(const QString& worksheetName) {
-    // The table is kept as UTF-8 and flushed row by row: a big ledger makes
-    // tens of megabytes, which should be copied as few times as possible.
-    std::string body;
-    body.reserve(std::size_t(rows_ + 1) * std::size_t(columns_ + 2) * 80);
-    QString table;
-    auto flush = [&] {
-      const QByteArray utf8 = table.toUtf8();
-      body.append(utf8.constData(), std::size_t(utf8.size()));
-      table.clear();
-    };
-    table += QStringLiteral(" <Worksheet ss:Name=\"") + EscapeAttribute(worksheetName) +
-             QStringLiteral("\">") + kEol;
-    table += QStringLiteral(
-                 "  <Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" "
-                 "x:FullColumns=\"1\"")
-                 .arg(columns_ + 1)
-                 .arg(rows_ + 1) +
-             kEol;
-    table += QStringLiteral("   x:FullRows=\"1\" ss:DefaultColumnWidth=") +
-             PointsText(grid_.defaultColumnWidth()) + QStringLiteral(" ss:DefaultRowHeight=") +
-             PointsText(grid_.defaultRowHeight()) + QStringLiteral(">") + kEol;
-    table += QStringLiteral("   <Column ss:AutoFitWidth=\"0\" ss:Width=\"10\"/>") + kEol;
-    for (int c = 0; c < columns_; ++c)
-      table += QStringLiteral("   <Column ss:AutoFitWidth=\"0\" ss:Width=") +
-               PointsText(grid_.columnWidth(c)) + QStringLiteral("/>") + kEol;
-    const QString marginCell = QStringLiteral("    <Cell ss:StyleID=\"s21\"/>") + kEol;
-    table += QStringLiteral("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"10\">") + kEol;
-    for (int c = 0; c <= columns_; ++c) table += marginCell;
-    table += QStringLiteral("   </Row>") + kEol;
+  // Every cell's style is settled first, so that the styles section, which
+  // comes first in the file, is known before the rows are written; then the
+  // file is written front to back, a row at a time, without holding it whole.
+  bool write(const QString& worksheetName, QIODevice& out, const Progress& progress) {
+    const int steps = 2 * rows_;
+    styleOf_.assign(std::size_t(rows_) * std::size_t(columns_), 0);
     for (int r = 0; r < rows_; ++r) {
-      table += QStringLiteral("   <Row ss:AutoFitHeight=\"0\" ss:Height=") +
-               PointsText(grid_.rowHeight(r)) + QStringLiteral(">") + kEol;
-      table += marginCell;
-      for (int c = 0; c < columns_; ++c) table += cellElement(r, c);
-      table += QStringLiteral("   </Row>") + kEol;
-      flush();
+      for (int c = 0; c < columns_; ++c) settle(r, c);
+      if (progress) progress(r + 1, steps);
     }
-    table += QStringLiteral("  </Table>") + kEol;
-    flush();
 
-    // The styles go in last, once every cell has named its style.
-    const QByteArray front = (Header() + stylesSection()).toUtf8();
-    const QByteArray back = Trailer().toUtf8();
-    QByteArray file;
-    file.reserve(front.size() + qsizetype(body.size()) + back.size());
-    file.append(front);
-    file.append(body.data(), qsizetype(body.size()));
-    file.append(back);
-    return file;
+    QString text = Header() + stylesSection();
+    text += QStringLiteral(" <Worksheet ss:Name=\"") + EscapeAttribute(worksheetName) +
+            QStringLiteral("\">") + kEol;
+    text += QStringLiteral(
+                "  <Table ss:ExpandedColumnCount=\"%1\" ss:ExpandedRowCount=\"%2\" "
+                "x:FullColumns=\"1\"")
+                .arg(columns_ + 1)
+                .arg(rows_ + 1) +
+            kEol;
+    text += QStringLiteral("   x:FullRows=\"1\" ss:DefaultColumnWidth=") +
+            PointsText(grid_.defaultColumnWidth()) + QStringLiteral(" ss:DefaultRowHeight=") +
+            PointsText(grid_.defaultRowHeight()) + QStringLiteral(">") + kEol;
+    text += QStringLiteral("   <Column ss:AutoFitWidth=\"0\" ss:Width=\"10\"/>") + kEol;
+    for (int c = 0; c < columns_; ++c)
+      text += QStringLiteral("   <Column ss:AutoFitWidth=\"0\" ss:Width=") +
+              PointsText(grid_.columnWidth(c)) + QStringLiteral("/>") + kEol;
+    const QString marginCell = QStringLiteral("    <Cell ss:StyleID=\"s21\"/>") + kEol;
+    text += QStringLiteral("   <Row ss:AutoFitHeight=\"0\" ss:Height=\"10\">") + kEol;
+    for (int c = 0; c <= columns_; ++c) text += marginCell;
+    text += QStringLiteral("   </Row>") + kEol;
+    // Written in pieces of some rows: few writes, little held.
+    auto flush = [&] {
+      const QByteArray utf8 = text.toUtf8();
+      text.clear();
+      return out.write(utf8) == utf8.size();
+    };
+    for (int r = 0; r < rows_; ++r) {
+      text += QStringLiteral("   <Row ss:AutoFitHeight=\"0\" ss:Height=") +
+              PointsText(grid_.rowHeight(r)) + QStringLiteral(">") + kEol;
+      text += marginCell;
+      for (int c = 0; c < columns_; ++c) appendCell(text, r, c);
+      text += QStringLiteral("   </Row>") + kEol;
+      if (text.size() > (1 << 20) && !flush()) return false;
+      if (progress) progress(rows_ + r + 1, steps);
+    }
+    text += QStringLiteral("  </Table>") + kEol + Trailer();
+    return flush();
   }
 
  private:
@@ -209,40 +208,57 @@ class SpreadsheetXmlBuilder {
     return span;
   }
 
-  QString cellElement(int r, int c) {
-    if (covered_[std::size_t(r) * columns_ + c]) return {};
-    const int columnSpan =
-        Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); });
-    const int rowSpan =
-        Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); });
-    const bool merged = columnSpan > 1 || rowSpan > 1;
-    if (merged) {
-      for (int rr = r; rr < r + rowSpan; ++rr)
-        for (int cc = c; cc < c + columnSpan; ++cc)
-          covered_[std::size_t(rr) * columns_ + cc] = true;
-    }
+  struct Spans {
+    int columns, rows;
+    bool merged() const { return columns > 1 || rows > 1; }
+  };
+  Spans spans(int r, int c) const {
+    return {Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); }),
+            Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); })};
+  }
 
+  // The first pass: the cell's style, and the cells its block covers.
+  void settle(int r, int c) {
+    const std::size_t at = std::size_t(r) * columns_ + c;
+    if (covered_[at]) return;
+    const Spans span = spans(r, c);
+    if (span.merged()) {
+      for (int rr = r; rr < r + span.rows; ++rr)
+        for (int cc = c; cc < c + span.columns; ++cc)
+          covered_[std::size_t(rr) * columns_ + cc] = true;
+      covered_[at] = false;
+    }
+    styleOf_[at] = span.merged() ? ~MergedCellStyleId(r, c) : PlainCellStyleId(r, c);
+  }
+
+  void appendCell(QString& element, int r, int c) const {
+    const std::size_t at = std::size_t(r) * columns_ + c;
+    if (covered_[at]) return;
+    const int style = styleOf_[at];
+    const bool merged = style < 0;
     const QString text = grid_.cellText(r, c);
-    QString element = QStringLiteral("    <Cell ss:Index=\"%1\"").arg(c + 2);
+    element += QStringLiteral("    <Cell ss:Index=\"%1\"").arg(c + 2);
     if (merged) {
-      if (columnSpan > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(columnSpan - 1);
-      if (rowSpan > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(rowSpan - 1);
+      const Spans span = spans(r, c);
+      if (span.columns > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(span.columns - 1);
+      if (span.rows > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(span.rows - 1);
     }
     element += QStringLiteral(" ss:StyleID=") +
-               (merged ? MergedCellStyleId(r, c) : PlainCellStyleId(r, c));
+               (merged ? merged_[std::size_t(~style)].id : plain_[std::size_t(style)].id);
     if (!text.isEmpty())
       element += QStringLiteral("><Data ss:Type=\"") + CellDataXml(text) +
                  QStringLiteral("</Data></Cell>");
     else
       element += merged ? QStringLiteral("/>") : QStringLiteral("/> ");
-    return element + kEol;
+    element += kEol;
   }
 
-  QString PlainCellStyleId(int r, int c) { return styleId(r, c, false); }
+  // Indexes into the plain and the merged list.
+  int PlainCellStyleId(int r, int c) { return styleId(r, c, false); }
   // The block's first cell given.
-  QString MergedCellStyleId(int r, int c) { return styleId(r, c, true); }
+  int MergedCellStyleId(int r, int c) { return styleId(r, c, true); }
 
-  QString styleId(int r, int c, bool merged) {
+  int styleId(int r, int c, bool merged) {
     // Cells of one look share a style, so most cells are settled by a short
     // key of what their style is made from, without building the body.
     const int align = grid_.cellAlignment(r, c);
@@ -259,7 +275,7 @@ class SpreadsheetXmlBuilder {
                         QString::number(fontStyle) + QLatin1Char('|') +
                         QString::number(textColour) + QLatin1Char('|') + QString::number(interior) +
                         QLatin1Char('|') + numberFormat + QLatin1Char('|') + fontName;
-    QHash<QString, QString>& known = merged ? mergedByKey_ : plainByKey_;
+    QHash<QString, int>& known = merged ? mergedByKey_ : plainByKey_;
     if (auto hit = known.constFind(key); hit != known.cend()) return *hit;
 
     const QString body = AlignmentXml(align) + BordersXml(borders) +
@@ -275,8 +291,8 @@ class SpreadsheetXmlBuilder {
       list.push_back({Quoted(id), body});
       hit = index.insert(body, n);
     }
-    known.insert(key, list[*hit].id);
-    return list[*hit].id;
+    known.insert(key, *hit);
+    return *hit;
   }
 
   static QString AlignmentXml(int code) {
@@ -381,9 +397,10 @@ class SpreadsheetXmlBuilder {
   std::vector<Style> merged_;
   QHash<QString, int> plainIndex_;
   QHash<QString, int> mergedIndex_;
-  QHash<QString, QString> plainByKey_;
-  QHash<QString, QString> mergedByKey_;
+  QHash<QString, int> plainByKey_;
+  QHash<QString, int> mergedByKey_;
   std::vector<bool> covered_;  // cells of a merged block other than its first
+  std::vector<int> styleOf_;   // per cell: its plain style's index, or ~ its merged one's
 };
 
 }  // namespace
@@ -421,15 +438,17 @@ bool IsPlainNumber(const QString& text) {
 }
 
 QByteArray SpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName) {
-  return SpreadsheetXmlBuilder(grid).build(worksheetName);
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  SpreadsheetXmlBuilder(grid).write(worksheetName, buffer, {});
+  return buffer.data();
 }
 
 bool WriteSpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName,
-                         const QString& path) {
+                         const QString& path, const Progress& progress) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray bytes = SpreadsheetXml(grid, worksheetName);
-  if (file.write(bytes) != bytes.size()) {
+  if (!SpreadsheetXmlBuilder(grid).write(worksheetName, file, progress)) {
     file.cancelWriting();
     return false;
   }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "grid/grid_model.h"
 
@@ -14,10 +15,14 @@ namespace workbook {
 // The whole file: UTF-8, every line ending in CR LF.
 QByteArray SpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName);
 
-// Writes the file whole beside `path` and renames it into place; false when the
-// file cannot be written, in which case any file already at `path` is untouched.
+// Told (done, total) as the export goes through the rows.
+using Progress = std::function<void(int done, int total)>;
+
+// Writes the file whole beside `path`, a row at a time, and renames it into
+// place; false when the file cannot be written, in which case any file
+// already at `path` is untouched.
 bool WriteSpreadsheetXml(const grid::GridModel& grid, const QString& worksheetName,
-                         const QString& path);
+                         const QString& path, const Progress& progress = {});
 
 // Conversions the file is built from.
 QString PointsText(int pixels);             // quoted whole or half points

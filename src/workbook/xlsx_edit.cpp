@@ -9,9 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "workbook/excel_tables.h"
+#include "workbook/file_text.h"
 #include "workbook/xml_names.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_reader.h"
@@ -455,6 +458,22 @@ class SharedStrings {
 
 // ---- one sheet ----
 
+// Stands in the serialized sheet where the streamed rows go.
+constexpr const char* kStreamMark = "streamed rows";
+
+void AppendEscaped(QByteArray& out, const QByteArray& text) {
+  const char* from = text.constData();
+  const char* const end = from + text.size();
+  for (const char* p = from; p != end; ++p) {
+    const char* entity = *p == '&' ? "&amp;" : *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : nullptr;
+    if (!entity) continue;
+    out.append(from, p - from);
+    out += entity;
+    from = p + 1;
+  }
+  out.append(from, end - from);
+}
+
 struct SheetEdit {
   const Sheet& before;
   const Sheet& after;
@@ -624,6 +643,120 @@ class SheetXml {
         f.remove_attribute("ref");
         f.text().set(model ? model->formula.toUtf8().constData() : "");
       }
+  }
+
+  // Marks the place of the streamed rows: before the first row below them.
+  // Rows of the file among them that carry no cell (a height, a format) give
+  // way; false when one carries cells.
+  bool placeStream(int first, int count, int columns) {
+    std::vector<int> inside;
+    for (auto it = rows_.lower_bound(first); it != rows_.end() && it->first < first + count; ++it) {
+      for (pugi::xml_node c : it->second.children())
+        if (c.type() == pugi::node_element) return false;
+      inside.push_back(it->first);
+    }
+    for (int r : inside) {
+      data_.remove_child(rows_[r]);
+      rows_.erase(r);
+    }
+    auto next = rows_.lower_bound(first);
+    pugi::xml_node mark = next == rows_.end()
+                              ? data_.append_child(pugi::node_comment)
+                              : data_.insert_child_before(pugi::node_comment, next->second);
+    mark.set_value(kStreamMark);
+    if (count > 0 && columns > 0) {
+      extent(0, first);
+      extent(columns - 1, first + count - 1);
+    }
+    return true;
+  }
+
+  // The serialized sheet with the streamed rows in place of the mark.
+  std::optional<QByteArray> bytesWithStream(const StreamedRows& streamed) {
+    const QByteArray whole = bytes();
+    const QByteArray mark = QByteArray("<!--") + kStreamMark + "-->";
+    const qsizetype at = whole.indexOf(mark);
+    if (at < 0) return std::nullopt;
+    const auto tag = [this](const char* local) { return QByteArray(Tag(data_, local).c_str()); };
+    const QByteArray rowTag = tag("row"), cellTag = tag("c");
+    const QByteArray inlineTags = '<' + tag("is") + "><" + tag("t");
+    const QByteArray inlineEnd = "</" + tag("t") + "></" + tag("is") + '>';
+    QByteArray out;
+    out.reserve(at + (whole.size() - at) + qsizetype(streamed.count) * 64 * 10);
+    out.append(whole.constData(), at);
+    QByteArray heightAttrs;
+    if (streamed.height)
+      heightAttrs = " ht=\"" + NumberText(*streamed.height).toUtf8() + "\" customHeight=\"1\"";
+    // Per column its cell's opening ("<c r=\"A") and per (column, style) the
+    // format attribute, made once: the rows are the bulk of a large export.
+    std::vector<QByteArray> opening;
+    std::map<std::pair<int, int>, QByteArray> formats;  // (column, model style) -> ` s="n"`
+    std::vector<std::pair<int, Cell>> cells;
+    char number[64];
+    for (int i = 0; i < streamed.count; ++i) {
+      const int row = streamed.firstRow + i;
+      const QByteArray r = QByteArray::number(row + 1);
+      out += '<';
+      out += rowTag;
+      out += " r=\"";
+      out += r;
+      out += '"';
+      out += heightAttrs;
+      out += '>';
+      cells.clear();
+      streamed.row(i, cells);
+      for (const auto& [column, cell] : cells) {
+        if (column >= int(opening.size())) opening.resize(std::size_t(column) + 1);
+        QByteArray& open = opening[std::size_t(column)];
+        if (open.isEmpty()) open = '<' + cellTag + " r=\"" + ColumnLetters(column).toLatin1();
+        auto format = formats.find({column, cell.style});
+        if (format == formats.end()) {
+          const int xf = e_.styles.xfFor(
+              columnXf(column), e_.before.cellStyle(column, streamed.firstRow), cell.style);
+          format = formats
+                       .emplace(std::make_pair(column, cell.style),
+                                xf ? " s=\"" + QByteArray::number(xf) + '"' : QByteArray())
+                       .first;
+        }
+        out += open;
+        out += r;
+        out += '"';
+        out += format->second;
+        switch (cell.type) {
+          case ValueType::Number: {
+            const auto written = std::to_chars(number, number + sizeof number, cell.number);
+            out += "><v>";
+            out.append(number, written.ptr - number);
+            out += "</v></";
+            out += cellTag;
+            out += '>';
+            break;
+          }
+          case ValueType::Text: {
+            const QString text = XmlCharacters(cell.text);
+            out += " t=\"inlineStr\">";
+            out += inlineTags;
+            if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+              out += " xml:space=\"preserve\"";
+            out += '>';
+            AppendEscaped(out, text.toUtf8());
+            out += inlineEnd;
+            out += "</";
+            out += cellTag;
+            out += '>';
+            break;
+          }
+          default:
+            out += "/>";
+            break;
+        }
+      }
+      out += "</";
+      out += rowTag;
+      out += '>';
+    }
+    out.append(whole.constData() + at + mark.size(), whole.size() - at - mark.size());
+    return out;
   }
 
   void fixDimension() {
@@ -824,7 +957,7 @@ bool AskFullCalculation(pugi::xml_document& book) {
 }  // namespace
 
 std::optional<QByteArray> EditXlsxPackage(const XlsxOrigin& origin, const Workbook& book,
-                                          QString* why) {
+                                          QString* why, const StreamedRows* streamed) {
   auto refuse = [&](const char* reason) -> std::optional<QByteArray> {
     if (why) *why = QString::fromUtf8(reason);
     return std::nullopt;
@@ -927,7 +1060,8 @@ std::optional<QByteArray> EditXlsxPackage(const XlsxOrigin& origin, const Workbo
       }
     }
     const bool mergesChanged = a.merges() != b.merges();
-    if (cells.empty() && heights.empty() && !mergesChanged) continue;
+    const StreamedRows* stream = streamed && streamed->sheet == i ? streamed : nullptr;
+    if (cells.empty() && heights.empty() && !mergesChanged && !stream) continue;
 
     Entry* part = find(sheetParts[std::size_t(i)]);
     SheetEdit edit{a, b, styles, haveStrings ? &strings : nullptr};
@@ -940,8 +1074,18 @@ std::optional<QByteArray> EditXlsxPackage(const XlsxOrigin& origin, const Workbo
       xml.setHeight(r, y == b.rows().end() ? std::nullopt : y->second.height);
     }
     if (mergesChanged) xml.setMerges(b.merges());
+    if (stream && !xml.placeStream(stream->firstRow, stream->count, stream->columns))
+      return refuse("streamed rows overlap the sheet's cells");
     xml.fixDimension();
-    part->data = xml.bytes();
+    if (stream) {
+      // The sheet is the bulk of the package: held once, not once more as the old part.
+      part->data.clear();
+      auto withRows = xml.bytesWithStream(*stream);
+      if (!withRows) return refuse("streamed rows could not be placed");
+      part->data = std::move(*withRows);
+    } else {
+      part->data = xml.bytes();
+    }
     formulaRemoved |= edit.formulaRemoved;
   }
 
@@ -957,13 +1101,11 @@ std::optional<QByteArray> EditXlsxPackage(const XlsxOrigin& origin, const Workbo
   return bytes;
 }
 
-bool SaveWorkbook(const Workbook& book, const QString& path, const XlsxOrigin* origin,
-                  QString* error) {
-  if (!origin) return WriteXlsx(book, path, error);
-  const auto bytes = EditXlsxPackage(*origin, book);
-  if (!bytes) return WriteXlsx(book, path, error);
+namespace {
+
+bool WriteWhole(const QByteArray& bytes, const QString& path, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     if (error)
       *error = QStringLiteral("无法保存工作簿“%1”：%2")
                    .arg(QDir::toNativeSeparators(path),
@@ -971,6 +1113,58 @@ bool SaveWorkbook(const Workbook& book, const QString& path, const XlsxOrigin* o
     return false;
   }
   return true;
+}
+
+// The workbook written as it stands, read back as an origin, and edited with
+// the rows: one way of streaming for new workbooks and templates alike.
+bool SaveNewWithRows(const Workbook& book, const QString& path, const StreamedRows& streamed,
+                     QString* error) {
+  const QFileInfo target(path);
+  const QString head =
+      target.absolutePath() + QStringLiteral("/.~") + target.fileName() + QStringLiteral(".head");
+  if (!WriteXlsx(book, head, error)) return false;
+  ReadWithOrigin read = ReadWorkbookKeepingOrigin(head);
+  QFile::remove(head);
+  if (!read.ok() || !read.origin) {
+    if (error) *error = read.error;
+    return false;
+  }
+  // The streamed cells name styles of book; the file read back numbers its own.
+  Workbook after = read.origin->read;
+  std::map<int, int> styles;
+  StreamedRows mapped = streamed;
+  mapped.row = [&](int i, std::vector<std::pair<int, Cell>>& cells) {
+    streamed.row(i, cells);
+    for (auto& [column, cell] : cells) {
+      auto it = styles.find(cell.style);
+      if (it == styles.end())
+        it = styles.emplace(cell.style, after.addStyle(book.style(cell.style))).first;
+      cell.style = it->second;
+    }
+  };
+  QString why;
+  const auto bytes = EditXlsxPackage(*read.origin, after, &why, &mapped);
+  if (!bytes) {
+    if (error)
+      *error = QStringLiteral("无法保存工作簿“%1”：%2").arg(QDir::toNativeSeparators(path), why);
+    return false;
+  }
+  return WriteWhole(*bytes, path, error);
+}
+
+}  // namespace
+
+bool SaveWorkbook(const Workbook& book, const QString& path, const XlsxOrigin* origin,
+                  QString* error, const StreamedRows* streamed) {
+  if (!origin && streamed) return SaveNewWithRows(book, path, *streamed, error);
+  if (!origin) return WriteXlsx(book, path, error);
+  const auto bytes = EditXlsxPackage(*origin, book, nullptr, streamed);
+  if (!bytes) {
+    // A workbook the edit cannot carry is written anew, its rows streamed into that.
+    if (streamed) return SaveNewWithRows(book, path, *streamed, error);
+    return WriteXlsx(book, path, error);
+  }
+  return WriteWhole(*bytes, path, error);
 }
 
 ReadWithOrigin ReadWorkbookKeepingOrigin(const QString& path) {

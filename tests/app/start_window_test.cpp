@@ -105,7 +105,7 @@ TEST(StartWindow, LayoutAndNavigationLabels) {
   EXPECT_EQ(window.size(), QSize(680, 532));
   auto* pages = window.findChild<QTabWidget*>("高级选择夹1");
   ASSERT_TRUE(pages);
-  EXPECT_EQ(pages->geometry(), QRect(180, 83, 558, 532 - 83 - 30));
+  EXPECT_EQ(pages->geometry(), QRect(180, 83, 680 - 180, 532 - 83 - 30));
   QStringList titles;
   for (int i = 0; i < pages->count(); ++i) titles << pages->tabText(i);
   EXPECT_EQ(titles, QStringList({"基础设置", "业务管理", "常用工具", "帮助"}));

@@ -41,7 +41,7 @@ TEST(DurnakQueries, ChartListSearchAndDirections) {
   const struct {
     const char* code;
     std::optional<qint64> direction;
-  } directions[] = {{"100201", 0},         {"2001", 2},          {"3001", 1},
+  } directions[] = {{"100201", 0},          {"2001", 2},        {"3001", 1},
                     {"5001", std::nullopt}, {"", std::nullopt}, {"'", std::nullopt}};
   for (const auto& d : directions)
     EXPECT_EQ(ReadDurnakClassDirection(connection, QString::fromUtf8(d.code)), d.direction)

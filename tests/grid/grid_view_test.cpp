@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "grid/column_fit.h"
 #include "grid/grid_cell_painter.h"
 
 namespace grid {
@@ -69,6 +70,31 @@ TEST(GridView, DoubleClickAndRightPressReportTheCell) {
   ASSERT_EQ(rights.size(), 1);
   EXPECT_EQ(rights[0][0].toInt(), 7);
   EXPECT_EQ(f.view.model().cursorRow(), 7);  // the menu acts on the row pointed at
+}
+
+// Row edges are laid out again only from the first row that moved; every
+// edge still sits where the heights above it put it.
+TEST(GridView, RowEdgesFollowRowsThatMoveOrResize) {
+  Fixture f(40);
+  GridModel& g = f.view.model();
+  const auto expectEdges = [&](const char* after) {
+    for (int r = 1; r + 1 < g.rowCount(); ++r)
+      ASSERT_EQ(f.view.cellRect(r + 1, 3).top() - f.view.cellRect(r, 3).top(), g.rowHeight(r))
+          << after << ", row " << r;
+  };
+  g.setRowHeight(10, 40);
+  expectEdges("a tall row");
+  g.insertRow({}, 5);
+  expectEdges("a row inserted above it");
+  g.deleteRow(2);
+  expectEdges("a row deleted above it");
+  g.setDefaultRowHeight(25);
+  expectEdges("another default height");
+  g.setRowCount(60);
+  g.setRowHeight(55, 3);
+  expectEdges("rows added");
+  g.setRowCount(30);
+  expectEdges("rows dropped");
 }
 
 TEST(GridView, DrawsStripesMergesAndLines) {

@@ -55,7 +55,9 @@ std::vector<std::string> rowsOf(JetStore& store, const std::string& sql, std::st
 const std::vector<QString> kTexts = {"a",  "A",   "ab", "Ab",  "aB",  "abc", "b",   "@",
                                      "@a", "[",   "`",  "z",   "Z",   "za",  "{",   "",
                                      "1",  "10",  "101", "10101", "102", "2", "中", "中国",
-                                     "中A", "ß",   "x y", "501", "50101", "5011", "A%b", "a_b"};
+                                     "中A", "ß",   "x y", "501", "50101", "5011", "A%b", "a_b",
+                                     "01", "1.0", "é", "É", "Éa", "café", "CAFÉ 报销", "ｉｂｍ",
+                                     "ＩＢＭ", "AB", "ＡＢ", "\u212A", "k", "Σς", "σΣ", "ǅ", "ǆx"};
 
 class ColumnLayoutTest : public ::testing::Test {
  protected:
@@ -162,6 +164,16 @@ TEST_F(ColumnLayoutTest, StatementsGiveWhatSqliteTablesGive) {
       "select * from T where F_TXT in (1, 10, 101.0, null, x'61') order by rowid",
       "select * from T where F_TXT = x'61' or F_TXT = 2 order by rowid",
       "select * from T where F_TXT in (select F_TXT from T where F_NUM = 3) and F_NUM > 30",
+      // A subquery's numbers compare with the texts as numbers: '01' and '1.0' equal 1.
+      "select * from T where F_TXT in (select F_NUM from T where F_NUM between 0 and 12) "
+      "order by rowid",
+      "select * from T where F_TXT = (select F_NUM from T where F_NUM = 1) order by rowid",
+      "select * from T where F_TXT in (select F_AMT from T where F_AMT between 0 and 3) "
+      "order by rowid",
+      "select * from T where F_TXT like 'é%' or F_TXT like 'Σ%' order by rowid",
+      "select * from T where F_TXT = 'CAFÉ' or F_TXT = 'k' order by F_NUM, rowid",
+      "select * from T where F_TXT in ('ǆ', 'σς', 'ａｂ') order by rowid",
+      "select * from T where F_TXT >= 'é' and F_TXT < 'ｉ' order by rowid",
       // Which row of a group gives its text ("a" or "A") is up to the plan.
       "select upper(F_TXT), count(*) from T where F_TXT in ('a', 'b', '@') and F_NUM between 1 "
       "and 9 group by F_TXT order by F_TXT",
@@ -277,7 +289,8 @@ TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
   auto byTable = Database::open(path_, FileRole::Tool, &error);
   ASSERT_TRUE(byColumn && byTable) << error.toStdString();
   const char* prefixes[] = {"a", "A", "ab", "aB", "@", "Z", "z", "[", "`", "中", "中A", "10",
-                            "101", "5011", "A%b", "x y", "ß", "K-1", "k-1", "'"};
+                            "101", "5011", "A%b", "x y", "ß", "K-1", "k-1", "'", "é", "É",
+                            "caf", "CAFÉ", "ｉ", "Ｉ", "σ", "ǅ", "\u212A"};
   for (const char* prefix : prefixes)
     for (const char* form : {"F_TXT like '%1%'", "F_TXT like '%1*'",
                              "(F_TXT like '%1%' or F_CODE like '%1%') and F_NUM > 3",

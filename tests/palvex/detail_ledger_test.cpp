@@ -6,6 +6,7 @@
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "support/fixtures.h"
+#include "support/test_data.h"
 
 namespace palvex {
 namespace {
@@ -103,13 +104,16 @@ TEST(VoucherCategoryLookupTest, ManyLookupsGiveWhatEachLookupGives) {
     year.voucher(Voucher{QDate(2012, 1 + i % 12, 1), "v", {{"101", 1, 0}}, categories[i % 4],
                          std::nullopt, QString("Ab%1").arg(i, 4, 10, QChar('0'))});
   year.voucher(Voucher{QDate(2012, 5, 1), "again", {{"101", 1, 0}}, "01", std::nullopt, "Ab0001"});
+  year.voucher(Voucher{QDate(2012, 6, 1), "é", {{"101", 1, 0}}, "02", std::nullopt, "Éa01"});
+  year.voucher(Voucher{QDate(2012, 6, 1), "k", {{"101", 1, 0}}, "01", std::nullopt, "kσ01"});
   ASSERT_TRUE(install.write());
   jet::Connection connection;
   ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2012.MDB", "QWZP"));
 
   QStringList ids;
   for (int i = 0; i < 400; ++i) ids << QString("Ab%1").arg(i, 4, 10, QChar('0'));
-  ids << "aB0001" << "AB0399" << "Ab9999" << "" << "Ab0001 " << "Ab'0001";
+  ids << "aB0001" << "AB0399" << "Ab9999" << "" << "Ab0001 " << "Ab'0001" << "éA01" << "ÉA01"
+      << "ＥA01" << "\u212AΣ01" << "KΣ01";
   // Each looked up alone first: once an index is made, later lookups find it.
   QStringList alone;
   for (const QString& id : ids) alone << VoucherCategoryLookup(connection).LookupVoucherCategory(id);
@@ -117,6 +121,9 @@ TEST(VoucherCategoryLookupTest, ManyLookupsGiveWhatEachLookupGives) {
   for (int i = 0; i < ids.size(); ++i)
     EXPECT_EQ(many.LookupVoucherCategory(ids[i]), alone[i]) << ids[i].toStdString();
   EXPECT_EQ(many.LookupVoucherCategory("aB0001"), "付");  // its first row's category
+  EXPECT_EQ(many.LookupVoucherCategory("éA01"), "付");    // letters of every script folded
+  EXPECT_EQ(many.LookupVoucherCategory("\u212AΣ01"), "收");
+  EXPECT_EQ(many.LookupVoucherCategory("ＥA01"), "");     // width is not folded
   EXPECT_EQ(many.LookupVoucherCategory("Ab0002"), "");   // a category not selected
   EXPECT_EQ(many.LookupVoucherCategory("Ab0003"), "");   // a category without a row
 
@@ -161,6 +168,27 @@ TEST_F(DetailLedgerTest, AccountLookupIsExactAndQuoted) {
 TEST_F(DetailLedgerTest, NoYearGivesMonthRowsWithoutLines) {
   DetailLedger(connection).BuildDetailLedger("101", "", grid);
   EXPECT_EQ(grid.rowCount(), 2 + 1 + 24);
+}
+
+
+// A voucher whose number is a zero-length text still has its category: the
+// file (written by another program) holds "" there, not NULL.
+TEST(DetailLedgerFileTest, AZeroLengthVoucherNumberFindsItsCategory) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/year-zero-length-texts.mdb");
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(
+      testsupport::TestDataPath("access-corpus/year-zero-length-texts.mdb"), "QWZP"));
+  grid::GridModel grid;
+  DetailLedger::SetUpLedgerGridHeader(grid, "2013");
+  DetailLedger(connection).BuildDetailLedger("10101", "2013", grid);
+  int found = 0;
+  for (int row = 2; row < grid.rowCount(); ++row)
+    if (grid.cellText(row, 0) == "06" && grid.cellText(row, 1) == "15" &&
+        grid.cellText(row, 4).isEmpty() && grid.cellText(row, 3) == "") {
+      ++found;
+      EXPECT_EQ(grid.cellText(row, 2), "转");
+    }
+  EXPECT_EQ(found, 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "jet/connection.h"
 #include "palvex/palvex_install.h"
 #include "support/fixtures.h"
+#include "support/test_data.h"
 
 namespace palvex {
 namespace {
@@ -160,6 +161,44 @@ TEST_F(PalvexVoucherSearchTest, BlanksAloneAreAKeywordThatSkipsLinesWithoutSumma
   EXPECT_EQ(run("摘要", "", june, june).lineCount, 1);
   EXPECT_EQ(run("摘要", " ", june, june).lineCount, 0);
   EXPECT_EQ(run("科目号", " ", june, june).lineCount, 1);
+}
+
+// Each line's account name is what the engine's look-up by code gives:
+// letters of every script without regard to case, width as written.
+TEST_F(PalvexVoucherSearchTest, AccountNamesFollowTheEnginesLetterCase) {
+  year->account("1É1", "大写")
+      .account("AB1", "半角")
+      .account("1σ", "西格玛")
+      .voucher(Voucher{QDate(2013, 7, 1),
+                       "字母",
+                       {{"1é1", 1}, {"ＡＢ1", 2}, {"1Σ", 3}, {"ab1", 4}, {"1É1", 0, 10}}});
+  open();
+  const QDate july(2013, 7, 1);
+  ASSERT_EQ(run("摘要", "", july, july).lineCount, 5);
+  for (int row = 1; row <= 5; ++row) {
+    const QString code = grid.cellText(row, 3);
+    const int handle = names.query("select F_KMM from t_gakm where F_KMH='" + code + "'");
+    ASSERT_NE(handle, 0);
+    names.first(handle);
+    const QString engine = names.atEnd(handle) ? QString() : names.read(handle, "F_KMM");
+    names.close(handle);
+    EXPECT_EQ(grid.cellText(row, 4), engine) << code.toStdString();
+  }
+  EXPECT_EQ(column(4), QStringList({"大写", "", "西格玛", "半角", "大写"}));
+}
+
+// A summary of zero length is a summary, not a NULL: blanks as keyword keep
+// its line. The file was written by another program.
+TEST_F(PalvexVoucherSearchTest, AZeroLengthSummaryIsASummary) {
+  SKIP_WITHOUT_TEST_DATA("access-corpus/year-zero-length-texts.mdb");
+  const QString path = testsupport::TestDataPath("access-corpus/year-zero-length-texts.mdb");
+  ASSERT_TRUE(lines.open(path, "QWZP"));
+  ASSERT_TRUE(names.open(path, "QWZP"));
+  const QDate day(2013, 6, 15);
+  const int all = run("摘要", "", day, day).lineCount;
+  EXPECT_EQ(run("摘要", " ", day, day).lineCount, all);
+  EXPECT_EQ(column(3).count("10101"), 2);
+  EXPECT_EQ(column(2).count(""), 1);
 }
 
 TEST_F(PalvexVoucherSearchTest, FailuresListNothingOfAnotherFile) {

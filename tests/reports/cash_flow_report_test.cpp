@@ -17,6 +17,7 @@
 #include "workbook/read_workbook.h"
 #include "workbook/sheet_document.h"
 #include "workbook/sheet_view.h"
+#include "workbook/xlsx_writer.h"
 
 namespace reports {
 namespace {
@@ -187,6 +188,28 @@ TEST_F(CashFlowReportWindowTest, TheUsersWorkbookIsUsedAsItStands) {
   click(window, "按钮1");
   EXPECT_EQ(ui.openedDocuments, QStringList{templateDir() + "/CZKKYB.XLS"});
   EXPECT_EQ(QDir(templateDir()).entryList({"*.xls*"}, QDir::Files), QStringList{"CZKKYB.XLS"});
+}
+
+// A total of the user's that the program cannot recalculate is named after the fill.
+TEST_F(CashFlowReportWindowTest, TotalsItCannotRecalculateAreNamed) {
+  ASSERT_TRUE(ToolWithReconciliation().write(templateDir() + "/data.mdb"));
+  workbook::Workbook book;
+  auto& s = book.addSheet("库款");
+  s.setText(1, 1, "1011");
+  s.setText(2, 1, "期初");
+  workbook::Cell stale;
+  stale.type = workbook::ValueType::Number;
+  stale.number = 999;
+  s.setFormula(7, 3, "INT(H2/2)", stale);
+  s.setFormula(7, 4, "H2+INDIRECT(\"H2\")", stale);
+  ASSERT_TRUE(workbook::WriteXlsx(book, templateDir() + "/czkkyb.xlsx"));
+  CashFlowReportWindow window(context);
+  fill(window);
+  EXPECT_EQ(window.sheet().readCell(7, 3), "7");
+  EXPECT_EQ(window.sheet().readCell(7, 4), "#N/A");
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("1 个公式未能重算（第一个在“库款”表 H5："))
+      << ui.messages[0].toStdString();
 }
 
 TEST_F(CashFlowReportWindowTest, ColumnLettersComeFromTheDialog) {

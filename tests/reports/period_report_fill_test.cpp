@@ -183,6 +183,36 @@ TEST(PeriodReportFill, TotalsOfTheUsersTemplateFollowTheFill) {
   EXPECT_EQ(saved.workbook.sheet(1).cell(1, 0)->number, 3);
 }
 
+// Totals with functions beyond the basic ones follow the fill; one the
+// program cannot recalculate shows #N/A, and the user is told which.
+TEST(PeriodReportFill, TotalsItCannotRecalculateAreNamed) {
+  Env env;
+  ASSERT_TRUE(env.writeDatabase());
+  workbook::Workbook book;
+  auto& s = book.addSheet("报表");
+  s.setText(0, 0, "编码");
+  const QStringList codes = {"10101", "10104", "10106"};
+  for (int r = 0; r < codes.size(); ++r) s.setText(0, r + 1, codes[r]);
+  workbook::Cell stale;
+  stale.type = workbook::ValueType::Number;
+  stale.number = 999;
+  s.setFormula(2, 5, "SUBTOTAL(9,C2:C4)+ROUNDUP(C2/3,0)", stale);
+  s.setFormula(2, 6, "IFERROR(VLOOKUP(\"10104\",A2:C4,3,0),-1)", stale);
+  s.setFormula(2, 7, "C6+INDIRECT(\"C2\")", stale);
+  s.setFormula(2, 8, "C8*2", stale);
+  ASSERT_TRUE(WriteXlsx(book, env.dir.filePath("Template/yb.xlsx")));
+
+  PeriodReportFillWindow window(env.context);
+  env.acceptColumnLetters(2);
+  window.findChild<QPushButton*>("按钮3")->click();
+  EXPECT_EQ(column(window.sheet().document(), 2, 9),
+            QStringList({"", "2", "1", "0", "", "4", "1", "#N/A", "#N/A"}));
+  ASSERT_EQ(env.ui.messages.size(), 1);
+  EXPECT_TRUE(env.ui.messages[0].startsWith(
+      "2 个公式未能重算（第一个在“报表”表 C8：=C6+INDIRECT(\"C2\")）"))
+      << env.ui.messages[0].toStdString();
+}
+
 TEST(PeriodReportFill, TenDayReportCellByCell) {
   Env env;
   ASSERT_TRUE(env.writeDatabase());

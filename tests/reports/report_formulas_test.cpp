@@ -175,7 +175,7 @@ TEST_F(ReportFormulasTest, SidesAreStoredAsTheFillReadsThem) {
   struct Case {
     const char* side;
     const char* stored;  // nullptr: refused
-  } cases[] = {{"借", "借方"}, {"贷", "贷方"}, {"借 方", "借方"}, {"贷方", "贷方"},
+  } cases[] = {{"借", "借方"},    {"贷", "贷方"},    {"借 方", "借方"}, {"贷方", "贷方"},
                {"借贷", nullptr}, {"收入", nullptr}, {"", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.side);
@@ -199,7 +199,8 @@ TEST_F(ReportFormulasTest, SidesAreStoredAsTheFillReadsThem) {
   // income-statement item without a formula; a wrong word is refused anywhere.
   EXPECT_TRUE(CheckReportFormulas({{"存货", "1403", "", ""}}, ReportType::BalanceSheet).isEmpty());
   EXPECT_TRUE(CheckReportFormulas({{"合计", "", "", ""}}, ReportType::IncomeStatement).isEmpty());
-  EXPECT_FALSE(CheckReportFormulas({{"存货", "1403", "", "左"}}, ReportType::BalanceSheet).isEmpty());
+  EXPECT_FALSE(
+      CheckReportFormulas({{"存货", "1403", "", "左"}}, ReportType::BalanceSheet).isEmpty());
 }
 
 }  // namespace

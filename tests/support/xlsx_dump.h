@@ -8,11 +8,12 @@
 
 namespace testsupport {
 
-// {"active": index, "sheets": [{"name", "state" (visible, hidden, veryHidden), "cells": {"A1": {"v", "t", "font": [name, size, bold],
-// "fmt", "h", "vert", "border": [l, r, t, b]}}, "merges": ["A1:I1"],
+// {"active": index, "sheets": [{"name", "state", "cells": {"A1": {"v", "t",
+// "font": [name, size, bold], "fmt", "h", "vert", "border": [l, r, t, b]}}, "merges": ["A1:I1"],
 // "widths": {"A": 4.71}, "heights": {"1": 33.75}, "colstyle": {"A": {...}},
 // "page": {...}}]}; cells hidden under a merge carry only "border", print
-// titles read "1:5". An object with "error" when the file cannot be read.
+// titles read "1:5", "state" is visible, hidden or veryHidden. An object
+// with "error" when the file cannot be read.
 QJsonObject DumpXlsx(const QString& path);
 
 }  // namespace testsupport

@@ -1,7 +1,5 @@
 #include "ui/qt_ui_services.h"
 
-#include "ui/chinese_locale.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,6 +9,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include "ui/chinese_locale.h"
 
 namespace ui {
 namespace {

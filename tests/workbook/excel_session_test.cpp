@@ -178,4 +178,71 @@ TEST(ExcelSessionFiles, VisibleSavesWhereOpenedAndShowsTheFile) {
   EXPECT_FALSE(missing.lastError().isEmpty());
 }
 
+// Streamed rows land in the file between the sheet's own rows above and
+// below, read and styled as value() and the style operations would; where the
+// sheet already holds cells among them they are written into the workbook.
+TEST(ExcelSessionFiles, StreamedRowsLandAmongTheSheetsOwnRows) {
+  for (const bool occupied : {false, true}) {
+    QTemporaryDir dir;
+    const QString templatePath = dir.filePath(QStringLiteral("模板.xlsx"));
+    {
+      ExcelSession author;
+      author.add();
+      author.range(QStringLiteral("A1"), QStringLiteral("C1"));
+      author.merge();
+      author.value(QStringLiteral("标题"));
+      author.range(QStringLiteral("A9"), QStringLiteral("A9"));
+      author.value(QStringLiteral("末行"));
+      if (occupied) {
+        author.range(QStringLiteral("C4"), QStringLiteral("C4"));
+        author.horizontalAlignment(workbook::excel::Right);
+      }
+      ASSERT_TRUE(author.saveAs(templatePath)) << author.lastError().toStdString();
+    }
+    ExcelSession excel;
+    ASSERT_TRUE(excel.open(templatePath));
+    excel.range(QStringLiteral("A3"), QStringLiteral("A3"));
+    int written = 0;
+    ExcelSession::RowStream stream;
+    stream.rows = 4;
+    stream.columns = 3;
+    stream.height = 20;
+    stream.digitsAsText = true;
+    stream.text = [](int row, int column) {
+      const QString texts[] = {QStringLiteral("摘要%1 & <b>").arg(row),
+                               QStringLiteral("1,234.50"), QStringLiteral("5010101001")};
+      return row == 3 && column == 0 ? QString() : texts[column];
+    };
+    stream.look = [](workbook::Style& style) {
+      style.vertical = workbook::VAlign::Centre;
+      style.left = style.right = style.top = style.bottom = {workbook::LineStyle::Thin, 0};
+    };
+    stream.written = [&written](int row) { written = row + 1; };
+    excel.streamRows(std::move(stream));
+    const QString path = dir.filePath(QStringLiteral("导出.xlsx"));
+    ASSERT_TRUE(excel.saveAs(path)) << excel.lastError().toStdString();
+    EXPECT_EQ(written, 4);
+
+    const QJsonObject sheet = testsupport::DumpXlsx(path)[u"sheets"_s][0].toObject();
+    const QJsonObject cells = sheet[u"cells"_s].toObject();
+    const std::string label = occupied ? "occupied" : "free";
+    EXPECT_EQ(cells[u"A1"_s][u"v"_s].toString(), QStringLiteral("标题")) << label;
+    EXPECT_EQ(sheet[u"merges"_s].toArray().size(), 1) << label;
+    EXPECT_EQ(cells[u"A9"_s][u"v"_s].toString(), QStringLiteral("末行")) << label;
+    for (int row = 3; row <= 6; ++row) {
+      const QString r = QString::number(row);
+      EXPECT_EQ(cells[u"A"_s + r][u"v"_s].toString(),
+                row == 6 ? QString() : QStringLiteral("摘要%1 & <b>").arg(row - 3))
+          << label << row;
+      EXPECT_DOUBLE_EQ(cells[u"B"_s + r][u"v"_s].toDouble(), 1234.5) << label << row;
+      EXPECT_EQ(cells[u"B"_s + r][u"fmt"_s].toString(), QStringLiteral("#,##0.00")) << label;
+      EXPECT_EQ(cells[u"C"_s + r][u"v"_s].toString(), QStringLiteral("5010101001")) << label;
+      EXPECT_EQ(cells[u"A"_s + r][u"vert"_s].toString(), QStringLiteral("center")) << label;
+      EXPECT_EQ(cells[u"A"_s + r][u"border"_s].toArray().size(), 4) << label;
+      EXPECT_DOUBLE_EQ(sheet[u"heights"_s][r].toDouble(), 20) << label << row;
+    }
+    if (occupied) EXPECT_EQ(cells[u"C4"_s][u"h"_s].toString(), QStringLiteral("right"));
+  }
+}
+
 }  // namespace

@@ -168,8 +168,7 @@ TEST(SheetView, RecalculatesTheTotalsOfAnXlsTemplateItFills) {
   const auto back = workbook::ReadWorkbook(path);
   ASSERT_TRUE(back.ok());
   // The values LibreOffice Calc computes for the filled workbook, on screen
-  // and cached in the saved file. The VLOOKUP is not evaluated: it keeps the
-  // value it had, which the written amounts do not change.
+  // and cached in the saved file.
   const std::tuple<int, int, int, std::variant<double, const char*, bool>> totals[] = {
       {0, 2, 7, 4399.85}, {0, 3, 7, 245.8},      {0, 2, 8, 4154.05},
       {0, 2, 9, 90.92},   {0, 2, 10, 399.35},    {0, 2, 11, "合计4399.85万元"},
@@ -202,9 +201,9 @@ TEST(SheetView, HidesTheTemplatesHiddenSheets) {
   QTemporaryDir dir;
   const QString xlsx = dir.filePath(QStringLiteral("hidden.xlsx"));
   QProcess python;
-  python.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/make_hidden_sheets.py"),
-                xlsx});
+  python.start(
+      QStringLiteral("/usr/bin/python3"),
+      {QStringLiteral(ORVESSA_SOURCE_DIR "/tests/workbook/fixtures/make_hidden_sheets.py"), xlsx});
   ASSERT_TRUE(python.waitForFinished(60000) && python.exitCode() == 0)
       << python.readAllStandardError().toStdString();
   const QString xls =
@@ -232,8 +231,7 @@ TEST(SheetView, HidesTheTemplatesHiddenSheets) {
     ASSERT_FALSE(dump.contains("error")) << dump["error"].toString().toStdString();
     EXPECT_EQ(dump["active"].toInt(), 1);
     for (int i = 0; i < 4; ++i)
-      EXPECT_EQ(dump["sheets"][i]["state"].toString() != QStringLiteral("visible"), hidden[i])
-          << i;
+      EXPECT_EQ(dump["sheets"][i]["state"].toString() != QStringLiteral("visible"), hidden[i]) << i;
   }
 
   // A file whose active sheet is hidden opens on the first shown one; one

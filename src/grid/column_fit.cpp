@@ -1,0 +1,84 @@
+#include "grid/column_fit.h"
+
+#include <algorithm>
+
+namespace grid {
+
+void ColumnFit::reset() {
+  widest_.assign(std::size_t(std::max(model_.columnCount(), 0)), 0);
+  stale_.assign(widest_.size(), 1);
+}
+
+bool ColumnFit::tracked(int column) {
+  if (int(widest_.size()) != model_.columnCount()) reset();
+  if (stale_[column]) return false;
+  // A hidden column is measured when it is shown again, if ever.
+  if (model_.columnWidth(column) <= 0) {
+    stale_[column] = 1;
+    return false;
+  }
+  return true;
+}
+
+int ColumnFit::need(int row, int column) {
+  const QStringView text = model_.cellTextView(row, column);
+  if (text.isEmpty() || !GridCellPainter::IsFitted(text) || model_.isMerged(row, column)) return 0;
+  return cells_.textWidth(row, column);
+}
+
+void ColumnFit::cellsChanging(const Block& cells) {
+  for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+    if (!tracked(c)) continue;
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r) {
+      // The widest text going, or one as wide: the column is measured again.
+      const int width = need(r, c);
+      if (width > 0 && width >= widest_[c]) {
+        stale_[c] = 1;
+        break;
+      }
+    }
+  }
+}
+
+void ColumnFit::cellsChanged(const Block& cells) {
+  for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
+    if (!tracked(c)) continue;
+    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
+      widest_[c] = std::max(widest_[c], need(r, c));
+  }
+}
+
+std::vector<int> ColumnFit::widths() {
+  const int columns = model_.columnCount();
+  if (int(widest_.size()) != columns) reset();
+  std::vector<int> widths(widest_.size());
+  for (int c = 0; c < columns; ++c) {
+    widths[c] = model_.columnWidth(c);
+    if (widths[c] <= 0) continue;
+    if (stale_[c]) {
+      int widest = 0;
+      for (int r = 0, rows = model_.rowCount(); r < rows; ++r)
+        widest = std::max(widest, need(r, c));
+      widest_[c] = widest;
+      stale_[c] = 0;
+    }
+    widths[c] = std::max(widths[c], widest_[c]);
+  }
+  for (const Block& b : model_.merges()) {
+    const QStringView text = model_.cellTextView(b.firstRow, b.firstColumn);
+    if (text.isEmpty() || !GridCellPainter::IsFitted(text)) continue;
+    int shown = 0, last = -1;
+    for (int c = b.firstColumn; c <= b.lastColumn && c < columns; ++c) {
+      if (widths[c] <= 0) continue;
+      shown += widths[c];
+      last = c;
+    }
+    const int need = cells_.textWidth(b.firstRow, b.firstColumn);
+    if (last >= 0 && need > shown) widths[last] += need - shown;
+  }
+  return widths;
+}
+
+std::vector<int> FittedColumnWidths(const GridModel& model) { return ColumnFit(model).widths(); }
+
+}  // namespace grid
