@@ -76,10 +76,8 @@ bool DurnakChooser::OpenDurnakYearDatabase() {
     const QString why = connection.lastError();
     ownPath_.clear();
     connection.close();
-    context_.ui.message(
-        QStringLiteral("连接失败\r\n") + path +
-            (jet::IsDamagedFileMessage(why) ? QStringLiteral("\r\n") + why : QString()),
-        controls_.tree->window());
+    context_.ui.message(jet::WithDamageNamed(QStringLiteral("连接失败\r\n") + path, why),
+                        controls_.tree->window());
   }
   if (variant_.afterOpen) variant_.afterOpen(opened);
   return opened;

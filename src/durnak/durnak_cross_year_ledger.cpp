@@ -86,6 +86,8 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
         if (progress) progress(position, maximum, status);
       });
     } else {
+      // A damaged year is named to the user; one not there is left out.
+      connection_.noteFailure(connection_.lastError());
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();
     }

@@ -138,8 +138,9 @@ void DurnakCrossYearLedgerWindow::SetUpDurnakCrossYearWindow() {
     chooser_->NoteOpened(context_.sharedConnection.path());
     FillAccountCombo();
   } else {
+    const QString why = context_.sharedConnection.lastError();
     context_.sharedConnection.close();
-    context_.ui.message(QStringLiteral("连接失败"), this);
+    context_.ui.message(jet::WithDamageNamed(QStringLiteral("连接失败"), why), this);
   }
 }
 

@@ -36,6 +36,10 @@ std::optional<double> textNumber(const QString& text) {
 
 }  // namespace
 
+QString WithDamageNamed(const QString& text, const QString& error) {
+  return IsDamagedFileMessage(error) ? text + QStringLiteral("\r\n") + error : text;
+}
+
 // ---- Connection
 
 Connection::Connection() = default;
@@ -46,9 +50,14 @@ bool Connection::open(const QString& path, const QString& password) {
   return open(path, FileRole::Package);
 }
 
+bool Connection::openAsOnDisk(const QString& path, const QString& password) {
+  Q_UNUSED(password);
+  return open(path, FileRole::Package, true);
+}
+
 bool Connection::openToolDatabase(const QString& path) { return open(path, FileRole::Tool); }
 
-bool Connection::open(const QString& path, FileRole role) {
+bool Connection::open(const QString& path, FileRole role, bool fromDisk) {
   close();
   error_.clear();
   if (path.trimmed().isEmpty()) {
@@ -56,7 +65,7 @@ bool Connection::open(const QString& path, FileRole role) {
     return false;
   }
   const QString resolved = platform::resolve(path);
-  database_ = Database::open(resolved, role, &error_);
+  database_ = Database::open(resolved, role, &error_, fromDisk);
   if (!database_) return false;
   path_ = resolved;
   return true;
@@ -123,6 +132,25 @@ void Connection::noteFailure(const QString& error) {
   if (damageReported_.insert(error).second) reportDamage_(error);
 }
 std::shared_ptr<Database> Connection::database() const { return database_; }
+
+std::optional<RowLocation> Connection::rowLocation(const QString& name, qint64 rowid) {
+  error_.clear();
+  StoredTable* table = database_ ? database_->store().table(name, &error_) : nullptr;
+  if (!table || !table->locationsValid || rowid < 1 || rowid > qint64(table->locations.size()))
+    return std::nullopt;
+  return table->locations[std::size_t(rowid - 1)];
+}
+
+std::optional<qint64> Connection::rowAt(const QString& name, RowLocation at) {
+  error_.clear();
+  StoredTable* table = database_ ? database_->store().table(name, &error_) : nullptr;
+  if (!table || !table->locationsValid) return std::nullopt;
+  for (std::size_t i = 0; i < table->locations.size(); ++i) {
+    const RowLocation here = table->locations[i];
+    if (here.page == at.page && here.row == at.row) return qint64(i) + 1;
+  }
+  return std::nullopt;
+}
 
 // ---- RecordSet
 
@@ -305,6 +333,12 @@ bool ExternalDatabase::open(const QString& path, const QString& password) {
   results_.clear();
   error_.clear();
   return connection_.open(path, password);
+}
+
+bool ExternalDatabase::openAsOnDisk(const QString& path, const QString& password) {
+  results_.clear();
+  error_.clear();
+  return connection_.openAsOnDisk(path, password);
 }
 
 void ExternalDatabase::close() {

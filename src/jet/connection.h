@@ -22,6 +22,9 @@ enum class FileRole;
 // Whether an error is the engine's word that a file is damaged
 // ("年度数据库已损坏：<file>（<where>）").
 bool IsDamagedFileMessage(const QString& error);
+// A window's own failure text, with the engine's word below it on a line of
+// its own when `error` says a file is damaged (it names the file and where).
+QString WithDamageNamed(const QString& text, const QString& error);
 // Whether an error says that a file changed on disk and could not be read
 // again ("数据库文件已被改动，无法重新读取：<file>（<why>）").
 bool IsRereadFailureMessage(const QString& error);
@@ -38,6 +41,9 @@ class Connection {
   // another file switches every record set bound to it. The password is
   // accepted whatever it is: Access passwords do not encrypt.
   bool open(const QString& path, const QString& password = {});
+  // As open, the file read anew whatever copy of it is held: for a check
+  // that must see the file as it is, whatever its size and times say.
+  bool openAsOnDisk(const QString& path, const QString& password = {});
   // Opens the program's own tool database: writes go to the file as it is on
   // disk, under its lock file, and replace it whole.
   bool openToolDatabase(const QString& path);
@@ -70,8 +76,15 @@ class Connection {
   // For record sets: the database the connection currently points at.
   std::shared_ptr<Database> database() const;
 
+  // Where the row that statements call `rowid` in table `name` lies in the
+  // file as read, and back: a row's place outlives a reading of the file
+  // anew, where its rowid does not. Nothing for a row not read from the
+  // file; lastError() then says why when the table cannot be read.
+  std::optional<RowLocation> rowLocation(const QString& name, qint64 rowid);
+  std::optional<qint64> rowAt(const QString& name, RowLocation at);
+
  private:
-  bool open(const QString& path, FileRole role);
+  bool open(const QString& path, FileRole role, bool fromDisk = false);
 
   std::shared_ptr<Database> database_;
   QString path_;
@@ -143,6 +156,8 @@ class ExternalDatabase {
   ~ExternalDatabase();
 
   bool open(const QString& path, const QString& password = {});
+  // As Connection::openAsOnDisk.
+  bool openAsOnDisk(const QString& path, const QString& password = {});
   // Releases the file and every result; later queries fail.
   void close();
   // 0 when the query fails; otherwise a handle until close(handle).
@@ -158,6 +173,13 @@ class ExternalDatabase {
   // The record set behind a handle, nothing for a closed or unknown one.
   const RecordSet* records(int handle) const;
   bool execute(const QString& sql);
+  // As Connection::rowLocation and Connection::rowAt.
+  std::optional<RowLocation> rowLocation(const QString& name, qint64 rowid) {
+    return connection_.rowLocation(name, rowid);
+  }
+  std::optional<qint64> rowAt(const QString& name, RowLocation at) {
+    return connection_.rowAt(name, at);
+  }
   QString lastError() const;
   void setDamageReporter(std::function<void(const QString&)> report) {
     connection_.setDamageReporter(std::move(report));

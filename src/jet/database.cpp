@@ -169,10 +169,12 @@ int ResultTable::columnIndex(const QString& name) const {
   return -1;
 }
 
-std::shared_ptr<Database> Database::open(const QString& path, FileRole role, QString* error) {
+std::shared_ptr<Database> Database::open(const QString& path, FileRole role, QString* error,
+                                         bool fromDisk) {
   // The package's files only lose rows: they are held by column.
-  auto store = JetStore::open(path, error,
-                              role == FileRole::Package ? Layout::Columns : Layout::Tables);
+  const Layout layout = role == FileRole::Package ? Layout::Columns : Layout::Tables;
+  auto store =
+      fromDisk ? JetStore::reread(path, error, layout) : JetStore::open(path, error, layout);
   if (!store) return nullptr;
   auto database = std::make_shared<Database>(std::move(store));
   database->role_ = role;

@@ -122,8 +122,10 @@ inline void ResultTable::readSource(int row, int column, Value* out) const {
 
 class Database {
  public:
-  // The database of the file at `path` (already resolved).
-  static std::shared_ptr<Database> open(const QString& path, FileRole role, QString* error);
+  // The database of the file at `path` (already resolved); `fromDisk` reads
+  // the file anew whatever copy of it is cached.
+  static std::shared_ptr<Database> open(const QString& path, FileRole role, QString* error,
+                                        bool fromDisk = false);
   // A database without a file (tests); changes stay in memory.
   explicit Database(std::shared_ptr<JetStore> store);
   ~Database();

@@ -24,8 +24,10 @@ void PalvexChooser::BuildPalvexAccountSetTree() {
   const QString& installDir = context_.palvexInstallDir;
   const bool named = connection.open(PalvexPublicDatabasePath(installDir), QString());
   if (!named) {
+    const QString why = connection.lastError();
     connection.close();
-    context_.ui.message(QStringLiteral("数据库连接失败"), controls_.tree->window());
+    context_.ui.message(jet::WithDamageNamed(QStringLiteral("数据库连接失败"), why),
+                        controls_.tree->window());
   }
   ownPath_.clear();
 

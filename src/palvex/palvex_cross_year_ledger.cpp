@@ -75,6 +75,8 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
         if (progress) progress(position, maximum, status);
       });
     } else {
+      // A damaged year is named to the user; one not there is left out.
+      connection_.noteFailure(connection_.lastError());
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();
     }

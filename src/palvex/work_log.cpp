@@ -13,6 +13,7 @@ namespace palvex {
 namespace {
 
 constexpr int kColumns = 8;
+const QString kTable = QStringLiteral("T_GZRZ");
 
 }  // namespace
 
@@ -69,15 +70,19 @@ QStringList RowTexts(jet::ExternalDatabase& database, int query) {
 }  // namespace
 
 bool WorkLog::LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid,
-                          std::vector<qint64>* entryIds) {
+                          std::vector<qint64>* entryIds, QString* error) {
   // A file that does not open leaves the object closed, so the query below
   // fails rather than reading the year loaded before.
-  database_.open(path, password);
+  const bool opened = database_.open(path, password);
+  const QString openError = database_.lastError();
   const int query = database_.query(QStringLiteral(
       "select rowid as entry_id, * from T_GZRZ order by F_JRDATE,F_JRTIME,F_TCDATE,F_TCTIME"));
   grid.setRowCount(1);
   if (entryIds) entryIds->clear();
-  if (!query) return false;
+  if (!query) {
+    if (error) *error = opened ? database_.lastError() : openError;
+    return false;
+  }
 
   int r = 0;
   for (database_.first(query); !database_.atEnd(query); database_.next(query)) {
@@ -104,25 +109,39 @@ std::optional<QStringList> WorkLog::listedEntry(qint64 entryId) {
 }
 
 bool WorkLog::DeleteWorkLogEntry(const QString& path, const QString& password, qint64 entryId,
-                                 const grid::GridModel& grid, int row, QString* error) {
+                                 const grid::GridModel& grid, int row, QString* error,
+                                 bool* listStale) {
+  if (listStale) *listStale = false;
   auto fail = [&](const QString& why) {
     if (error) *error = why;
     return false;
   };
-  // Opened afresh: the entry goes from the file as it is now. Its identity
-  // holds only while the file still shows it as listed; entries of the same
-  // date and content, by other users or at other times, stay.
-  if (!database_.open(path, password)) return fail(database_.lastError());
+  auto stale = [&](const QString& why) {
+    if (listStale) *listStale = true;
+    return fail(why);
+  };
+  // Read anew from the disk: the entry goes from the file as it is now,
+  // whatever copy is held, since another program may change an entry and
+  // keep the file's size and times. The entry is the row at the place it
+  // was listed from, and only while the file still shows it as listed;
+  // entries of the same date and content, by other users or at other
+  // times, stay.
+  const std::optional<jet::RowLocation> place = database_.rowLocation(kTable, entryId);
+  if (!database_.openAsOnDisk(path, password)) return fail(database_.lastError());
+  const std::optional<qint64> now = place ? database_.rowAt(kTable, *place) : std::nullopt;
+  if (!now && !database_.lastError().isEmpty()) return fail(database_.lastError());
   QStringList listed;
   for (int c = 1; c < kColumns; ++c) listed << grid.cellText(row, c);
-  const std::optional<QStringList> now = listedEntry(entryId);
-  if (!now) return fail(database_.lastError());
-  if (now->isEmpty()) return fail(QStringLiteral("工作日志中已没有这条记录，请重新查询"));
-  if (*now != listed) return fail(QStringLiteral("工作日志已被其他程序修改，请重新查询后再删除"));
+  const std::optional<QStringList> held = now ? listedEntry(*now) : QStringList();
+  if (!held) return fail(database_.lastError());
+  if (held->isEmpty()) return stale(QStringLiteral("工作日志中已没有这条记录，已重新列出工作日志"));
+  if (*held != listed)
+    return stale(
+        QStringLiteral("这条记录已被其他程序修改，未删除；已重新列出工作日志，请核对后再删除"));
   if (!database_.execute(QStringLiteral("DELETE * from T_GZRZ where rowid=") +
-                         QString::number(entryId)))
+                         QString::number(*now)))
     return fail(database_.lastError());
-  const std::optional<QStringList> after = listedEntry(entryId);
+  const std::optional<QStringList> after = listedEntry(*now);
   if (!after || !after->isEmpty()) return fail(QStringLiteral("记录未能删除"));
   return true;
 }

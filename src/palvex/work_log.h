@@ -32,16 +32,19 @@ class WorkLog {
 
   // Opens the year file on the database object and lists its log below the
   // header; false when the log cannot be read, the grid then holding only
-  // its header. `entryIds` receives each listed entry's identity in the
-  // table as read, by grid row (row r at r - 1).
+  // its header and `error` saying why, the file named. `entryIds` receives
+  // each listed entry's identity in the table as read, by grid row (row r
+  // at r - 1).
   bool LoadWorkLog(const QString& path, const QString& password, grid::GridModel& grid,
-                   std::vector<qint64>* entryIds = nullptr);
+                   std::vector<qint64>* entryIds = nullptr, QString* error = nullptr);
 
   // Deletes the one entry listed in `row` of `grid` under `entryId`, once the
-  // year file is seen to hold it still as listed. True only when it was
-  // there and is gone; otherwise `error` says why.
+  // year file, read anew from the disk, is seen to hold it still as listed.
+  // True only when it was there and is gone; otherwise `error` says why, and
+  // `listStale` tells whether the file no longer holds what was listed.
   bool DeleteWorkLogEntry(const QString& path, const QString& password, qint64 entryId,
-                          const grid::GridModel& grid, int row, QString* error);
+                          const grid::GridModel& grid, int row, QString* error,
+                          bool* listStale = nullptr);
 
  private:
   // The entry under `entryId` as the grid shows it (columns 1 to 7), empty

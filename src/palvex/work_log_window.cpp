@@ -96,24 +96,36 @@ void WorkLogWindow::LoadWorkLog(const QString& folder, const QString& year) {
 }
 
 void WorkLogWindow::ListLog() {
+  // A year that cannot be read (missing, cut short, damaged) is named with
+  // what is wrong with it below the message.
+  QString reason;
   if (!WorkLog(logDatabase_)
-           .LoadWorkLog(logPath_, context_.palvexDatabasePassword, grid_, &entryIds_))
-    context_.ui.message(QStringLiteral("查询败！"), this);
+           .LoadWorkLog(logPath_, context_.palvexDatabasePassword, grid_, &entryIds_, &reason))
+    context_.ui.message(
+        reason.isEmpty() ? QStringLiteral("查询败！") : QStringLiteral("查询败！\r\n") + reason,
+        this);
   countLabel_->setText(WorkLog::WorkLogCountText(grid_));
 }
 
 void WorkLogWindow::DeleteWorkLogRow(bool startOver) {
   const int row = grid_.cursorRow();
   // Only a listed entry can be deleted; the header names no entry.
-  if (row < 1 || row >= grid_.rowCount() || row > int(entryIds_.size())) return;
+  if (row < 1 || row >= grid_.rowCount() || row > int(entryIds_.size())) {
+    context_.ui.messageWithIcon(QStringLiteral("请先选中要删除的日志记录"),
+                                ui::UiServices::Icon::Information, this);
+    return;
+  }
   if (!context_.ui.question(WorkLog::DeleteQuestion(grid_, row), this)) return;
   QString reason;
+  bool stale = false;
   if (!WorkLog(logDatabase_)
            .DeleteWorkLogEntry(logPath_, context_.palvexDatabasePassword, entryIds_[row - 1], grid_,
-                               row, &reason)) {
+                               row, &reason, &stale)) {
     context_.ui.messageWithIcon(
         reason.isEmpty() ? QStringLiteral("删除失败") : QStringLiteral("删除失败\n") + reason,
         ui::UiServices::Icon::Information, this);
+    // The list no longer shows the file: it is read anew, as the file now is.
+    if (stale) ListLog();
     return;
   }
   context_.ui.messageWithIcon(QStringLiteral("删除成功"), ui::UiServices::Icon::Information, this);

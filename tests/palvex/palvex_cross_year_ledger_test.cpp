@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <algorithm>
 
 #include "grid/grid_model.h"
@@ -112,6 +113,23 @@ TEST_F(CrossYearTest, EmptyAndFailedRanges) {
   EXPECT_EQ(grid.rowCount(), 1);
   EXPECT_FALSE(connection.isOpen());  // not left on an earlier year
   EXPECT_EQ(positions.back(), 100);   // one year, maximum 0
+}
+
+TEST_F(CrossYearTest, ADamagedYearIsLeftOutAndNamed) {
+  // A missing year is left out silently; a damaged one is left out too, but
+  // the user is told which file and what is wrong.
+  const QString year2013 = install.root() + "/TZ001/ZW2013.MDB";
+  QFile file(year2013);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.resize(file.size() - 1000));
+  file.close();
+  QStringList reported;
+  connection.setDamageReporter([&](const QString& text) { reported << text; });
+  build(2011, 2014, "101");
+  ASSERT_EQ(reported.size(), 1);
+  EXPECT_TRUE(reported[0].startsWith("年度数据库已损坏：")) << reported[0].toStdString();
+  EXPECT_TRUE(reported[0].contains("ZW2013.MDB", Qt::CaseInsensitive)) << reported[0].toStdString();
+  for (int r = 1; r < grid.rowCount(); ++r) EXPECT_NE(grid.cellText(r, 0), "2013");
 }
 
 }  // namespace

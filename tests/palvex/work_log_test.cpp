@@ -17,6 +17,7 @@
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "jet/day_number.h"
+#include "jet/engine_probe.h"
 #include "jet/jet_writer.h"
 #include "palvex/palvex_install.h"
 #include "palvex/work_log_window.h"
@@ -252,8 +253,85 @@ TEST_F(WorkLogTest, WindowListsTheFirstSetsLastYearAndItsCount) {
 
   // The root has no years: the log cannot be read.
   tree->setCurrentItem(tree->topLevelItem(0));
-  EXPECT_EQ(ui.messages, QStringList({"查询败！"}));
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("查询败！")) << ui.messages[0].toStdString();
   EXPECT_EQ(window.grid().rowCount(), 1);
+}
+
+TEST_F(WorkLogTest, WindowNamesADamagedOrCutYearAndWhatIsWrong) {
+  WorkLogWindow window(context);
+  ASSERT_EQ(window.grid().rowCount(), 6);
+  QByteArray bytes;
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    bytes = f.readAll();
+  }
+  auto* years = window.findChild<QComboBox*>("组合框2");
+  for (const qsizetype size : {bytes.size() / 2 + 100, bytes.size() - 4096}) {
+    SCOPED_TRACE(size);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes.left(size));
+    f.close();
+    ui.messages.clear();
+    emit years->activated(years->currentIndex());
+    ASSERT_EQ(ui.messages.size(), 1);
+    const QStringList lines = ui.messages[0].split("\r\n");
+    ASSERT_EQ(lines.size(), 2) << ui.messages[0].toStdString();
+    EXPECT_EQ(lines[0], "查询败！");
+    EXPECT_TRUE(lines[1].startsWith("年度数据库已损坏：")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QFileInfo(path).fileName())) << lines[1].toStdString();
+    EXPECT_EQ(window.grid().rowCount(), 1);
+  }
+}
+
+TEST_F(WorkLogTest, ADeleteReadsTheEntryFromTheFileItself) {
+  WorkLogWindow window(context);
+  grid::GridModel& grid = window.grid();
+  ASSERT_GT(RowOf(grid, "钱"), 0);
+  // Another program changes 钱's entry in place and keeps the file's size
+  // and modification time.
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QDateTime modified = f.fileTime(QFileDevice::FileModificationTime);
+    QByteArray bytes = f.readAll();
+    const QByteArray qian("\xb1\x94", 2), sun("\x59\x5b", 2);  // 钱, 孙 in UCS-2
+    ASSERT_EQ(bytes.count(qian), 1);
+    bytes.replace(qian, sun);
+    f.seek(0);
+    f.write(bytes);
+    f.flush();
+    ASSERT_TRUE(f.setFileTime(modified, QFileDevice::FileModificationTime));
+  }
+  const QStringList changed = ExportedLog(path);
+  grid.setCursor(RowOf(grid, "钱"), 1);
+  ui.answer(true);
+  QTest::mouseClick(window.findChild<QPushButton*>("查找按钮1"), Qt::LeftButton);
+  ASSERT_EQ(ui.messages.size(), 1);
+  EXPECT_TRUE(ui.messages[0].startsWith("删除失败\n这条记录已被其他程序修改"))
+      << ui.messages[0].toStdString();
+  EXPECT_EQ(ExportedLog(path), changed);
+  EXPECT_TRUE(jet::BackupsOf(path).isEmpty());
+  // Refused because the file changed, the list is read anew.
+  EXPECT_EQ(RowOf(grid, "钱"), -1);
+  EXPECT_GT(RowOf(grid, "孙"), 0);
+  EXPECT_EQ(window.findChild<QLabel*>("记录标签")->text(), "查询到 5 条凭证记录！");
+
+  // The entry as it now is goes, read once more from the file itself though
+  // nothing says the file changed since the list was read.
+  int reads = 0;
+  jet::Probe().tableLoaded = [&](const QString&, const QString& table, qint64) {
+    reads += table == "T_GZRZ";
+  };
+  grid.setCursor(RowOf(grid, "孙"), 1);
+  ui.answer(true);
+  QTest::mouseClick(window.findChild<QPushButton*>("查找按钮1"), Qt::LeftButton);
+  jet::Probe().tableLoaded = nullptr;
+  EXPECT_GE(reads, 1);
+  EXPECT_EQ(ui.messages.last(), "删除成功");
+  EXPECT_EQ(ExportedLog(path), Without(changed, {"孙"}));
 }
 
 TEST_F(WorkLogTest, WindowDeletesAfterAskingAndTellsTheOutcome) {
@@ -261,10 +339,12 @@ TEST_F(WorkLogTest, WindowDeletesAfterAskingAndTellsTheOutcome) {
   grid::GridModel& grid = window.grid();
   auto* deleteButton = window.findChild<QPushButton*>("查找按钮1");
 
-  // No data row current: nothing is asked or deleted.
+  // No data row current: nothing is asked or deleted, and the user is told why.
   grid.setCursor(-1, -1);
   QTest::mouseClick(deleteButton, Qt::LeftButton);
   EXPECT_TRUE(ui.questions.isEmpty());
+  EXPECT_EQ(ui.messages, QStringList({"请先选中要删除的日志记录"}));
+  ui.messages.clear();
 
   // "No" changes nothing.
   const QStringList before = ExportedLog(path);
