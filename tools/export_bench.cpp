@@ -47,7 +47,8 @@ long StatusKb(const char* field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
   return -1;
 }
 
@@ -67,7 +68,8 @@ void FillLedger(grid::GridModel& g, int rows) {
     g.setCellText(r, 3, QStringLiteral("记"));
     g.setCellText(r, 4, QString::number(i % 9999).rightJustified(4, QLatin1Char('0')));
     g.setCellText(r, 5, QStringLiteral("支付第%1笔办公用品费用").arg(i));
-    g.setCellText(r, 6, QStringLiteral("%L1").arg(i * 1.25, 0, 'f', 2));
+    g.setCellText(r, 6, QStringLiteral("%L1").arg(i * 1234.25, 0, 'f', 2));
+    g.setCellText(r, 7, QString::number(5010101001LL + i % 3000));  // an account code
     g.setCellText(r, 8, QStringLiteral("借"));
     g.setCellText(r, 9, QStringLiteral("%L1").arg(i * 3.5, 0, 'f', 2));
   }

@@ -340,9 +340,8 @@ Cell ExcelSession::streamedCell(int column, int row, const QString& text) {
   if (text.isEmpty()) return cell;
   const bool code = pending_->stream.digitsAsText &&
                     std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c); });
-  const auto reading = code || book_->style(cell.style).numberFormat == u"@"
-                           ? std::nullopt
-                           : readNumber(text);
+  const auto reading =
+      code || book_->style(cell.style).numberFormat == u"@" ? std::nullopt : readNumber(text);
   if (!reading) {
     cell.type = ValueType::Text;
     cell.text = text;

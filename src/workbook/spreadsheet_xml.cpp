@@ -213,8 +213,9 @@ class SpreadsheetXmlBuilder {
     bool merged() const { return columns > 1 || rows > 1; }
   };
   Spans spans(int r, int c) const {
-    return {Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); }),
-            Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); })};
+    return {
+        Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); }),
+        Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); })};
   }
 
   // The first pass: the cell's style, and the cells its block covers.
@@ -240,7 +241,8 @@ class SpreadsheetXmlBuilder {
     element += QStringLiteral("    <Cell ss:Index=\"%1\"").arg(c + 2);
     if (merged) {
       const Spans span = spans(r, c);
-      if (span.columns > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(span.columns - 1);
+      if (span.columns > 1)
+        element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(span.columns - 1);
       if (span.rows > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(span.rows - 1);
     }
     element += QStringLiteral(" ss:StyleID=") +
@@ -360,7 +362,18 @@ class SpreadsheetXmlBuilder {
            QStringLiteral(" ss:Pattern=\"Solid\"/>") + kEol;
   }
 
+  // Every style names its number format, "General" where the text asks for
+  // none: a reader that is not told carries the previous style's format over
+  // (LibreOffice showed "2013.00" or "0001" on every other row).
   QString NumberFormatXml(int c, const QString& text) const {
+    const QString format = NumberFormatOf(c, text);
+    if (format.startsWith(QLatin1Char('<'))) return format;  // the currency line, as it stands
+    return QStringLiteral("   <NumberFormat ss:Format=\"") +
+           (format.isEmpty() ? QStringLiteral("General") : format) + QStringLiteral("\"/>") + kEol;
+  }
+
+  // The format a plain number's text needs to show as the grid shows it.
+  QString NumberFormatOf(int c, const QString& text) const {
     if (!IsPlainNumber(text)) return {};
     if (grid_.columnType(c) == GridModel::CurrencyType)
       return QStringLiteral(
@@ -387,7 +400,7 @@ class SpreadsheetXmlBuilder {
       if (stripped != shortest) return {};
       format = QString(digits.size(), QLatin1Char('0'));
     }
-    return QStringLiteral("   <NumberFormat ss:Format=\"") + format + QStringLiteral("\"/>") + kEol;
+    return format;
   }
 
   const GridModel& grid_;

@@ -24,10 +24,10 @@
 
 #include "workbook/excel_tables.h"
 #include "workbook/file_text.h"
-#include "workbook/xml_names.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
+#include "workbook/xml_names.h"
 
 namespace workbook {
 namespace {

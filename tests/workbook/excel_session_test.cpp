@@ -209,8 +209,8 @@ TEST(ExcelSessionFiles, StreamedRowsLandAmongTheSheetsOwnRows) {
     stream.height = 20;
     stream.digitsAsText = true;
     stream.text = [](int row, int column) {
-      const QString texts[] = {QStringLiteral("摘要%1 & <b>").arg(row),
-                               QStringLiteral("1,234.50"), QStringLiteral("5010101001")};
+      const QString texts[] = {QStringLiteral("摘要%1 & <b>").arg(row), QStringLiteral("1,234.50"),
+                               QStringLiteral("5010101001")};
       return row == 3 && column == 0 ? QString() : texts[column];
     };
     stream.look = [](workbook::Style& style) {
