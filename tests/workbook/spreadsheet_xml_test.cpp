@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <map>
 
 namespace workbook {
@@ -99,6 +100,22 @@ void ExpectGolden(const QByteArray& actual, const QString& name) {
            << out.fileName().toStdString();
   }
   EXPECT_EQ(actual.toStdString(), expected.toStdString());
+}
+
+// The file written row by row is the document built whole, and the export
+// tells its progress through both passes to the end.
+TEST(SpreadsheetXml, WrittenFileIsTheDocumentWithProgressToTheEnd) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("ledger.xls"));
+  std::vector<std::pair<int, int>> steps;
+  ASSERT_TRUE(WriteSpreadsheetXml(LedgerFixture(), QStringLiteral("Sheet1"), path,
+                                  [&](int done, int total) {
+                                    steps.push_back({done, total});
+                                  }));
+  EXPECT_EQ(ReadFile(path), SpreadsheetXml(LedgerFixture(), QStringLiteral("Sheet1")));
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back().first, steps.back().second);
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
 }
 
 TEST(SpreadsheetXml, LedgerMatchesGoldenFile) {
