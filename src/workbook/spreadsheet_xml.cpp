@@ -72,6 +72,20 @@ QString CellDataXml(const QString& text) {
   return QLatin1String("String\">") + EscapeText(text);
 }
 
+// What a cell's style is made from: cells of one look share a style, and
+// most cells are settled by this key without building the style's body.
+struct StyleKey {
+  int align, borders, fontSize, fontStyle;
+  Colour text, interior;
+  QString numberFormat, fontName;
+  bool operator==(const StyleKey&) const = default;
+};
+
+size_t qHash(const StyleKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.align, k.borders, k.fontSize, k.fontStyle, k.text, k.interior,
+                    k.numberFormat, k.fontName);
+}
+
 class SpreadsheetXmlBuilder {
  public:
   explicit SpreadsheetXmlBuilder(const GridModel& grid)
@@ -238,7 +252,7 @@ class SpreadsheetXmlBuilder {
     const int style = styleOf_[at];
     const bool merged = style < 0;
     const QString text = grid_.cellText(r, c);
-    element += QStringLiteral("    <Cell ss:Index=\"%1\"").arg(c + 2);
+    element += QStringLiteral("    <Cell ss:Index=\"") + QString::number(c + 2) + QLatin1Char('"');
     if (merged) {
       const Spans span = spans(r, c);
       if (span.columns > 1)
@@ -261,8 +275,6 @@ class SpreadsheetXmlBuilder {
   int MergedCellStyleId(int r, int c) { return styleId(r, c, true); }
 
   int styleId(int r, int c, bool merged) {
-    // Cells of one look share a style, so most cells are settled by a short
-    // key of what their style is made from, without building the body.
     const int align = grid_.cellAlignment(r, c);
     const int borders = borderSet(r, c, merged);
     const QString fontName = grid_.cellFontName(r, c);
@@ -272,12 +284,9 @@ class SpreadsheetXmlBuilder {
     const Colour interior =
         grid_.isFixedCell(r, c) ? grid_.fixedBackground() : grid_.cellBackground(r, c);
     const QString numberFormat = NumberFormatXml(c, grid_.cellText(r, c));
-    const QString key = QString::number(align) + QLatin1Char('|') + QString::number(borders) +
-                        QLatin1Char('|') + QString::number(fontSize) + QLatin1Char('|') +
-                        QString::number(fontStyle) + QLatin1Char('|') +
-                        QString::number(textColour) + QLatin1Char('|') + QString::number(interior) +
-                        QLatin1Char('|') + numberFormat + QLatin1Char('|') + fontName;
-    QHash<QString, int>& known = merged ? mergedByKey_ : plainByKey_;
+    const StyleKey key{align,      borders,  fontSize,     fontStyle,
+                       textColour, interior, numberFormat, fontName};
+    QHash<StyleKey, int>& known = merged ? mergedByKey_ : plainByKey_;
     if (auto hit = known.constFind(key); hit != known.cend()) return *hit;
 
     const QString body = AlignmentXml(align) + BordersXml(borders) +
@@ -410,8 +419,8 @@ class SpreadsheetXmlBuilder {
   std::vector<Style> merged_;
   QHash<QString, int> plainIndex_;
   QHash<QString, int> mergedIndex_;
-  QHash<QString, int> plainByKey_;
-  QHash<QString, int> mergedByKey_;
+  QHash<StyleKey, int> plainByKey_;
+  QHash<StyleKey, int> mergedByKey_;
   std::vector<bool> covered_;  // cells of a merged block other than its first
   std::vector<int> styleOf_;   // per cell: its plain style's index, or ~ its merged one's
 };
