@@ -416,6 +416,8 @@ bool ExcelSession::saveAs(const QString& path) {
       }
       if (stream.written) stream.written(i);
     };
+    // The last row's report again, so the windows keep painting while the file is packed.
+    if (stream.written) rows->packing = [&stream] { stream.written(stream.rows - 1); };
   }
   const bool saved =
       SaveWorkbook(*book_, path, origin_ ? &*origin_ : nullptr, &error_, rows ? &*rows : nullptr);

@@ -37,6 +37,8 @@ struct StreamedRows {
   // Fills `cells` (column, value with a style index of the workbook) for row i
   // from 0; called once per row, in order.
   std::function<void(int i, std::vector<std::pair<int, Cell>>& cells)> row;
+  // Called now and then while the package is compressed after the rows.
+  std::function<void()> packing;
 };
 
 // The origin's package carrying the differences between origin.read and
