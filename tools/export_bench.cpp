@@ -47,7 +47,8 @@ long StatusKb(const char* field) {
   QFile status(QStringLiteral("/proc/self/status"));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(field)) return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
+    if (line.startsWith(field))
+      return line.mid(int(qstrlen(field))).trimmed().split(' ')[0].toLong();
   return -1;
 }
 
@@ -59,18 +60,34 @@ void FillLedger(grid::GridModel& g, int rows) {
   for (int c = 0; c < 10; ++c) g.setColumnWidth(c, widths[c]);
   g.setRowStripes(1, grid::White, grid::StripeGreen);
   g.setRowCount(rows + 1);
-  for (int r = 1; r <= rows; ++r) {
-    const int i = r - 1;
-    g.setCellText(r, 0, QStringLiteral("2013"));
-    g.setCellText(r, 1, QString::number(i % 12 + 1).rightJustified(2, QLatin1Char('0')));
-    g.setCellText(r, 2, QString::number(i % 28 + 1));
-    g.setCellText(r, 3, QStringLiteral("记"));
-    g.setCellText(r, 4, QString::number(i % 9999).rightJustified(4, QLatin1Char('0')));
-    g.setCellText(r, 5, QStringLiteral("支付第%1笔办公用品费用").arg(i));
-    g.setCellText(r, 6, QStringLiteral("%L1").arg(i * 1.25, 0, 'f', 2));
-    g.setCellText(r, 8, QStringLiteral("借"));
-    g.setCellText(r, 9, QStringLiteral("%L1").arg(i * 3.5, 0, 'f', 2));
-  }
+  // A cross-year ledger's texts: date, voucher, summary, amounts with
+  // separators, an account code where a real grid has its credit, direction.
+  const auto text = [](int i, int column) -> QString {
+    switch (column) {
+      case 0:
+        return QStringLiteral("2013");
+      case 1:
+        return QStringLiteral("%1").arg(i % 12 + 1, 2, 10, QLatin1Char('0'));
+      case 2:
+        return QString::number(i % 28 + 1);
+      case 3:
+        return QStringLiteral("记");
+      case 4:
+        return QStringLiteral("%1").arg(i % 9999, 4, 10, QLatin1Char('0'));
+      case 5:
+        return QStringLiteral("支付第%1笔办公用品费用").arg(i);
+      case 6:
+        return QStringLiteral("%L1").arg(i * 1234.25, 0, 'f', 2);
+      case 7:
+        return QString::number(5010101001LL + i % 3000);
+      case 8:
+        return QStringLiteral("借");
+      default:
+        return QStringLiteral("%L1").arg(i * 3.5, 0, 'f', 2);
+    }
+  };
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 0; c < 10; ++c) g.setCellText(r, c, text(r - 1, c));
   g.alignBlock(1, 0, rows, 5, grid::AlignLeft);
   g.alignBlock(1, 6, rows, 9, grid::AlignRight);
 }

@@ -15,12 +15,11 @@ QString ExportGridAsSpreadsheetXml(ui::UiServices& ui, const grid::GridModel& gr
   bool written = false;
   {
     ProgressWindow progress(parent);
-    written = workbook::WriteSpreadsheetXml(grid, worksheetName, path,
-                                            [&progress](int done, int total) {
-                                              if (progress.maximum() != total)
-                                                progress.setMaximum(total);
-                                              progress.setPositionAndPaint(done);
-                                            });
+    written =
+        workbook::WriteSpreadsheetXml(grid, worksheetName, path, [&progress](int done, int total) {
+          if (progress.maximum() != total) progress.setMaximum(total);
+          progress.setPositionAndPaint(done);
+        });
   }
   platform::ReleaseFreedMemory();
   if (!written) {

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "workbook/read_workbook.h"
 #include "workbook/xlsx_writer.h"
 
 namespace common {
@@ -264,20 +265,24 @@ Workbook BalanceSheet() {
 
 }  // namespace
 
-QString ExportTemplateFileName(ExportTemplate which) {
+QString ExportTemplateName(ExportTemplate which) {
   switch (which) {
     case ExportTemplate::GeneralLedger:
-      return QStringLiteral("tl_zz.xlsx");
+      return QStringLiteral("tl_zz.XLT");
     case ExportTemplate::DetailLedger:
-      return QStringLiteral("tl_mxz.xlsx");
+      return QStringLiteral("tl_mxz.XLT");
     case ExportTemplate::CrossYearLedger:
-      return QStringLiteral("tl_kndmxz.xlsx");
+      return QStringLiteral("tl_kndmxz.XLT");
     case ExportTemplate::AccountSummary:
-      return QStringLiteral("tl_zzhzb.xlsx");
+      return QStringLiteral("tl_zzhzb.XLT");
     case ExportTemplate::BalanceSheet:
-      return QStringLiteral("tl_zcfzb.xlsx");
+      return QStringLiteral("tl_zcfzb.XLT");
   }
   return {};
+}
+
+QString ExportTemplateFileName(ExportTemplate which) {
+  return QFileInfo(ExportTemplateName(which)).completeBaseName() + QStringLiteral(".xlsx");
 }
 
 workbook::Workbook BuildExportTemplate(ExportTemplate which) {
@@ -297,8 +302,9 @@ workbook::Workbook BuildExportTemplate(ExportTemplate which) {
 }
 
 QString EnsureExportTemplate(const QString& directory, ExportTemplate which, QString* error) {
+  if (QString user = FindUserWorkbook(directory, ExportTemplateName(which)); !user.isEmpty())
+    return user;
   const QString path = QDir(directory).filePath(ExportTemplateFileName(which));
-  if (QFileInfo::exists(path)) return path;
   QString why;
   if (!WriteXlsx(BuildExportTemplate(which), path, &why)) {
     if (error) *error = why;

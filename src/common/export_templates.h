@@ -18,12 +18,16 @@ enum class ExportTemplate {
   BalanceSheet
 };
 
-// "tl_zz.xlsx" and so on.
+// The template's own name, "tl_zz.XLT" and so on: an Excel 97 template of
+// this name (in any letter case) beside the program is the user's.
+QString ExportTemplateName(ExportTemplate which);
+// The name the program writes its own under: "tl_zz.xlsx" and so on.
 QString ExportTemplateFileName(ExportTemplate which);
 workbook::Workbook BuildExportTemplate(ExportTemplate which);
 
-// The template's path in directory; written there first when missing. Empty,
-// with the reason in error, when it cannot be written.
+// The template's path in directory: the user's (by its own name, else the
+// .xlsx of that name), or the program's own written there when the user has
+// none. Empty, with the reason in error, when it cannot be written.
 QString EnsureExportTemplate(const QString& directory, ExportTemplate which, QString* error);
 
 }  // namespace common

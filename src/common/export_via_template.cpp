@@ -15,6 +15,8 @@
 #include "platform/memory.h"
 #include "ui/ui_services.h"
 #include "workbook/excel_session.h"
+#include "workbook/read_workbook.h"
+#include "workbook/xlsx_writer.h"
 
 namespace common {
 
@@ -119,16 +121,27 @@ const ExportRule& RuleFor(TemplateExporter exporter) {
   return Rules().front();
 }
 
-// The template's bytes under target, written whole so that a failed copy
-// leaves an earlier file of that name as it was.
+// The template under target, written whole so that a failed copy leaves an
+// earlier file of that name as it was. An .xlsx template is copied byte for
+// byte; a user's Excel 97 template is read and written as the .xlsx workbook
+// the target is.
 bool CopyWhole(const QString& from, const QString& target, QString* error) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) {
     *error = source.errorString();
     return false;
   }
+  const QByteArray bytes = source.readAll();
+  if (!bytes.startsWith("PK")) {
+    const workbook::ReadResult read = workbook::ReadWorkbookBytes(bytes);
+    if (!read.ok()) {
+      *error = read.error;
+      return false;
+    }
+    return workbook::WriteXlsx(read.workbook, target, error);
+  }
   QSaveFile copy(target);
-  if (!copy.open(QIODevice::WriteOnly) || copy.write(source.readAll()) < 0 || !copy.commit()) {
+  if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) < 0 || !copy.commit()) {
     *error = copy.errorString();
     return false;
   }

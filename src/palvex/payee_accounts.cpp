@@ -1,5 +1,7 @@
 #include "palvex/payee_accounts.h"
 
+#include <algorithm>
+
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "palvex/sql_values.h"
@@ -82,11 +84,17 @@ bool PayeeAccounts::WritePayeeWorkbook(const grid::GridModel& grid, const QStrin
   const char* headers[kColumns] = {"编号", "单位名称", "开户银行", "银行账号"};
   for (int k = 0; k < kColumns; ++k)
     writeText(QChar('a' + k) + QStringLiteral("1"), QString::fromUtf8(headers[k]));
-  for (int row = 1; row < grid.rowCount(); ++row) {
-    for (int k = 0; k < kColumns; ++k)
-      writeText(QChar('a' + k) + QString::number(row + 1), grid.cellText(row, k));
+  // The rows go straight into the file as it is saved, as text like the headers.
+  excel.range(QStringLiteral("A2"), QStringLiteral("A2"));
+  workbook::ExcelSession::RowStream rows;
+  rows.rows = std::max(grid.rowCount() - 1, 0);
+  rows.columns = kColumns;
+  rows.text = [&grid](int row, int k) { return grid.cellText(row + 1, k); };
+  rows.look = [](workbook::Style& style) { style.numberFormat = QStringLiteral("@"); };
+  rows.written = [&rowWritten](int) {
     if (rowWritten) rowWritten();
-  }
+  };
+  excel.streamRows(std::move(rows));
   const bool saved = excel.saveAs(path);
   if (!saved && error) *error = excel.lastError();
   excel.close();

@@ -5,6 +5,7 @@
 
 #include "platform/paths.h"
 #include "ui/ui_services.h"
+#include "workbook/read_workbook.h"
 #include "workbook/sheet_document.h"
 #include "workbook/xlsx_writer.h"
 
@@ -192,13 +193,11 @@ workbook::Workbook BuildReportTemplate(ReportType type) {
 
 QString ReportWorkbookPath(const QString& runDirectory, const QString& fileName,
                            const std::function<workbook::Workbook()>& authored, QString* error) {
-  const QString folder = QDir(runDirectory).filePath(QStringLiteral("Template")) + QLatin1Char('/');
-  const QString base = QFileInfo(fileName).completeBaseName();
-  for (const char* suffix : {".xls", ".xlsx"}) {
-    const QString path = platform::resolve(folder + base + QLatin1String(suffix));
-    if (QFileInfo(path).isFile()) return path;
-  }
-  const QString path = platform::resolve(folder + base + QStringLiteral(".xlsx"));
+  const QString folder = QDir(runDirectory).filePath(QStringLiteral("Template"));
+  if (QString found = workbook::FindUserWorkbook(folder, fileName); !found.isEmpty()) return found;
+  const QString path = platform::resolve(folder + QLatin1Char('/') +
+                                         QFileInfo(fileName).completeBaseName() +
+                                         QStringLiteral(".xlsx"));
   QString why;
   if (!QDir().mkpath(QFileInfo(path).path()) || !workbook::WriteXlsx(authored(), path, &why)) {
     if (error)

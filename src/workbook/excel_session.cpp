@@ -340,9 +340,8 @@ Cell ExcelSession::streamedCell(int column, int row, const QString& text) {
   if (text.isEmpty()) return cell;
   const bool code = pending_->stream.digitsAsText &&
                     std::all_of(text.begin(), text.end(), [](QChar c) { return isDigit(c); });
-  const auto reading = code || book_->style(cell.style).numberFormat == u"@"
-                           ? std::nullopt
-                           : readNumber(text);
+  const auto reading =
+      code || book_->style(cell.style).numberFormat == u"@" ? std::nullopt : readNumber(text);
   if (!reading) {
     cell.type = ValueType::Text;
     cell.text = text;
@@ -417,6 +416,8 @@ bool ExcelSession::saveAs(const QString& path) {
       }
       if (stream.written) stream.written(i);
     };
+    // The last row's report again, so the windows keep painting while the file is packed.
+    if (stream.written) rows->packing = [&stream] { stream.written(stream.rows - 1); };
   }
   const bool saved =
       SaveWorkbook(*book_, path, origin_ ? &*origin_ : nullptr, &error_, rows ? &*rows : nullptr);

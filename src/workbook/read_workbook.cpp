@@ -2,11 +2,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include "platform/paths.h"
 
 #include "workbook/xls_reader.h"
 #include "workbook/xlsx_reader.h"
 
 namespace workbook {
+
+QString FindUserWorkbook(const QString& folder, const QString& fileName) {
+  const QString base = QFileInfo(fileName).completeBaseName();
+  for (const QString& name : {fileName, base + QStringLiteral(".xlsx")}) {
+    const QString path = platform::resolve(folder + QLatin1Char('/') + name);
+    if (QFileInfo(path).isFile()) return path;
+  }
+  return {};
+}
 
 QString TooLargeMessage() { return QStringLiteral("工作表过大，无法读取"); }
 

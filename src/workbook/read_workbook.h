@@ -22,6 +22,12 @@ QString TooLargeMessage();
 // Each merge is checked against the others; real sheets have a few hundred.
 constexpr std::size_t MaxMergesPerSheet = 20'000;
 
+// The user's workbook of the name `fileName` ("yb.xls", "tl_zz.XLT") in
+// `folder`: that file, else the .xlsx of its base name, either matched without
+// regard to letter case. "" when the user has neither, and only then may the
+// program put its own there.
+QString FindUserWorkbook(const QString& folder, const QString& fileName);
+
 ReadResult ReadWorkbook(const QString& path);
 ReadResult ReadWorkbookBytes(const QByteArray& bytes);
 

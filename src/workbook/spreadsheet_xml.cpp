@@ -72,6 +72,20 @@ QString CellDataXml(const QString& text) {
   return QLatin1String("String\">") + EscapeText(text);
 }
 
+// What a cell's style is made from: cells of one look share a style, and
+// most cells are settled by this key without building the style's body.
+struct StyleKey {
+  int align, borders, fontSize, fontStyle;
+  Colour text, interior;
+  QString numberFormat, fontName;
+  bool operator==(const StyleKey&) const = default;
+};
+
+size_t qHash(const StyleKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.align, k.borders, k.fontSize, k.fontStyle, k.text, k.interior,
+                    k.numberFormat, k.fontName);
+}
+
 class SpreadsheetXmlBuilder {
  public:
   explicit SpreadsheetXmlBuilder(const GridModel& grid)
@@ -213,8 +227,9 @@ class SpreadsheetXmlBuilder {
     bool merged() const { return columns > 1 || rows > 1; }
   };
   Spans spans(int r, int c) const {
-    return {Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); }),
-            Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); })};
+    return {
+        Span(c, columns_, grid_.mergedWidth(r, c), [this](int i) { return grid_.columnWidth(i); }),
+        Span(r, rows_, grid_.mergedHeight(r, c), [this](int i) { return grid_.rowHeight(i); })};
   }
 
   // The first pass: the cell's style, and the cells its block covers.
@@ -237,10 +252,11 @@ class SpreadsheetXmlBuilder {
     const int style = styleOf_[at];
     const bool merged = style < 0;
     const QString text = grid_.cellText(r, c);
-    element += QStringLiteral("    <Cell ss:Index=\"%1\"").arg(c + 2);
+    element += QStringLiteral("    <Cell ss:Index=\"") + QString::number(c + 2) + QLatin1Char('"');
     if (merged) {
       const Spans span = spans(r, c);
-      if (span.columns > 1) element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(span.columns - 1);
+      if (span.columns > 1)
+        element += QStringLiteral(" ss:MergeAcross=\"%1\"").arg(span.columns - 1);
       if (span.rows > 1) element += QStringLiteral(" ss:MergeDown=\"%1\"").arg(span.rows - 1);
     }
     element += QStringLiteral(" ss:StyleID=") +
@@ -259,8 +275,6 @@ class SpreadsheetXmlBuilder {
   int MergedCellStyleId(int r, int c) { return styleId(r, c, true); }
 
   int styleId(int r, int c, bool merged) {
-    // Cells of one look share a style, so most cells are settled by a short
-    // key of what their style is made from, without building the body.
     const int align = grid_.cellAlignment(r, c);
     const int borders = borderSet(r, c, merged);
     const QString fontName = grid_.cellFontName(r, c);
@@ -270,12 +284,9 @@ class SpreadsheetXmlBuilder {
     const Colour interior =
         grid_.isFixedCell(r, c) ? grid_.fixedBackground() : grid_.cellBackground(r, c);
     const QString numberFormat = NumberFormatXml(c, grid_.cellText(r, c));
-    const QString key = QString::number(align) + QLatin1Char('|') + QString::number(borders) +
-                        QLatin1Char('|') + QString::number(fontSize) + QLatin1Char('|') +
-                        QString::number(fontStyle) + QLatin1Char('|') +
-                        QString::number(textColour) + QLatin1Char('|') + QString::number(interior) +
-                        QLatin1Char('|') + numberFormat + QLatin1Char('|') + fontName;
-    QHash<QString, int>& known = merged ? mergedByKey_ : plainByKey_;
+    const StyleKey key{align,      borders,  fontSize,     fontStyle,
+                       textColour, interior, numberFormat, fontName};
+    QHash<StyleKey, int>& known = merged ? mergedByKey_ : plainByKey_;
     if (auto hit = known.constFind(key); hit != known.cend()) return *hit;
 
     const QString body = AlignmentXml(align) + BordersXml(borders) +
@@ -360,7 +371,18 @@ class SpreadsheetXmlBuilder {
            QStringLiteral(" ss:Pattern=\"Solid\"/>") + kEol;
   }
 
+  // Every style names its number format, "General" where the text asks for
+  // none: a reader that is not told carries the previous style's format over
+  // (LibreOffice showed "2013.00" or "0001" on every other row).
   QString NumberFormatXml(int c, const QString& text) const {
+    const QString format = NumberFormatOf(c, text);
+    if (format.startsWith(QLatin1Char('<'))) return format;  // the currency line, as it stands
+    return QStringLiteral("   <NumberFormat ss:Format=\"") +
+           (format.isEmpty() ? QStringLiteral("General") : format) + QStringLiteral("\"/>") + kEol;
+  }
+
+  // The format a plain number's text needs to show as the grid shows it.
+  QString NumberFormatOf(int c, const QString& text) const {
     if (!IsPlainNumber(text)) return {};
     if (grid_.columnType(c) == GridModel::CurrencyType)
       return QStringLiteral(
@@ -387,7 +409,7 @@ class SpreadsheetXmlBuilder {
       if (stripped != shortest) return {};
       format = QString(digits.size(), QLatin1Char('0'));
     }
-    return QStringLiteral("   <NumberFormat ss:Format=\"") + format + QStringLiteral("\"/>") + kEol;
+    return format;
   }
 
   const GridModel& grid_;
@@ -397,8 +419,8 @@ class SpreadsheetXmlBuilder {
   std::vector<Style> merged_;
   QHash<QString, int> plainIndex_;
   QHash<QString, int> mergedIndex_;
-  QHash<QString, int> plainByKey_;
-  QHash<QString, int> mergedByKey_;
+  QHash<StyleKey, int> plainByKey_;
+  QHash<StyleKey, int> mergedByKey_;
   std::vector<bool> covered_;  // cells of a merged block other than its first
   std::vector<int> styleOf_;   // per cell: its plain style's index, or ~ its merged one's
 };

@@ -24,10 +24,10 @@
 
 #include "workbook/excel_tables.h"
 #include "workbook/file_text.h"
-#include "workbook/xml_names.h"
 #include "workbook/read_workbook.h"
 #include "workbook/xlsx_reader.h"
 #include "workbook/xlsx_writer.h"
+#include "workbook/xml_names.h"
 
 namespace workbook {
 namespace {
@@ -86,7 +86,10 @@ std::optional<std::vector<Entry>> ReadEntries(const QByteArray& bytes) {
   return entries;
 }
 
-std::optional<QByteArray> WriteEntries(const std::vector<Entry>& entries) {
+// tick, when given, is called now and then while the package is compressed,
+// which for a sheet of many rows takes a while.
+std::optional<QByteArray> WriteEntries(const std::vector<Entry>& entries,
+                                       const std::function<void()>& tick = {}) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -100,6 +103,13 @@ std::optional<QByteArray> WriteEntries(const std::vector<Entry>& entries) {
   if (!archive) {
     zip_source_free(buffer);
     return std::nullopt;
+  }
+  if (tick) {
+    auto call = [](zip_t*, double, void* ud) {
+      (*static_cast<const std::function<void()>*>(ud))();
+    };
+    zip_register_progress_callback_with_state(archive, 0.01, call, nullptr,
+                                              const_cast<std::function<void()>*>(&tick));
   }
   bool ok = true;
   for (const Entry& e : entries) {
@@ -1096,7 +1106,7 @@ std::optional<QByteArray> EditXlsxPackage(const XlsxOrigin& origin, const Workbo
   // would make the file need repair.
   if (formulaRemoved && !chainPart.isEmpty()) DropPart(*entries, chainPart, bookPart);
 
-  auto bytes = WriteEntries(*entries);
+  auto bytes = WriteEntries(*entries, streamed ? streamed->packing : std::function<void()>());
   if (!bytes) return refuse("package could not be written");
   return bytes;
 }

@@ -32,11 +32,13 @@ struct StreamedRows {
   int sheet = 0;
   int firstRow = 0;  // from 0
   int count = 0;
-  int columns = 0;  // the cells lie in columns 0 to columns - 1
+  int columns = 0;               // the cells lie in columns 0 to columns - 1
   std::optional<double> height;  // points, for every row; the sheet's default when empty
   // Fills `cells` (column, value with a style index of the workbook) for row i
   // from 0; called once per row, in order.
   std::function<void(int i, std::vector<std::pair<int, Cell>>& cells)> row;
+  // Called now and then while the package is compressed after the rows.
+  std::function<void()> packing;
 };
 
 // The origin's package carrying the differences between origin.read and

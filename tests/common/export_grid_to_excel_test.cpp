@@ -33,14 +33,17 @@ TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
   g.setCellText(1, 4, QStringLiteral("5.00"));
   g.setCellText(1, 5, QStringLiteral("6222021234567890123"));  // a bank account
   g.setCellText(1, 6, QStringLiteral("摘\u0001要"));
+  g.setCellText(1, 7, QStringLiteral("5010101001"));  // an account code
+  g.setColumnWidth(2, 60);
+  g.setColumnWidth(6, 210);
 
   ui.chooseFile(dir.filePath(QStringLiteral("凭证.xls")));
   ASSERT_EQ(common::ExportGridToExcel(g, ui), ExportOutcome::Done);
   EXPECT_TRUE(ui.messages.isEmpty());
   EXPECT_TRUE(ui.openedDocuments.isEmpty());
-  const QJsonObject cells =
-      testsupport::DumpXlsx(dir.filePath(QStringLiteral("凭证.xlsx")))[u"sheets"_s][0][u"cells"_s]
-          .toObject();
+  const QJsonObject sheet =
+      testsupport::DumpXlsx(dir.filePath(QStringLiteral("凭证.xlsx")))[u"sheets"_s][0].toObject();
+  const QJsonObject cells = sheet[u"cells"_s].toObject();
   EXPECT_EQ(cells[u"A1"_s][u"v"_s].toString(), QStringLiteral("日期"));
   EXPECT_EQ(cells[u"AB1"_s][u"v"_s].toString(), QStringLiteral("末列"));
   EXPECT_EQ(cells[u"A2"_s][u"v"_s].toString(), QStringLiteral("13-05-03"));
@@ -52,6 +55,15 @@ TEST(ExportGridToExcel, WritesEveryCellFromRowOneWithoutAMessage) {
   EXPECT_EQ(cells[u"E2"_s][u"fmt"_s].toString(), QStringLiteral("#,##0.00"));
   EXPECT_EQ(cells[u"F2"_s][u"v"_s].toString(), QStringLiteral("6222021234567890123"));
   EXPECT_EQ(cells[u"G2"_s][u"v"_s].toString(), QStringLiteral("摘要"));
+  // Codes stay text, as the grid shows them, not 5.01E+09.
+  EXPECT_EQ(cells[u"H2"_s][u"v"_s].toString(), QStringLiteral("5010101001"));
+  EXPECT_EQ(cells[u"H2"_s][u"t"_s].toString(), QStringLiteral("s"));
+  // The grid's widths, and room for every amount, date and code: no "###".
+  const QJsonObject widths = sheet[u"widths"_s].toObject();
+  EXPECT_GE(widths[u"C"_s].toDouble(), 11);        // "12,345.00" in a column of 60 pixels
+  EXPECT_GE(widths[u"F"_s].toDouble(), 21);        // the bank account
+  EXPECT_NEAR(widths[u"G"_s].toDouble(), 30, 1);   // a text keeps the grid's width
+  EXPECT_DOUBLE_EQ(widths[u"D"_s].toDouble(), 0);  // hidden in the grid, hidden here
 }
 
 TEST(ExportGridToExcel, HeaderOnlyGridCancelAndFailedSave) {

@@ -13,6 +13,7 @@
 #include "grid/grid_model.h"
 #include "support/scripted_ui.h"
 #include "support/xlsx_dump.h"
+#include "workbook/biff_fixture.h"
 #include "workbook/xlsx_writer.h"
 
 using common::ExportOutcome;
@@ -202,6 +203,46 @@ TEST_F(TemplateExportTest, ExportingTwiceToOneNameStartsAgainFromTheTemplate) {
   EXPECT_EQ(text(s, QStringLiteral("E20")), QString());
   EXPECT_EQ(text(s, QStringLiteral("H31")), QString());
   EXPECT_EQ(s[u"merges"_s].toArray().count(), 9 + 1);  // the template's nine and one signature
+}
+
+// A user's Excel 97 template beside the program, its name in any letter
+// case, is what every export of it fills, in both editions; the program's own
+// is written only where the user has none.
+TEST_F(TemplateExportTest, UsersExcel97TemplatesAreFilledInsteadOfTheProgramsOwn) {
+  const struct {
+    TemplateExporter exporter;
+    const char* userFile;
+    const char* programFile;
+    const char* firstDataCell;
+    const char* firstData;
+  } cases[] = {
+      {TemplateExporter::GeneralLedger, "tl_zz.XLT", "tl_zz.xlsx", "E6", "上年结转"},
+      {TemplateExporter::DetailLedger, "TL_MXZ.xlt", "tl_mxz.xlsx", "E6", "上年结转"},
+      {TemplateExporter::PalvexCrossYearLedger, "Tl_KndMxz.Xlt", "tl_kndmxz.xlsx", "A6", "r1c0"},
+      {TemplateExporter::DurnakCrossYearLedger, "Tl_KndMxz.Xlt", "tl_kndmxz.xlsx", "A6", "r1c0"},
+      {TemplateExporter::PalvexAccountSummary, "tl_zzhzb.xlt", "tl_zzhzb.xlsx", "A4", "r1c0"},
+      {TemplateExporter::DurnakAccountSummary, "tl_zzhzb.xlt", "tl_zzhzb.xlsx", "A4", "r1c0"},
+      {TemplateExporter::BalanceSheet, "TL_ZCFZB.XLT", "tl_zcfzb.xlsx", "A5", "r1c0"},
+  };
+  using namespace workbook_test;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userFile);
+    QFile user(dir.filePath(QString::fromLatin1(c.userFile)));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write(Xls(Biff8Stream({}, LabelCell(0, 0, QStringLiteral("本单位的模板")))));
+    user.close();
+    const bool ledger = QByteArray(c.firstDataCell) == "E6";
+    const QString out = QStringLiteral("%1.xlsx").arg(int(c.exporter));
+    ASSERT_EQ(run(c.exporter, ledger ? LedgerGrid(4) : PlainGrid(3, 10), out, {}),
+              ExportOutcome::Done);
+    const QJsonObject s = sheet(out);
+    EXPECT_EQ(text(s, QStringLiteral("A1")), QStringLiteral("本单位的模板"));
+    EXPECT_EQ(text(s, QString::fromLatin1(c.firstDataCell)), QString::fromUtf8(c.firstData));
+    EXPECT_TRUE(boxed(s, QString::fromLatin1(c.firstDataCell)));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromLatin1(c.programFile))));
+    EXPECT_EQ(user.size(),
+              Xls(Biff8Stream({}, LabelCell(0, 0, QStringLiteral("本单位的模板")))).size());
+  }
 }
 
 TEST_F(TemplateExportTest, TemplatesOnDiskAreUsedAsTheyStandAndRewrittenWhenDeleted) {

@@ -209,19 +209,25 @@ TEST(ExcelSessionFiles, StreamedRowsLandAmongTheSheetsOwnRows) {
     stream.height = 20;
     stream.digitsAsText = true;
     stream.text = [](int row, int column) {
-      const QString texts[] = {QStringLiteral("摘要%1 & <b>").arg(row),
-                               QStringLiteral("1,234.50"), QStringLiteral("5010101001")};
+      const QString texts[] = {QStringLiteral("摘要%1 & <b>").arg(row), QStringLiteral("1,234.50"),
+                               QStringLiteral("5010101001")};
       return row == 3 && column == 0 ? QString() : texts[column];
     };
     stream.look = [](workbook::Style& style) {
       style.vertical = workbook::VAlign::Centre;
       style.left = style.right = style.top = style.bottom = {workbook::LineStyle::Thin, 0};
     };
-    stream.written = [&written](int row) { written = row + 1; };
+    int reports = 0;
+    stream.written = [&](int row) {
+      written = row + 1;
+      ++reports;
+    };
     excel.streamRows(std::move(stream));
     const QString path = dir.filePath(QStringLiteral("导出.xlsx"));
     ASSERT_TRUE(excel.saveAs(path)) << excel.lastError().toStdString();
     EXPECT_EQ(written, 4);
+    // Streamed, the progress is told again while the file is packed.
+    if (!occupied) EXPECT_GT(reports, 4);
 
     const QJsonObject sheet = testsupport::DumpXlsx(path)[u"sheets"_s][0].toObject();
     const QJsonObject cells = sheet[u"cells"_s].toObject();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <map>
 
 namespace workbook {
@@ -99,6 +100,22 @@ void ExpectGolden(const QByteArray& actual, const QString& name) {
            << out.fileName().toStdString();
   }
   EXPECT_EQ(actual.toStdString(), expected.toStdString());
+}
+
+// The file written row by row is the document built whole, and the export
+// tells its progress through both passes to the end.
+TEST(SpreadsheetXml, WrittenFileIsTheDocumentWithProgressToTheEnd) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("ledger.xls"));
+  std::vector<std::pair<int, int>> steps;
+  ASSERT_TRUE(WriteSpreadsheetXml(LedgerFixture(), QStringLiteral("Sheet1"), path,
+                                  [&](int done, int total) {
+                                    steps.push_back({done, total});
+                                  }));
+  EXPECT_EQ(ReadFile(path), SpreadsheetXml(LedgerFixture(), QStringLiteral("Sheet1")));
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back().first, steps.back().second);
+  EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
 }
 
 TEST(SpreadsheetXml, LedgerMatchesGoldenFile) {
@@ -272,18 +289,25 @@ TEST(SpreadsheetXml, NumberCellsAndFormats) {
     const char* dataType;
     const char* format;
   } cases[] = {
-      {"12.50", 0, "Number", "0.00"}, {"100.0", 0, "Number", "0.0"},
-      {"12.5", 0, "Number", ""},      {"100", 0, "Number", ""},
-      {"-5", 0, "Number", ""},        {"01", 0, "Number", "00"},
-      {"0012", 0, "Number", "0000"},  {"12.50", 7, "Number", " \"￥\"###0.00;\"￥\"\\-###0.00"},
-      {"17-05-22", 0, "String", ""},  {"1,234.50", 0, "String", ""},
-      {"借", 7, "String", ""},        {"-", 0, "String", ""},
-      {"1.2.3", 0, "String", ""},
+      // Every style names its format: "General" where the text needs none.
+      {"12.50", 0, "Number", "0.00"},
+      {"100.0", 0, "Number", "0.0"},
+      {"12.5", 0, "Number", "General"},
+      {"100", 0, "Number", "General"},
+      {"-5", 0, "Number", "General"},
+      {"01", 0, "Number", "00"},
+      {"0012", 0, "Number", "0000"},
+      {"12.50", 7, "Number", " \"￥\"###0.00;\"￥\"\\-###0.00"},
+      {"17-05-22", 0, "String", "General"},
+      {"1,234.50", 0, "String", "General"},
+      {"借", 7, "String", "General"},
+      {"-", 0, "String", "General"},
+      {"1.2.3", 0, "String", "General"},
       // More digits than a number keeps: a bank account stays whole.
-      {"6222021234567890123", 0, "String", ""},
-      {"1234567890123456", 0, "String", ""},
-      {"0.1234567890123456", 0, "String", ""},
-      {"123456789012345", 0, "Number", ""},
+      {"6222021234567890123", 0, "String", "General"},
+      {"1234567890123456", 0, "String", "General"},
+      {"0.1234567890123456", 0, "String", "General"},
+      {"123456789012345", 0, "Number", "General"},
       {"-12345678901234.50", 0, "Number", "0.00"},
   };
   for (const Case& k : cases) {
