@@ -1,15 +1,13 @@
 #include "common/summary_window_frame.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include "common/fill_progress.h"
 #include "common/ledger_window_parts.h"
-#include "common/progress_window.h"
 #include "grid/grid_view.h"
 
 namespace common {
@@ -57,19 +55,9 @@ void SummaryWindowFrame::RunWithProgress(const std::function<void(const Progress
   QWidget* const controls[] = {tree, yearBox, monthBox, loadButton, exportButton, exitButton};
   for (QWidget* control : controls) control->setEnabled(false);
   {
-    ProgressWindow progress(window_, QStringLiteral("正在导入数据...请等候!"));
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    load([&](int position, int maximum) {
-      if (maximum != progress.maximum()) progress.setMaximum(maximum);
-      progress.setPosition(position);
-      // Events after every row would repaint the grid thousands of times on a
-      // large chart; a few times a second keeps the bar moving.
-      if (sinceRepaint.elapsed() >= 40) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        sinceRepaint.restart();
-      }
-    });
+    FillProgress progress(window_, QStringLiteral("正在导入数据...请等候!"));
+    progress.open();
+    load(progress.steps());
   }
   for (QWidget* control : controls) control->setEnabled(true);
 }

@@ -84,7 +84,9 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
       if (progress) progress(position, maximum, status);
       const QString yearWord = ReadDurnakDirectionWord(connection_, code);
       if (!yearWord.isEmpty()) word = yearWord;
-      appendYear(year, code, word, grid);
+      appendYear(year, code, word, grid, [&] {
+        if (progress) progress(position, maximum, status);
+      });
     } else {
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();
@@ -119,7 +121,8 @@ double DurnakCrossYearLedger::readOpeningBalance(const QString& code) {
 }
 
 void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QString& word,
-                                       grid::GridModel& grid) {
+                                       grid::GridModel& grid,
+                                       const std::function<void()>& monthDone) {
   const QString yearText = QString::number(year);
   const bool credit = word == QStringLiteral("贷");
   const double opening = readOpeningBalance(code);
@@ -179,6 +182,7 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
       }
     }
     lines.close();
+    monthDone();
     if (text::IsZeroAmount(monthDebit) && text::IsZeroAmount(monthCredit)) continue;
 
     yearDebit += monthDebit;

@@ -19,7 +19,8 @@ namespace durnak {
 class DurnakCrossYearLedger {
  public:
   // Position and maximum (the difference of the years), and the status text
-  // of the year being loaded ("" before the first year opens).
+  // of the year being loaded ("" before the first year opens); told again
+  // after each month of a year, so a window paints as it fills.
   using Progress = std::function<void(int position, int maximum, const QString& status)>;
 
   DurnakCrossYearLedger(jet::Connection& connection, QString installDir)
@@ -40,7 +41,8 @@ class DurnakCrossYearLedger {
                                      const Progress& progress = {});
 
  private:
-  void appendYear(int year, const QString& code, const QString& word, grid::GridModel& grid);
+  void appendYear(int year, const QString& code, const QString& word, grid::GridModel& grid,
+                  const std::function<void()>& monthDone);
   double readOpeningBalance(const QString& code);
 
   jet::Connection& connection_;

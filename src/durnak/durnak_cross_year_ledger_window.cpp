@@ -12,6 +12,7 @@
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "common/fill_progress.h"
 #include "common/ledger_window_parts.h"
 #include "durnak/durnak_chooser.h"
 #include "durnak/durnak_cross_year_ledger.h"
@@ -171,23 +172,15 @@ void DurnakCrossYearLedgerWindow::QueryLedger() {
 }
 
 void DurnakCrossYearLedgerWindow::BuildDurnakCrossYearLedger() {
-  progress_->show();
-  progressText_->show();
+  common::FillProgress progress(progress_, progressText_);
   DurnakCrossYearLedger ledger(context_.sharedConnection, context_.durnakInstallDir);
   const QString lastOpened = ledger.BuildDurnakCrossYearLedger(
       chooser_->set(), DurnakYearNumber(startYearBox_->currentText()),
       DurnakYearNumber(endYearBox_->currentText()), codeBox_->text(), grid_,
-      [this](int position, int maximum, const QString& status) {
-        progress_->setMaximum(std::max(maximum, 0));
-        progress_->setValue(std::min(position, std::max(maximum, 0)));
-        if (!status.isEmpty()) progressText_->setText(status);
-        // The build runs to its end without the event loop: paint now.
-        progress_->repaint();
-        progressText_->repaint();
+      [&](int position, int maximum, const QString& status) {
+        progress.step(position, maximum, status);
       });
   if (!lastOpened.isEmpty()) chooser_->NoteOpened(lastOpened);
-  progress_->hide();
-  progressText_->hide();
 }
 
 void DurnakCrossYearLedgerWindow::SearchDurnakAccounts() {

@@ -1,20 +1,17 @@
 #include "durnak/durnak_voucher_search_window.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <optional>
 
 #include "common/app_context.h"
 #include "common/export_grid_to_excel.h"
+#include "common/fill_progress.h"
 #include "common/ledger_window_parts.h"
 #include "common/print_grid.h"
-#include "common/progress_window.h"
 #include "common/voucher_grid.h"
 #include "durnak/durnak_chooser.h"
 #include "durnak/durnak_voucher_search.h"
@@ -145,23 +142,10 @@ void DurnakVoucherSearchWindow::RunDurnakVoucherQuery() {
   setSearching(true);
   DurnakVoucherSearchOutcome outcome;
   {
-    std::optional<common::ProgressWindow> progressWindow;
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    const auto progress = [&](int position, int maximum) {
-      if (!progressWindow) {
-        progressWindow.emplace(this, QStringLiteral("正在查询凭证...请等候!"));
-        progressWindow->setMaximum(maximum);
-      }
-      progressWindow->setPosition(position);
-      if (sinceRepaint.elapsed() >= 40) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        sinceRepaint.restart();
-      }
-    };
+    common::FillProgress progress(this, QStringLiteral("正在查询凭证...请等候!"));
     jet::Connection none;
     outcome = DurnakVoucherSearch(ownYear ? context_.sharedConnection : none)
-                  .RunDurnakVoucherQuery(request, grid_, progress);
+                  .RunDurnakVoucherQuery(request, grid_, progress.steps());
   }
   setSearching(false);
 

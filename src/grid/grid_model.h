@@ -39,7 +39,7 @@ class GridObserver {
  public:
   virtual ~GridObserver() = default;
   // Before and after the text, font or merge of these cells changes. A cell
-  // that was empty is not told before, and one left empty not after.
+  // that was empty need not be told before, nor one left empty after.
   virtual void cellsChanging(const Block& cells) = 0;
   virtual void cellsChanged(const Block& cells) = 0;
   // Texts or fonts may have changed anywhere (cleared, shrunk, columns added

@@ -71,7 +71,9 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      appendYear(year, code, grid);
+      appendYear(year, code, grid, [&] {
+        if (progress) progress(position, maximum, status);
+      });
     } else {
       // Never leave an earlier year's file behind a year that failed.
       connection_.close();
@@ -82,7 +84,8 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
   return lastOpened;
 }
 
-void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid) {
+void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid,
+                                       const std::function<void()>& monthDone) {
   const QString yearText = QString::number(year);
   const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, code);
   const QString& word = totals.directionWord;
@@ -150,6 +153,7 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
       grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
       show(row, knownSide ? side : QString(), std::fabs(monthBalance));
     }
+    monthDone();
   }
 }
 

@@ -18,7 +18,8 @@ namespace palvex {
 class PalvexCrossYearLedger {
  public:
   // Progress: position and maximum (the difference of the years), and the
-  // status text of the year being loaded ("" before the first year opens).
+  // status text of the year being loaded ("" before the first year opens);
+  // told again after each month of a year, so a window paints as it fills.
   using Progress = std::function<void(int position, int maximum, const QString& status)>;
 
   PalvexCrossYearLedger(jet::Connection& connection, QString installDir, QString password)
@@ -40,7 +41,8 @@ class PalvexCrossYearLedger {
                                      const Progress& progress = {});
 
  private:
-  void appendYear(int year, const QString& code, grid::GridModel& grid);
+  void appendYear(int year, const QString& code, grid::GridModel& grid,
+                  const std::function<void()>& monthDone);
 
   jet::Connection& connection_;
   QString installDir_;

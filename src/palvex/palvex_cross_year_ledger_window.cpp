@@ -10,6 +10,7 @@
 #include "common/account_picker_dialog.h"
 #include "common/app_context.h"
 #include "common/export_via_template.h"
+#include "common/fill_progress.h"
 #include "grid/grid_view.h"
 #include "palvex/account_combo.h"
 #include "palvex/ledger_queries.h"
@@ -145,25 +146,17 @@ void PalvexCrossYearLedgerWindow::QueryChosenAccount() {
 }
 
 void PalvexCrossYearLedgerWindow::BuildPalvexCrossYearLedger() {
-  progress_->show();
-  progressText_->show();
+  common::FillProgress progress(progress_, progressText_);
   const int startYear = text::LeadingNumberText(startYearBox_->currentText()).toInt();
   const int endYear = text::LeadingNumberText(endYearBox_->currentText()).toInt();
   PalvexCrossYearLedger ledger(context_.sharedConnection, context_.palvexInstallDir,
                                context_.palvexDatabasePassword);
   const QString lastOpened = ledger.BuildPalvexCrossYearLedger(
       chooser_->folder(), startYear, endYear, codeBox_->text(), grid_,
-      [this](int position, int maximum, const QString& status) {
-        progress_->setMaximum(maximum);
-        progress_->setValue(position);
-        if (!status.isEmpty()) progressText_->setText(status);
-        // The build runs to its end without the event loop: paint now.
-        progress_->repaint();
-        progressText_->repaint();
+      [&](int position, int maximum, const QString& status) {
+        progress.step(position, maximum, status);
       });
   if (!lastOpened.isEmpty()) chooser_->NoteOpened(lastOpened);
-  progress_->hide();
-  progressText_->hide();
 }
 
 void PalvexCrossYearLedgerWindow::SearchPalvexAccounts() {

@@ -1,9 +1,7 @@
 #include "palvex/palvex_voucher_search_window.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +10,7 @@
 
 #include "common/app_context.h"
 #include "common/export_grid_to_excel.h"
+#include "common/fill_progress.h"
 #include "common/print_grid.h"
 #include "common/voucher_grid.h"
 #include "grid/grid_view.h"
@@ -156,19 +155,12 @@ void PalvexVoucherSearchWindow::RunPalvexVoucherQuery() {
   const auto countText = [](int lines) {
     return QStringLiteral("查询到 %1 条凭证记录！").arg(lines);
   };
-  // The list grows on screen while it is read; the window keeps answering.
-  QElapsedTimer sinceEvents;
-  sinceEvents.start();
-  const auto lineListed = [&](int lines) {
-    if (sinceEvents.elapsed() < 100) return;
-    countLabel_->setText(countText(lines));
-    QCoreApplication::processEvents();
-    sinceEvents.restart();
-  };
-
+  // The list grows on screen while it is read, counted as it goes.
+  common::FillProgress progress([&](int lines, int) { countLabel_->setText(countText(lines)); });
   setSearching(true);
-  const VoucherSearchOutcome outcome = PalvexVoucherSearch(lineDatabase_, nameDatabase_)
-                                           .RunPalvexVoucherQuery(request, grid_, lineListed);
+  const VoucherSearchOutcome outcome =
+      PalvexVoucherSearch(lineDatabase_, nameDatabase_)
+          .RunPalvexVoucherQuery(request, grid_, [&](int lines) { progress.step(lines, 0); });
   setSearching(false);
 
   using Status = VoucherSearchOutcome::Status;

@@ -1,6 +1,5 @@
 #include "reports/cash_flow_report_window.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -10,7 +9,7 @@
 
 #include "common/app_context.h"
 #include "common/export_outcome.h"
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "reports/cash_flow_report.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/column_letters.h"
@@ -105,15 +104,13 @@ void CashFlowReportWindow::FillCashFlowReport() {
     context_.ui.message(QStringLiteral("列名须是一个字母"), this);
     return;
   }
-  common::ProgressWindow progress(this, QStringLiteral("正在自动月报取数...请等候!"));
-  progress.setMaximum(sheet_->rowCount());
+  common::FillProgress progress(this, QStringLiteral("正在自动月报取数...请等候!"));
+  const int rows = sheet_->rowCount();
+  progress.step(0, rows);
+  int done = 0;
   CashFlowFillHooks hooks;
   hooks.failed = [this](const QString& message) { context_.ui.message(message, this); };
-  common::EventPump pump;
-  hooks.rowDone = [&progress, &pump] {
-    pump();
-    progress.advance();
-  };
+  hooks.rowDone = [&] { progress.step(++done, rows); };
   FillCashFlowSheet(sheet_->document(), records_, codeColumn, monthColumn, hooks);
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "common/app_context.h"
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/ledger_summary_import.h"
 #include "reports/report_messages.h"
@@ -88,9 +88,9 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
   }
 
   const int rows = sheet_->rowCount();
-  auto progress = std::make_unique<common::ProgressWindow>(
+  auto progress = std::make_unique<common::FillProgress>(
       this, QStringLiteral("正在导入总会计科目编码表...请等候!"));
-  progress->setMaximum(rows);
+  progress->step(0, rows);
   {
     ImportColumnLetterDialog dialog(context_, this);
     context_.ui.runModal(dialog);
@@ -111,7 +111,7 @@ void LedgerSummaryImportWindow::ImportLedgerSummary() {
     if (import.ImportLine(ReadLedgerSummaryLine(sheet_->document(), row, columns), &statement, &why) ==
         LedgerSummaryImport::Outcome::Failed)
       context_.ui.message(WithReason(QStringLiteral("导入失败!") + statement, why), this);
-    progress->advance();
+    progress->step(row, rows);
   }
   progress.reset();
   if (!import.Finish(&error)) {

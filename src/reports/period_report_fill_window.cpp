@@ -1,6 +1,5 @@
 #include "reports/period_report_fill_window.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,7 +10,7 @@
 
 #include "common/app_context.h"
 #include "common/export_outcome.h"
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "reports/column_letter_dialog.h"
 #include "reports/column_letters.h"
 #include "reports/report_messages.h"
@@ -103,10 +102,9 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
   if (IsTenDaySection(section)) columns.month = ColumnIndexOfLetter(context_.monthColumnLetter);
 
   const int rows = sheet_->rowCount();
-  auto progress = std::make_unique<common::ProgressWindow>(this, PeriodFillCaption(section));
-  progress->setMaximum(rows);
+  common::FillProgress progress(this, PeriodFillCaption(section));
+  progress.step(0, rows);
   PeriodReportFill fill(records_, context_);
-  common::EventPump pump;
   for (int row = 1; row <= rows; ++row) {
     QString failed;
     if (!fill.FillRow(section, sheet_->document(), row, columns, &failed) &&
@@ -117,8 +115,7 @@ void PeriodReportFillWindow::FillSection(PeriodSection section) {
                                      records_.lastError()),
                           this);
     }
-    pump();
-    progress->advance();
+    progress.step(row, rows);
   }
 }
 

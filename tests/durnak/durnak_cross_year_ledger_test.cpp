@@ -119,11 +119,15 @@ TEST_F(DurnakCrossYearLedgerTest, MissingYearsAndEmptyRangesAddNothing) {
   build("101", 2012, 2014);
   EXPECT_EQ(Rows(grid),
             Lines({"2012|||||上年结转|||借|10.00|10.00", "2014|||||上年结转|||借|30.00|30.00"}));
-  EXPECT_EQ(Lines(steps), Lines({"0/2 ", "0/2 正在载入 2012 年度 账面数据,请等待...",
-                                 "1/2 正在载入 2012 年度 账面数据,请等待...",
-                                 "2/2 正在载入 2012 年度 账面数据,请等待...",
-                                 "2/2 正在载入 2014 年度 账面数据,请等待...",
-                                 "3/2 正在载入 2014 年度 账面数据,请等待..."}));
+  // A year that opens is told again after each of its twelve months.
+  const QString loading2012 = QStringLiteral("正在载入 2012 年度 账面数据,请等待...");
+  const QString loading2014 = QStringLiteral("正在载入 2014 年度 账面数据,请等待...");
+  QStringList want = {"0/2 "};
+  want << QStringList(13, "0/2 " + loading2012);
+  want << "1/2 " + loading2012 << "2/2 " + loading2012;
+  want << QStringList(13, "2/2 " + loading2014);
+  want << "3/2 " + loading2014;
+  EXPECT_EQ(Lines(steps), Lines(want));
 
   // The last year tried is missing: nothing of an earlier year stays open.
   build("101", 2012, 2013);

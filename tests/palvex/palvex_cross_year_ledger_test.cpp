@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "support/fixtures.h"
@@ -90,6 +92,10 @@ TEST_F(CrossYearTest, YearsWithAMissingDatabase) {
   EXPECT_TRUE(last.endsWith("ZW2013.MDB", Qt::CaseInsensitive)) << last.toStdString();
   EXPECT_EQ(connection.path(), last);
   EXPECT_EQ(positions.back(), 302);  // every year advances, maximum 2013 - 2011
+  // Told at the start; for each year that opens as it opens and after each
+  // of its months; as every year ends.
+  EXPECT_EQ(positions.size(), 1u + 13 + 1 + 1 + 13 + 1);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
 }
 
 TEST_F(CrossYearTest, YearWithoutTheAccountShowsNoEarlierSide) {
