@@ -833,7 +833,7 @@ int RunRealWindow(int index, const Books& b) {
       fastest = std::min(fastest, Now() - start);
       fastestCpu = std::min(fastestCpu, CpuMs() - startCpu);
     }
-    if (trace >= 0)
+    if (trace >= 0 && fastestCpu < 1e300)
       std::fprintf(stderr, "%8.1f ms  fastest warm (%.1f ms processor time)\n", fastest,
                    fastestCpu);
     window.reject();

@@ -3,9 +3,7 @@
 // per step and destroys it when done.
 #pragma once
 
-#include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 
 class QProgressBar;
 
@@ -29,22 +27,6 @@ class ProgressWindow : public QDialog {
   QProgressBar* bar_;
   int maximum_ = 0;
   QElapsedTimer sincePaint_;
-};
-
-// Lets the event loop run during a long loop, a few times a second rather
-// than after every step: each pass repaints the window, which on a filled
-// sheet or grid costs more than the step itself.
-class EventPump {
- public:
-  EventPump() { sinceEvents_.start(); }
-  void operator()() {
-    if (sinceEvents_.elapsed() < 40) return;
-    QCoreApplication::processEvents();
-    sinceEvents_.restart();
-  }
-
- private:
-  QElapsedTimer sinceEvents_;
 };
 
 }  // namespace common

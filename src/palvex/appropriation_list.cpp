@@ -157,8 +157,7 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
   if (detail && byMonth) {
     records.first();
     for (int i = 0; i < count; ++i, records.next())
-      if (records.text(year) != selection.year ||
-          !selection.months.contains(records.text(month))) {
+      if (records.text(year) != selection.year || !selection.months.contains(records.text(month))) {
         kept[size_t(i)] = false;
         --keptCount;
       }
@@ -166,6 +165,9 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
   grid.setRowCount(keptCount + 2);
   int row = 0;
   double total = 0;
+  // A year's listing is a row per appropriation: the texts are read into
+  // the same strings row after row rather than made anew.
+  QString cell, part, bank;
   records.first();
   for (int i = 1; i <= count; ++i, records.next()) {
     if (!kept[size_t(i - 1)]) continue;
@@ -173,12 +175,21 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
     double amount = 0;
     if (detail) {
       amount = records.number(amountField);
-      grid.setCellText(row, 0, records.text(number));
-      grid.setCellText(row, 1,
-                       records.text(year) + '-' + records.text(month) + '-' + records.text(day));
-      grid.setCellText(row, 2, bankCell(records.text(bankField)));
-      grid.setCellText(row, 3, records.text(payee));
-      grid.setCellText(row, 4, records.text(use));
+      records.readText(number, cell);
+      grid.setCellText(row, 0, cell);
+      records.readText(year, cell);
+      for (const int field : {month, day}) {
+        records.readText(field, part);
+        cell += QLatin1Char('-');
+        cell += part;
+      }
+      grid.setCellText(row, 1, cell);
+      records.readText(bankField, bank);
+      grid.setCellText(row, 2, bankCell(bank));
+      records.readText(payee, cell);
+      grid.setCellText(row, 3, cell);
+      records.readText(use, cell);
+      grid.setCellText(row, 4, cell);
     } else {
       // Each group's own sum, NULL and empty codes included, so the totals
       // row agrees with the detail list's.

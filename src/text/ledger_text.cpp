@@ -1,5 +1,6 @@
 #include "text/ledger_text.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -130,7 +131,17 @@ double SignedBalance(const QString& sideText, const QString& magnitudeText,
   return !opposite.isEmpty() && sideText == opposite ? -magnitude : magnitude;
 }
 
-QString MonthCode(int month) { return QString::number(month).rightJustified(2, QLatin1Char('0')); }
+QString MonthCode(int month) {
+  // Ledgers write a month code on every line: the twelve are made once and shared.
+  static const std::array<QString, 12> codes = [] {
+    std::array<QString, 12> made;
+    for (int m = 1; m <= 12; ++m)
+      made[std::size_t(m - 1)] = QStringLiteral("%1").arg(m, 2, 10, QLatin1Char('0'));
+    return made;
+  }();
+  if (month >= 1 && month <= 12) return codes[std::size_t(month - 1)];
+  return QString::number(month).rightJustified(2, QLatin1Char('0'));
+}
 
 int LastDayOfMonth(int year, int month) {
   switch (month) {
