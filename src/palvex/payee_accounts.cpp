@@ -91,8 +91,10 @@ bool PayeeAccounts::WritePayeeWorkbook(const grid::GridModel& grid, const QStrin
   rows.columns = kColumns;
   rows.text = [&grid](int row, int k) { return grid.cellText(row + 1, k); };
   rows.look = [](workbook::Style& style) { style.numberFormat = QStringLiteral("@"); };
-  rows.written = [&rowWritten](int) {
-    if (rowWritten) rowWritten();
+  // Once per row: the last one is told again while the file is packed.
+  rows.written = [&rowWritten, last = -1](int row) mutable {
+    if (row != last && rowWritten) rowWritten();
+    last = row;
   };
   excel.streamRows(std::move(rows));
   const bool saved = excel.saveAs(path);

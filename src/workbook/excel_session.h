@@ -69,7 +69,9 @@ class ExcelSession {
     bool digitsAsText = false;
     std::function<QString(int row, int column)> text;
     std::function<void(Style&)> look;
-    std::function<void(int row)> written;  // after each row, for progress
+    // After each row, for progress; the last row again now and then while the
+    // file is packed, so that a caller can keep the windows painting.
+    std::function<void(int row)> written;
   };
   void streamRows(RowStream stream);
 
