@@ -797,7 +797,10 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   const auto tablePage = TablePage(path, table);
   if (!tablePage) return Fail(error, QString("%1 中没有表 %2").arg(path, table));
   Definition def;
-  if (!ReadDefinition(store, *tablePage, &def, error)) return false;
+  if (QString why; !ReadDefinition(store, *tablePage, &def, &why))
+    return Fail(error, DamagedFileMessage(QDir::toNativeSeparators(path),
+                                          QString("表 %1：%2").arg(table, why)) +
+                           QStringLiteral("，未删除任何记录"));
 
   // Every location must be a row of this table; rows deleted before are
   // left alone so that a repeated request changes nothing.
@@ -806,8 +809,11 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
     const std::uint8_t* p = store.page(at.page);
     if (!p || p[0] != 0x01 || Get32(p + 4) != def.page || at.row >= RowCount(store, p) ||
         store.geometry().rowCountOffset + 2 + 2 * (at.row + 1) > store.pageSize())
-      return Fail(error,
-                  QString("第 %1 页第 %2 行不是表 %3 的记录").arg(at.page).arg(at.row).arg(table));
+      return Fail(error, QString("%1 第 %2 页第 %3 行不是表 %4 的记录，未删除任何记录")
+                             .arg(QDir::toNativeSeparators(path))
+                             .arg(at.page)
+                             .arg(at.row)
+                             .arg(table));
     if (!IsDeletedRow(RowOffset(store, p, at.row))) requested.push_back({at.page, at.row});
   }
   if (requested.empty()) return true;

@@ -572,6 +572,26 @@ TEST_F(JetRowDeleterTest, IndexNodesFollowTheirLeaves) {
   EXPECT_EQ(testsupport::AccessCheckWithDeleteAllFailures(writable).toStdString(), "");
 }
 
+// How many rows the locations name, each counted once.
+long RowsNamed(const std::vector<RowLocation>& rows) {
+  std::set<std::pair<std::uint32_t, int>> named;
+  for (const RowLocation& at : rows) named.insert({at.page, at.row});
+  return long(named.size());
+}
+
+// The export of a table as it must read once `gone` are deleted, from its
+// export `lines` (header first, then a record per row of `state`).
+QString ExportWithout(const QStringList& lines, const TableState& state,
+                      const std::vector<RowLocation>& gone) {
+  std::set<std::pair<std::uint32_t, int>> doomed;
+  for (const RowLocation& at : gone) doomed.insert({at.page, at.row});
+  QStringList expected{lines[0]};
+  for (std::size_t i = 0; i < state.rows.size(); ++i)
+    if (!doomed.count({state.rows[i].page, state.rows[i].row})) expected << lines[int(i) + 1];
+  expected << "";
+  return expected.join('\n');
+}
+
 // The leaves of an index in key order, each as the rows its entries name:
 // a node's children are its entries' pages, then its tail page.
 std::vector<std::vector<RowLocation>> Leaves(const RawFile& raw, std::uint32_t n) {
@@ -657,17 +677,11 @@ TEST_F(JetRowDeleterTest, IndexesSpanningManyPagesStayValid) {
           if (lines[int(i) + 1].startsWith("1500,")) doomed.push_back(state.rows[i]);
         ASSERT_EQ(doomed.size(), 1u);
       }
-      std::set<std::pair<std::uint32_t, int>> gone;
-      for (const RowLocation& at : doomed) gone.insert({at.page, at.row});
-      QStringList expected{lines[0]};
-      for (std::size_t i = 0; i < state.rows.size(); ++i)
-        if (!gone.count({state.rows[i].page, state.rows[i].row})) expected << lines[int(i) + 1];
-      expected << "";
-
+      const QString expected = ExportWithout(lines, state, doomed);
       QString error;
       ASSERT_TRUE(DeleteRowsInPlace(file, "T_GZRZ", doomed, &error)) << error.toStdString();
-      EXPECT_EQ(Export(file, "T_GZRZ"), expected.join('\n'));
-      EXPECT_EQ(ReadTable(file, "T_GZRZ").storedRows, long(3000 - gone.size()));
+      EXPECT_EQ(Export(file, "T_GZRZ"), expected);
+      EXPECT_EQ(ReadTable(file, "T_GZRZ").storedRows, long(3000 - RowsNamed(doomed)));
       const auto pointers = LeafPointers(RawFile(file), state.definitionPage);
       for (const RowLocation& at : doomed) EXPECT_EQ(EntriesFor(pointers, at), 0);
       results << file;
@@ -719,16 +733,11 @@ TEST(JetRowDeleter, Jet3IndexesSpanningPagesAsAccessWritesThem) {
         ASSERT_GE(leaves.size(), 2u);
         doomed = c.pick(leaves);
       }
-      std::set<std::pair<std::uint32_t, int>> gone;
-      for (const RowLocation& at : doomed) gone.insert({at.page, at.row});
-      QStringList expected{lines[0]};
-      for (std::size_t i = 0; i < state.rows.size(); ++i)
-        if (!gone.count({state.rows[i].page, state.rows[i].row})) expected << lines[int(i) + 1];
-      expected << "";
+      const QString expected = ExportWithout(lines, state, doomed);
       QString error;
       ASSERT_TRUE(DeleteRowsInPlace(file, table, doomed, &error)) << error.toStdString();
-      EXPECT_EQ(Export(file, table), expected.join('\n'));
-      EXPECT_EQ(ReadTable(file, table).storedRows, long(state.rows.size() - gone.size()));
+      EXPECT_EQ(Export(file, table), expected);
+      EXPECT_EQ(ReadTable(file, table).storedRows, long(state.rows.size()) - RowsNamed(doomed));
       const auto pointers = LeafPointers(RawFile(file), state.definitionPage);
       for (const RowLocation& at : ReadTable(file, table).rows)
         EXPECT_EQ(EntriesFor(pointers, at), state.realIndexes);

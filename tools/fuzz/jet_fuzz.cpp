@@ -6,7 +6,11 @@
 // Built only with -DORVESSA_FUZZ=ON under clang, in a build of its own:
 //   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVESSA_FUZZ=ON -DBUILD_TESTING=OFF
 //   cmake --build build-fuzz --target jet-fuzz
-//   tools/fuzz/make_seeds.py seeds ../shared/testdata/access-corpus/*.mdb
+//   tools/fuzz/make_seeds.py seeds ../shared/testdata/access-corpus/*.mdb log.mdb \
+//       log.mdb=log-deleted.mdb
+// where log.mdb is a work log (../shared/tools/access-check/make-indexed log.mdb V2000 600)
+// and log-deleted.mdb a copy of it after the program deleted entries: the pair gives the
+// states a crash leaves between the delete's page writes.
 //   build-fuzz/tools/jet-fuzz -fork=2 -close_fd_mask=2 -rss_limit_mb=2048 -timeout=15 \
 //       -max_len=300000 corpus seeds
 // libmdb itself leaks a few bytes while parsing a damaged object's
