@@ -478,6 +478,13 @@ const std::vector<WindowRow>& WindowRows() {
   const auto ledger = [](const QString& code) {
     return std::vector<Step>{{S::Type, "组合框1", code}, {S::Click, "按钮2", {}}};
   };
+  const auto keyword = [](const QString& word) {
+    return std::vector<Step>{{S::Type, "内容框", word}, {S::Click, "查找按钮1", {}}};
+  };
+  // A summary's end month chosen, then loaded.
+  const auto toMonth = [](const QString& month) {
+    return std::vector<Step>{{S::Choose, "组合框1", month}, {S::Click, "按钮3", {}}};
+  };
   const auto oneYear = [&](const QString& code) {
     std::vector<Step> steps{{S::Choose, "起始年框", QString::number(kLastYear)}};
     for (const Step& s : ledger(code)) steps.push_back(s);
@@ -498,21 +505,9 @@ const std::vector<WindowRow>& WindowRows() {
       {"palvex detail ledger", 1, "流程核算勾稽表2", ledger("501"), ledger("505")},
       {"palvex cross-year 1 year", 1, "收汇水单4", oneYear("501"), ledger("505")},
       {"palvex cross-year 5 years", 1, "收汇水单4", ledger("501"), ledger("505")},
-      {"palvex account summary",
-       1,
-       "余款计算2",
-       {{S::Click, "按钮3", {}}},
-       {{S::Choose, "组合框1", "11"}, {S::Click, "按钮3", {}}}},
-      {"palvex balance sheet",
-       1,
-       "报表设置2",
-       {{S::Click, "按钮3", {}}},
-       {{S::Choose, "组合框1", "11"}, {S::Click, "按钮3", {}}}},
-      {"palvex search keyword",
-       1,
-       "收汇水单3",
-       {{S::Type, "内容框", "教育"}, {S::Click, "查找按钮1", {}}},
-       {{S::Type, "内容框", "卫生"}, {S::Click, "查找按钮1", {}}}},
+      {"palvex account summary", 1, "余款计算2", {{S::Click, "按钮3", {}}}, toMonth("11")},
+      {"palvex balance sheet", 1, "报表设置2", {{S::Click, "按钮3", {}}}, toMonth("11")},
+      {"palvex search keyword", 1, "收汇水单3", keyword("教育"), keyword("卫生")},
       {"palvex search whole year",
        1,
        "收汇水单3",
@@ -530,18 +525,10 @@ const std::vector<WindowRow>& WindowRows() {
        {{S::Date, "日期框2", last + "-11-30"}, {S::Click, "按钮1", {}}}},
       // The log is listed as the window opens; the user picks the year again.
       {"palvex work log", 1, "现支汇总按钮1", {}, {{S::Choose, "组合框2", last}}},
-      {"durnak account summary",
-       2,
-       "余款计算4",
-       {{S::Click, "按钮3", {}}},
-       {{S::Choose, "组合框1", "11"}, {S::Click, "按钮3", {}}}},
+      {"durnak account summary", 2, "余款计算4", {{S::Click, "按钮3", {}}}, toMonth("11")},
       {"durnak cross-year 1 year", 2, "收汇水单1", oneYear("501"), ledger("505")},
       {"durnak cross-year 5 years", 2, "收汇水单1", ledger("501"), ledger("505")},
-      {"durnak search keyword",
-       2,
-       "收汇水单5",
-       {{S::Type, "内容框", "教育"}, {S::Click, "查找按钮1", {}}},
-       {{S::Type, "内容框", "卫生"}, {S::Click, "查找按钮1", {}}}},
+      {"durnak search keyword", 2, "收汇水单5", keyword("教育"), keyword("卫生")},
       {"durnak search whole year",
        2,
        "收汇水单5",
