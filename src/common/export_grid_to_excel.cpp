@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "grid/grid_model.h"
 #include "platform/memory.h"
 #include "ui/ui_services.h"
@@ -43,8 +43,8 @@ ExportOutcome ExportGridToExcel(const grid::GridModel& grid, ui::UiServices& ui,
   const QString path = ChooseWorkbookFile(ui, parent, QStringLiteral("另存为"));
   if (path.isEmpty()) return ExportOutcome::Cancelled;
 
-  ProgressWindow progress(parent);
-  progress.setMaximum(grid.rowCount());
+  FillProgress progress(parent, {});
+  progress.open();
   workbook::ExcelSession excel;
   excel.add();
   excel.setCurrentSheet(1);
@@ -57,7 +57,7 @@ ExportOutcome ExportGridToExcel(const grid::GridModel& grid, ui::UiServices& ui,
   stream.columns = grid.columnCount();
   stream.digitsAsText = true;
   stream.text = [&grid](int row, int column) { return grid.cellText(row, column); };
-  stream.written = [&progress](int row) { progress.setPositionAndPaint(row + 1); };
+  stream.written = [&progress, rows = grid.rowCount()](int row) { progress.step(row + 1, rows); };
   excel.streamRows(std::move(stream));
   const bool saved = excel.saveAs(path);
   const QString why = excel.lastError();

@@ -1,6 +1,6 @@
 #include "common/export_grid_xml.h"
 
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "platform/memory.h"
 #include "ui/ui_services.h"
 #include "workbook/spreadsheet_xml.h"
@@ -14,12 +14,9 @@ QString ExportGridAsSpreadsheetXml(ui::UiServices& ui, const grid::GridModel& gr
   if (path.isEmpty()) return {};
   bool written = false;
   {
-    ProgressWindow progress(parent);
-    written =
-        workbook::WriteSpreadsheetXml(grid, worksheetName, path, [&progress](int done, int total) {
-          if (progress.maximum() != total) progress.setMaximum(total);
-          progress.setPositionAndPaint(done);
-        });
+    FillProgress progress(parent, {});
+    progress.open();
+    written = workbook::WriteSpreadsheetXml(grid, worksheetName, path, progress.steps());
   }
   platform::ReleaseFreedMemory();
   if (!written) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/export_templates.h"
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "grid/grid_model.h"
 #include "platform/memory.h"
 #include "ui/ui_services.h"
@@ -190,8 +190,8 @@ ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirect
 
   // The data rows go straight into the file as it is saved, one at a time.
   const int rows = std::max(grid.rowCount() - rule.firstGridRow, 0);
-  ProgressWindow progress(parent);
-  progress.setMaximum(rows);
+  FillProgress progress(parent, {});
+  progress.open();
   const QString first = workbook::CellName(0, rule.firstGridRow + rule.sheetRowOffset - 1);
   excel.range(first, first);
   workbook::ExcelSession::RowStream stream;
@@ -206,7 +206,7 @@ ExportOutcome ExportViaTemplate(ui::UiServices& ui, const QString& programDirect
     const workbook::Border thin{workbook::LineStyle::Thin, 0x000000};
     style.left = style.right = style.top = style.bottom = thin;
   };
-  stream.written = [&progress](int i) { progress.setPositionAndPaint(i + 1); };
+  stream.written = [&progress, rows](int i) { progress.step(i + 1, rows); };
   excel.streamRows(std::move(stream));
 
   if (rule.ledger) {

@@ -37,6 +37,8 @@ void FillProgress::open() {
   if (!window_) window_ = std::make_unique<ProgressWindow>(owner_, title_);
 }
 
+void FillProgress::close() { window_.reset(); }
+
 void FillProgress::step(int position, int maximum, const QString& status) {
   if (!status.isEmpty()) status_ = status;
   if (sinceShown_.isValid() && sinceShown_.elapsed() < kShowEveryMs) return;

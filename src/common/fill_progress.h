@@ -39,6 +39,8 @@ class FillProgress {
 
   // Opens the ProgressWindow before the first step.
   void open();
+  // Closes the ProgressWindow before what follows the work is said.
+  void close();
   // `position` of `maximum` steps done; a status that is not empty replaces
   // the one shown in the label.
   void step(int position, int maximum, const QString& status = {});

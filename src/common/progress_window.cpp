@@ -1,6 +1,5 @@
 #include "common/progress_window.h"
 
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QProgressBar>
 #include <algorithm>
@@ -22,7 +21,6 @@ ProgressWindow::ProgressWindow(QWidget* owner, const QString& title) : QDialog(o
   bar_->setTextVisible(false);
   setMaximum(100);
   show();
-  sincePaint_.start();
 }
 
 void ProgressWindow::setMaximum(int maximum) {
@@ -35,13 +33,6 @@ void ProgressWindow::setMaximum(int maximum) {
 void ProgressWindow::setPosition(int position) {
   // Clamped like the platform's bar, so a step too many leaves it full.
   bar_->setValue(std::clamp(position, 0, maximum_));
-}
-
-void ProgressWindow::setPositionAndPaint(int position) {
-  setPosition(position);
-  if (sincePaint_.elapsed() < 40) return;
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  sincePaint_.restart();
 }
 
 int ProgressWindow::position() const { return bar_->value(); }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 
 class QProgressBar;
 
@@ -18,16 +17,12 @@ class ProgressWindow : public QDialog {
   void setMaximum(int maximum);
   void setPosition(int position);
   void advance() { setPosition(position() + 1); }
-  // setPosition, and the windows repaint when some time has passed since they
-  // last did; the user's input waits until the work is done.
-  void setPositionAndPaint(int position);
   int position() const;
   int maximum() const;
 
  private:
   QProgressBar* bar_;
   int maximum_ = 0;
-  QElapsedTimer sincePaint_;
 };
 
 }  // namespace common

@@ -1,7 +1,6 @@
 #include "palvex/payee_account_window.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +9,7 @@
 #include "common/app_context.h"
 #include "common/export_outcome.h"
 #include "common/print_grid.h"
-#include "common/progress_window.h"
+#include "common/fill_progress.h"
 #include "grid/grid_view.h"
 #include "palvex/ledger_window_parts.h"
 #include "palvex/palvex_chooser.h"
@@ -105,12 +104,11 @@ void PayeeAccountWindow::ExportPayeeAccounts() {
   QString error;
   bool saved = false;
   {
-    common::ProgressWindow progress(this);
-    progress.setMaximum(grid_.rowCount());
-    saved = PayeeAccounts::WritePayeeWorkbook(grid_, path, &error, [&progress] {
-      // Paint the bar; the user's input waits until the export is done.
-      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-      progress.advance();
+    common::FillProgress progress(this, {});
+    progress.open();
+    int written = 0;
+    saved = PayeeAccounts::WritePayeeWorkbook(grid_, path, &error, [&, rows = grid_.rowCount()] {
+      progress.step(++written, rows);
     });
   }
   if (!saved) {

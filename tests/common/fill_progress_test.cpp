@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 
 #include "common/progress_window.h"
 
@@ -25,6 +26,20 @@ TEST(FillProgress, ShowsTheFirstStepThenAFewTimesASecond) {
   QThread::msleep(120);
   progress.step(1000, 1000);
   EXPECT_EQ(shown, QStringList{"1000/1000"});
+}
+
+// A long fill or export keeps the windows painting: a step that shows lets
+// pending events (paints, timers) through.
+TEST(FillProgress, LetsTheWindowsPaintWhileTheWorkGoesOn) {
+  QWidget owner;
+  FillProgress progress(&owner, {});
+  progress.step(1, 2);
+  bool delivered = false;
+  QTimer::singleShot(0, [&] { delivered = true; });
+  QThread::msleep(120);
+  progress.step(2, 2);
+  EXPECT_TRUE(delivered);
+  EXPECT_EQ(owner.findChild<ProgressWindow*>()->position(), 2);
 }
 
 TEST(FillProgress, ProgressWindowOpensAtTheFirstStepAndGoesWithTheFill) {

@@ -4,8 +4,6 @@
 
 #include <QGroupBox>
 #include <QProgressBar>
-#include <QThread>
-#include <QTimer>
 #include <QWidget>
 
 TEST(ProgressWindow, ModelessOverItsOwnerAndDrivenByTheCaller) {
@@ -35,19 +33,4 @@ TEST(ProgressWindow, ModelessOverItsOwnerAndDrivenByTheCaller) {
 
   common::ProgressWindow titled(&owner, "正在查询凭证...请等候!");
   EXPECT_EQ(titled.windowTitle(), "正在查询凭证...请等候!");
-}
-
-// A long export keeps the windows painting: once some time has passed, moving
-// the bar lets pending events (paints, timers) through.
-TEST(ProgressWindow, LetsTheWindowsPaintWhileTheWorkGoesOn) {
-  QWidget owner;
-  common::ProgressWindow progress(&owner);
-  progress.setMaximum(2);
-  progress.setPosition(1);
-  bool delivered = false;
-  QTimer::singleShot(0, [&] { delivered = true; });
-  QThread::msleep(60);
-  progress.setPositionAndPaint(2);
-  EXPECT_TRUE(delivered);
-  EXPECT_EQ(progress.position(), 2);
 }
