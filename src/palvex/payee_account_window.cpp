@@ -8,8 +8,8 @@
 
 #include "common/app_context.h"
 #include "common/export_outcome.h"
-#include "common/print_grid.h"
 #include "common/fill_progress.h"
+#include "common/print_grid.h"
 #include "grid/grid_view.h"
 #include "palvex/ledger_window_parts.h"
 #include "palvex/palvex_chooser.h"
@@ -107,9 +107,8 @@ void PayeeAccountWindow::ExportPayeeAccounts() {
     common::FillProgress progress(this, {});
     progress.open();
     int written = 0;
-    saved = PayeeAccounts::WritePayeeWorkbook(grid_, path, &error, [&, rows = grid_.rowCount()] {
-      progress.step(++written, rows);
-    });
+    saved = PayeeAccounts::WritePayeeWorkbook(
+        grid_, path, &error, [&, rows = grid_.rowCount()] { progress.step(++written, rows); });
   }
   if (!saved) {
     context_.ui.message(error, this);
