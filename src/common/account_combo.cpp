@@ -1,5 +1,7 @@
 #include "common/account_combo.h"
 
+#include <QLineEdit>
+
 #include "common/enter_key.h"
 
 namespace common {
@@ -7,6 +9,10 @@ namespace common {
 AccountCombo::AccountCombo(QWidget* parent) : QComboBox(parent) {
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
+  // Leaving the box with an item's text typed would choose that item, and so
+  // build its ledger, just before the click that took the focus builds it
+  // again. Only a choice from the list or Enter acts; leaving does nothing.
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
 }
 
 void AccountCombo::searchOnEnter(std::function<void()> search) {

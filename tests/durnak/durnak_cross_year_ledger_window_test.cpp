@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -18,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/keys.h"
 #include "support/scripted_ui.h"
+#include "support/show_counter.h"
 #include "support/xlsx_dump.h"
 
 namespace durnak {
@@ -177,6 +179,36 @@ TEST_F(DurnakCrossYearWindowTest, SearchPicksFromItsOwnYear) {
   EXPECT_EQ(ui.messages.size(), 1);
   EXPECT_TRUE(list->isHidden());
   EXPECT_EQ(window.searchGrid().rowCount(), 2);
+}
+
+TEST_F(DurnakCrossYearWindowTest, OneUserActionBuildsOnce) {
+  DurnakCrossYearLedgerWindow window(context);
+  auto* combo = Find<QComboBox>(window, "组合框1");
+  auto* code = Find<QLineEdit>(window, "科目编码框");
+  testsupport::ShowCounter builds(Find<QProgressBar>(window, "进度条1"));
+
+  // An item's whole text typed, then the query button: leaving the box for
+  // the button does not choose the item and build it first.
+  testsupport::TypeInto(combo, "1002  银行存款");
+  Click(window, "按钮2");
+  EXPECT_NE(QApplication::focusWidget(), combo);
+  EXPECT_EQ(builds.shows, 1);
+  EXPECT_EQ(code->text(), "1002");
+  EXPECT_EQ(window.grid().rowCount(), 3);
+
+  // Leaving the box by Tab builds nothing.
+  testsupport::TypeInto(combo, "1001  现金");
+  testsupport::PressKey(window, Qt::Key_Tab);
+  EXPECT_EQ(builds.shows, 1);
+  EXPECT_EQ(code->text(), "1002");
+
+  // An item chosen with the arrow keys builds it, once.
+  testsupport::FocusOn(combo);
+  testsupport::PressKey(window, Qt::Key_Down);
+  EXPECT_EQ(builds.shows, 2);
+  EXPECT_EQ(code->text(), "1002");
+  EXPECT_EQ(window.grid().rowCount(), 3);
+  EXPECT_TRUE(ui.messages.isEmpty());
 }
 
 TEST_F(DurnakCrossYearWindowTest, TheCodeIsCheckedInTheStartYearsChart) {

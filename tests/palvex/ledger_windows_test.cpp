@@ -20,6 +20,7 @@
 #include "support/fixtures.h"
 #include "support/keys.h"
 #include "support/scripted_ui.h"
+#include "support/show_counter.h"
 
 namespace palvex {
 namespace {
@@ -329,6 +330,17 @@ TEST_F(LedgerWindowsTest, CrossYearSearchPickAndBuild) {
   EXPECT_EQ(window.grid().cellText(rows - 1, 0), "2013");
   EXPECT_TRUE(context.sharedConnection.path().endsWith("ZW2013.MDB"));
   EXPECT_TRUE(Find<QProgressBar>(window, "进度条1")->isHidden());
+
+  // Another item's whole text typed once the list was dropped down, then the
+  // query button: leaving the box does not choose the item and build it first.
+  combo->showPopup();
+  combo->hidePopup();
+  testsupport::ShowCounter builds(Find<QProgressBar>(window, "进度条1"));
+  testsupport::TypeInto(combo, "501  支出");
+  Click(window, "按钮2");
+  EXPECT_EQ(builds.shows, 1);
+  EXPECT_EQ(code->text(), "501");
+  EXPECT_EQ(window.grid().cellText(1, 9), "0.00");
 
   testsupport::TypeAndEnter(combo, "xyz'%");
   EXPECT_EQ(ui.messages.last(), "未找到!");
