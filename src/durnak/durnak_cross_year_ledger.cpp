@@ -149,19 +149,26 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
                    text::sqlQuote(text::MonthCode(m)) +
                    QStringLiteral(" order by F_Date,F_hao,F_sxh"))) {
       int lineRow = appendRows(grid, lines.recordCount()) - 1;
+      // Fields found once by name, then read by position down the listing.
+      const int debitField = lines.fieldIndex(QStringLiteral("F_jfje"));
+      const int creditField = lines.fieldIndex(QStringLiteral("F_dfje"));
+      const int dateField = lines.fieldIndex(QStringLiteral("F_Date"));
+      const int wordField = lines.fieldIndex(QStringLiteral("F_zimc"));
+      const int numberField = lines.fieldIndex(QStringLiteral("F_hao"));
+      const int summaryField = lines.fieldIndex(QStringLiteral("f_zy"));
       for (lines.first(); !lines.atEnd(); lines.next()) {
-        const double debit = lines.number(QStringLiteral("F_jfje"));
-        const double creditAmount = lines.number(QStringLiteral("F_dfje"));
+        const double debit = lines.number(debitField);
+        const double creditAmount = lines.number(creditField);
         row = ++lineRow;
         grid.setCellText(row, Year, yearText);
-        if (!lines.isNull(QStringLiteral("F_Date"))) {
-          const QDate date = text::DateFromOleDays(lines.date(QStringLiteral("F_Date")));
+        if (!lines.isNull(dateField)) {
+          const QDate date = text::DateFromOleDays(lines.date(dateField));
           grid.setCellText(row, Month, text::MonthCode(date.month()));
           grid.setCellText(row, Day, QString::number(date.day()));
         }
-        grid.setCellText(row, Word, lines.text(QStringLiteral("F_zimc")));
-        grid.setCellText(row, Number, lines.text(QStringLiteral("F_hao")).right(4));
-        grid.setCellText(row, Summary, lines.text(QStringLiteral("f_zy")));
+        grid.setCellText(row, Word, lines.text(wordField));
+        grid.setCellText(row, Number, lines.text(numberField).right(4));
+        grid.setCellText(row, Summary, lines.text(summaryField));
         grid.setCellText(row, Debit, lineAmount(debit));
         grid.setCellText(row, Credit, lineAmount(creditAmount));
         monthDebit += debit;

@@ -170,15 +170,21 @@ std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, con
   jet::RecordSet records(connection);
   if (!records.open(sql)) return lines;
   const int count = records.recordCount();
+  // Fields found once by name, then read by position down the listing.
+  const int dateField = records.fieldIndex(QStringLiteral("F_FDATE"));
+  const int summaryField = records.fieldIndex(QStringLiteral("f_zy"));
+  const int debitField = records.fieldIndex(QStringLiteral("F_JIE"));
+  const int creditField = records.fieldIndex(QStringLiteral("F_DAI"));
+  const int voucherField = records.fieldIndex(QStringLiteral("F_ZH"));
   records.first();
   lines.reserve(count);
   for (int i = 0; i < count; ++i) {
     VoucherLine line;
-    line.date = text::DateFromOleDays(records.date(QStringLiteral("F_FDATE")));
-    line.summary = records.text(QStringLiteral("f_zy"));
-    line.debit = records.number(QStringLiteral("F_JIE"));
-    line.credit = records.number(QStringLiteral("F_DAI"));
-    line.voucherId = records.text(QStringLiteral("F_ZH"));
+    line.date = text::DateFromOleDays(records.date(dateField));
+    line.summary = records.text(summaryField);
+    line.debit = records.number(debitField);
+    line.credit = records.number(creditField);
+    line.voucherId = records.text(voucherField);
     lines.push_back(line);
     records.next();
   }
