@@ -150,12 +150,10 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
                    QStringLiteral(" order by F_Date,F_hao,F_sxh"))) {
       int lineRow = appendRows(grid, lines.recordCount()) - 1;
       // Fields found once by name, then read by position down the listing.
-      const int debitField = lines.fieldIndex(QStringLiteral("F_jfje"));
-      const int creditField = lines.fieldIndex(QStringLiteral("F_dfje"));
-      const int dateField = lines.fieldIndex(QStringLiteral("F_Date"));
-      const int wordField = lines.fieldIndex(QStringLiteral("F_zimc"));
-      const int numberField = lines.fieldIndex(QStringLiteral("F_hao"));
-      const int summaryField = lines.fieldIndex(QStringLiteral("f_zy"));
+      const auto field = [&](const char* name) { return lines.fieldIndex(QLatin1String(name)); };
+      const int debitField = field("F_jfje"), creditField = field("F_dfje");
+      const int dateField = field("F_Date"), wordField = field("F_zimc");
+      const int numberField = field("F_hao"), summaryField = field("f_zy");
       for (lines.first(); !lines.atEnd(); lines.next()) {
         const double debit = lines.number(debitField);
         const double creditAmount = lines.number(creditField);
