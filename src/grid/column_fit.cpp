@@ -20,9 +20,11 @@ bool ColumnFit::tracked(int column) {
   return true;
 }
 
-int ColumnFit::need(int row, int column) {
+int ColumnFit::need(int row, int column, bool mayBeMerged) {
   const QStringView text = model_.cellTextView(row, column);
-  if (text.isEmpty() || !GridCellPainter::IsFitted(text) || model_.isMerged(row, column)) return 0;
+  if (text.isEmpty() || !GridCellPainter::IsFitted(text) ||
+      (mayBeMerged && model_.isMerged(row, column)))
+    return 0;
   return cells_.textWidth(row, column);
 }
 
@@ -56,9 +58,14 @@ std::vector<int> ColumnFit::widths() {
     widths[c] = model_.columnWidth(c);
     if (widths[c] <= 0) continue;
     if (stale_[c]) {
+      // Merges are few (a totals row): a column none of them covers asks
+      // no cell of its own whether it is merged.
+      const bool mayBeMerged =
+          std::any_of(model_.merges().begin(), model_.merges().end(),
+                      [c](const Block& b) { return b.firstColumn <= c && c <= b.lastColumn; });
       int widest = 0;
       for (int r = 0, rows = model_.rowCount(); r < rows; ++r)
-        widest = std::max(widest, need(r, c));
+        widest = std::max(widest, need(r, c, mayBeMerged));
       widest_[c] = widest;
       stale_[c] = 0;
     }

@@ -31,7 +31,7 @@ class ColumnFit {
 
  private:
   // What a cell asks of its column: 0 when empty, merged or holding letters.
-  int need(int row, int column);
+  int need(int row, int column, bool mayBeMerged = true);
   bool tracked(int column);
 
   const GridModel& model_;
