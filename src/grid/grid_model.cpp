@@ -772,6 +772,10 @@ void GridModel::setCellFont(int row, int column, const QString& name, int size, 
   d_->notify();
 }
 
+std::uint32_t GridModel::cellLookNumber(int row, int column) const {
+  return d_->inGrid(row, column) ? d_->cell(row, column).look : 0;
+}
+
 void GridModel::setCellBackground(int row, int column, Colour colour) {
   if (!d_->inGrid(row, column)) return;
   d_->changeLooks(Block{row, column, row, column}, [colour](Look& look) {
