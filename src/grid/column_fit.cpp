@@ -1,12 +1,14 @@
 #include "grid/column_fit.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace grid {
 
 void ColumnFit::reset() {
   widest_.assign(std::size_t(std::max(model_.columnCount(), 0)), 0);
   stale_.assign(widest_.size(), 1);
+  measured_.assign(widest_.size(), Measured{});
 }
 
 bool ColumnFit::tracked(int column) {
@@ -20,10 +22,26 @@ bool ColumnFit::tracked(int column) {
   return true;
 }
 
-int ColumnFit::need(int row, int column) {
+int ColumnFit::need(int row, int column, bool mayBeMerged) {
   const QStringView text = model_.cellTextView(row, column);
-  if (text.isEmpty() || !GridCellPainter::IsFitted(text) || model_.isMerged(row, column)) return 0;
-  return cells_.textWidth(row, column);
+  if (text.isEmpty() || (mayBeMerged && model_.isMerged(row, column))) return 0;
+  const std::uint32_t look = model_.cellLookNumber(row, column);
+  const int size = int(text.size());
+  Measured* last = nullptr;
+  if (std::size_t(column) < measured_.size() && size <= MeasuredSize) {
+    last = &measured_[std::size_t(column)];
+    if (last->size == size && last->look == look &&
+        std::memcmp(last->text, text.utf16(), std::size_t(size) * sizeof(char16_t)) == 0)
+      return last->need;
+  }
+  const int width = GridCellPainter::IsFitted(text) ? cells_.textWidth(row, column) : 0;
+  if (last) {
+    last->look = look;
+    last->size = size;
+    last->need = width;
+    std::memcpy(last->text, text.utf16(), std::size_t(size) * sizeof(char16_t));
+  }
+  return width;
 }
 
 void ColumnFit::cellsChanging(const Block& cells) {
@@ -56,9 +74,14 @@ std::vector<int> ColumnFit::widths() {
     widths[c] = model_.columnWidth(c);
     if (widths[c] <= 0) continue;
     if (stale_[c]) {
+      // Merges are few (a totals row): a column none of them covers asks
+      // no cell of its own whether it is merged.
+      const bool mayBeMerged =
+          std::any_of(model_.merges().begin(), model_.merges().end(),
+                      [c](const Block& b) { return b.firstColumn <= c && c <= b.lastColumn; });
       int widest = 0;
       for (int r = 0, rows = model_.rowCount(); r < rows; ++r)
-        widest = std::max(widest, need(r, c));
+        widest = std::max(widest, need(r, c, mayBeMerged));
       widest_[c] = widest;
       stale_[c] = 0;
     }

@@ -4,6 +4,7 @@
 // A view keeps them as cells are written, measuring only what changed.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "grid/grid_cell_painter.h"
@@ -30,14 +31,24 @@ class ColumnFit {
   std::vector<int> widths();
 
  private:
+  static constexpr int MeasuredSize = 32;
   // What a cell asks of its column: 0 when empty, merged or holding letters.
-  int need(int row, int column);
+  int need(int row, int column, bool mayBeMerged = true);
   bool tracked(int column);
 
   const GridModel& model_;
   GridCellPainter cells_;
   std::vector<int> widest_;  // per column, over its cells that are measured
   std::vector<char> stale_;  // the column's widest is to be measured again
+  // The last short text measured in each column: listings repeat a text
+  // down a column (a day's date, a voucher's number, an account's code).
+  struct Measured {
+    std::uint32_t look = 0;
+    int size = -1;  // -1: none
+    int need = 0;
+    char16_t text[MeasuredSize];
+  };
+  std::vector<Measured> measured_;
 };
 
 // The same widths measured afresh, for a grid that no view keeps (printing).

@@ -50,7 +50,9 @@ class TextArena {
   static constexpr std::uint32_t ChunkSize = 1u << ChunkBits;  // characters
   static constexpr std::uint32_t LongSize = 2048;
 
-  Cell store(const QString& text, std::uint32_t look) {
+  // `column` names the cell's column: a text like the last one stored for
+  // it shares that one's characters without being hashed.
+  Cell store(const QString& text, std::uint32_t look, std::size_t column) {
     Cell cell;
     cell.look = look;
     const auto size = std::uint32_t(text.size());
@@ -64,16 +66,42 @@ class TextArena {
     }
     // A short text stored before shares its characters: stored texts are
     // never written over until a reset or repack, which forget them all.
+    // Listings repeat a text down a column (a day's date, a voucher's
+    // number), and the column's last text is still in cache.
+    Cell* last = nullptr;
+    if (size <= SharedSize && column < LastColumns) {
+      if (last_.size() <= column) last_.resize(column + 1);
+      last = &last_[column];
+      if (last->size == size &&
+          std::memcmp(chars(*last), text.utf16(), size * sizeof(char16_t)) == 0) {
+        cell.at = last->at;
+        cell.size = size;
+        return cell;
+      }
+    }
     Cell* seen = nullptr;
     std::uint32_t tag = 0;
     if (size <= SharedSize && !chunks_.empty()) {
       if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Cell{});
       if (!seen_.empty()) {
-        // FNV-1a over the units: texts here are short, and a weak hash only
+        // Four units a step: texts here are short, and a weak hash only
         // costs a text its sharing, never its characters.
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-        for (const ushort *u = text.utf16(), *end = u + size; u != end; ++u)
-          hash = (hash ^ *u) * 0x100000001b3ull;
+        const auto* u = reinterpret_cast<const unsigned char*>(text.utf16());
+        const std::size_t bytes = size * sizeof(char16_t);
+        std::uint64_t hash = 0xcbf29ce484222325ull ^ size;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+          std::uint64_t word;
+          std::memcpy(&word, u + i, 8);
+          hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+          hash ^= hash >> 29;
+        }
+        if (i < bytes) {
+          std::uint64_t word = 0;
+          std::memcpy(&word, u + i, bytes - i);
+          hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        }
+        hash ^= hash >> 32;
         hash *= 0x9e3779b97f4a7c15ull;
         seen = &seen_[hash >> (64 - SeenBits)];
         tag = std::uint32_t(hash);  // the slot holds a different text unless it matches
@@ -81,6 +109,7 @@ class TextArena {
             std::memcmp(chars(*seen), text.utf16(), size * sizeof(char16_t)) == 0) {
           cell.at = seen->at;
           cell.size = size;
+          if (last) *last = cell;
           return cell;
         }
       }
@@ -100,6 +129,7 @@ class TextArena {
     cell.size = size;
     used_ += size;
     if (seen) *seen = Cell{cell.at, cell.size, tag};
+    if (last) *last = cell;
     return cell;
   }
 
@@ -135,6 +165,7 @@ class TextArena {
     live_ = 0;
     garbage_ = 0;
     seen_.clear();
+    last_.clear();
   }
 
  private:
@@ -146,6 +177,9 @@ class TextArena {
   static constexpr int SeenBits = 14;
   static constexpr std::size_t SeenSlots = std::size_t(1) << SeenBits;
   std::vector<Cell> seen_;
+  // The last short text stored in each of the first columns.
+  static constexpr std::size_t LastColumns = 64;
+  std::vector<Cell> last_;
 
   const char16_t* chars(const Cell& cell) const {
     return chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
@@ -239,9 +273,9 @@ struct GridModel::Data {
 
   const Look& lookAt(int r, int c) const { return looks[cell(r, c).look]; }
 
-  void setText(Cell& target, const QString& text) {
+  void setText(Cell& target, int column, const QString& text) {
     texts.release(target);
-    target = texts.store(text, target.look);
+    target = texts.store(text, target.look, std::size_t(column));
   }
 
   void repackIfWasteful() {
@@ -250,7 +284,7 @@ struct GridModel::Data {
     for (int r = 0; r < rowCount(); ++r) {
       Cell* row = rowCells(r);
       for (std::size_t c = 0; c < columns.size(); ++c)
-        row[c] = fresh.store(texts.text(row[c]), row[c].look);
+        row[c] = fresh.store(texts.text(row[c]), row[c].look, c);
     }
     texts = std::move(fresh);
   }
@@ -443,7 +477,7 @@ void GridModel::setCellText(int row, int column, const QString& text) {
   Cell& cell = d_->cell(row, column);
   const Block at{row, column, row, column};
   if (cell.size != 0) d_->cellsChanging(at);
-  d_->setText(cell, text);
+  d_->setText(cell, column, text);
   d_->repackIfWasteful();
   if (!text.isEmpty()) d_->cellsChanged(at);
   d_->notify();
@@ -471,7 +505,7 @@ void GridModel::insertRow(const QString& text, int row) {
   if (!text.isEmpty()) {
     const QStringList parts = text.split(QLatin1Char('\t'));
     for (int c = 0; c < columnCount() && c < parts.size(); ++c)
-      d_->setText(d_->cell(row, c), parts[c]);
+      d_->setText(d_->cell(row, c), c, parts[c]);
   }
   for (Block& b : d_->merges) {
     if (b.firstRow >= row) {
@@ -736,6 +770,10 @@ void GridModel::setCellFont(int row, int column, const QString& name, int size, 
   });
   d_->cellsChanged(at);
   d_->notify();
+}
+
+std::uint32_t GridModel::cellLookNumber(int row, int column) const {
+  return d_->inGrid(row, column) ? d_->cell(row, column).look : 0;
 }
 
 void GridModel::setCellBackground(int row, int column, Colour colour) {

@@ -142,6 +142,9 @@ class GridModel {
   Colour cellBackground(int row, int column) const;
   int cellAlignment(int row, int column) const;  // AlignCode, 0 when never set
   void setCellFont(int row, int column, const QString& name, int size, int styleBits);
+  // Cells with the same number look alike (font, colours, alignment). A
+  // number keeps its look until the observer is told cellsReset.
+  std::uint32_t cellLookNumber(int row, int column) const;
   void setCellBackground(int row, int column, Colour colour);
 
   // --- Merges -----------------------------------------------------------------

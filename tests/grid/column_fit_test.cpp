@@ -125,6 +125,13 @@ TEST(ColumnFit, KeptWidthsAreThoseOfMeasuringEverything) {
          layOut();
          g.setCellText(3, 2, QStringLiteral("1.00"));
        }},
+      {"the text above again in a larger font",
+       [](GridModel& g, const auto&) {
+         const int r = g.rowCount();
+         g.insertRow();
+         g.setCellFont(r, 3, QStringLiteral("宋体"), 24, Bold);
+         g.setCellText(r, 3, kVoucher);
+       }},
       {"overwrite wider", [&](GridModel& g, const auto&) { g.setCellText(4, 2, wide); }},
       {"overwrite the widest with words",
        [](GridModel& g, const auto&) { g.setCellText(4, 2, QStringLiteral("摘要文字")); }},

@@ -179,20 +179,22 @@ TEST(GridModel, RepeatedTextsStayTheirOwnThroughClearAndRepack) {
   const auto fill = [&](const QString& tag) {
     g.setRowCount(20000);
     for (int r = 1; r < 20000; ++r) {
-      g.setCellText(r, 0, tag + QString::number(r % 37));  // repeats
-      g.setCellText(r, 1, tag + QString::number(r));       // unique
+      g.setCellText(r, 0, tag + QString::number(r % 37));   // repeats
+      g.setCellText(r, 1, tag + QString::number(r));        // unique
+      g.setCellText(r, 2, tag + QString::number(r / 100));  // runs down the column
     }
   };
   fill(QStringLiteral("甲"));
   fill(QStringLiteral("甲"));  // the same texts again: shared with garbage
   g.clear();
-  fill(QStringLiteral("甲"));  // the old characters are written over as it goes
+  fill(QStringLiteral("甲"));              // the old characters are written over as it goes
   for (int round = 0; round < 3; ++round)  // garbage enough to repack
     for (int r = 1; r < 20000; r += 2) g.setCellText(r, 1, QString(40, QLatin1Char('z')));
   g.setCellText(5, 0, QStringLiteral("改"));
   for (int r = 1; r < 20000; ++r) {
     ASSERT_EQ(g.cellText(r, 0), r == 5 ? QStringLiteral("改") : "甲" + QString::number(r % 37));
     ASSERT_EQ(g.cellText(r, 1), r % 2 ? QString(40, QLatin1Char('z')) : "甲" + QString::number(r));
+    ASSERT_EQ(g.cellText(r, 2), "甲" + QString::number(r / 100));
   }
 }
 
