@@ -206,7 +206,7 @@ void ColumnTable::undoDictionary(Column& c) {
   }
   c.bytes = std::move(bytes);
   c.ends = std::move(ends);
-  release(c.ids);
+  c.ids.release();
   release(c.hashSlots);
   c.dictionary = false;
 }
@@ -214,9 +214,11 @@ void ColumnTable::undoDictionary(Column& c) {
 void ColumnTable::finishLoad() {
   for (Column& c : columns_) {
     release(c.hashSlots);
-    if (c.dictionary) c.ids.shrink_to_fit();
     if (c.kind == Kind::Date) pack(c, 1);
     if (c.kind == Kind::Real) pack(c, 100);
+    c.ids.shrink_to_fit();
+    c.ids.narrow();
+    c.ints.narrow();
   }
 }
 
@@ -349,9 +351,9 @@ void ColumnTable::rollbackJournal(std::size_t to) {
 std::size_t ColumnTable::memoryUse() const {
   std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
   for (const Column& c : columns_)
-    total += c.ints.capacity() * 4 + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
+    total += c.ints.memoryUse() + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
              c.aside.capacity() * 16 +
-             c.bytes.capacity() + c.ids.capacity() * 4 + c.hashSlots.capacity() * 8 +
+             c.bytes.capacity() + c.ids.memoryUse() + c.hashSlots.capacity() * 8 +
              c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +
              c.sampled.capacity() * 4;
   for (const auto& [keys, rows] : orders_) total += rows.capacity() * 4 + keys.size() * 4;

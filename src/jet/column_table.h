@@ -11,6 +11,7 @@
 // or GROUP BY walked in order) follow SQLite's own comparisons exactly.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,72 @@ struct sqlite3;
 struct sqlite3_value;
 
 namespace jet {
+
+// A column's integers (or a dictionary's ids) as loading appends them, then,
+// once loaded, in one or two bytes each above their least when their range
+// allows: a year's account ids, days and line numbers need no more.
+template <typename T>
+class NarrowInts {
+ public:
+  void reserve(std::size_t n) { wide_.reserve(n); }
+  void push_back(T v) { wide_.push_back(v); }
+  NarrowInts& operator=(std::vector<T>&& wide) {
+    release();
+    wide_ = std::move(wide);
+    return *this;
+  }
+  std::size_t size() const { return width_ == int(sizeof(T)) ? wide_.size() : narrowSize_; }
+  T operator[](std::size_t i) const {
+    switch (width_) {
+      case 1:
+        return T(least_ + std::int64_t(bytes_[i]));
+      case 2:
+        return T(least_ + std::int64_t(halves_[i]));
+      default:
+        return wide_[i];
+    }
+  }
+  int width() const { return width_; }  // bytes a value takes
+  T* data() { return wide_.data(); }
+  void shrink_to_fit() { wide_.shrink_to_fit(); }
+  std::size_t capacity() const { return wide_.capacity(); }
+  std::size_t memoryUse() const {
+    return wide_.capacity() * sizeof(T) + halves_.capacity() * 2 + bytes_.capacity();
+  }
+  void release() {
+    std::vector<T>().swap(wide_);
+    std::vector<std::uint16_t>().swap(halves_);
+    std::vector<std::uint8_t>().swap(bytes_);
+    width_ = sizeof(T);
+  }
+  // After the last append.
+  void narrow() {
+    if (wide_.empty() || width_ != int(sizeof(T))) return;
+    const auto [low, high] = std::minmax_element(wide_.begin(), wide_.end());
+    const std::uint64_t range = std::uint64_t(std::int64_t(*high) - std::int64_t(*low));
+    if (range > 0xFFFF) return;
+    least_ = *low;
+    narrowSize_ = wide_.size();
+    if (range <= 0xFF) {
+      bytes_.resize(wide_.size());
+      for (std::size_t i = 0; i < wide_.size(); ++i) bytes_[i] = std::uint8_t(wide_[i] - least_);
+      width_ = 1;
+    } else {
+      halves_.resize(wide_.size());
+      for (std::size_t i = 0; i < wide_.size(); ++i) halves_[i] = std::uint16_t(wide_[i] - least_);
+      width_ = 2;
+    }
+    std::vector<T>().swap(wide_);
+  }
+
+ private:
+  std::vector<T> wide_;
+  std::vector<std::uint16_t> halves_;
+  std::vector<std::uint8_t> bytes_;
+  std::int64_t least_ = 0;
+  std::size_t narrowSize_ = 0;
+  int width_ = sizeof(T);
+};
 
 class ColumnTable {
  public:
@@ -113,7 +180,7 @@ class ColumnTable {
  private:
   struct Column {
     Kind kind;
-    std::vector<std::int32_t> ints;
+    NarrowInts<std::int32_t> ints;
     std::vector<double> reals;
     int scale = 0;  // Real, Date: kept in `ints` as value * scale when set
     std::vector<std::pair<std::uint32_t, double>> aside;  // rows whose ints say kAside
@@ -123,7 +190,7 @@ class ColumnTable {
     std::string bytes;
     bool dictionary = false;
     bool holdsNul = false;  // a value has a NUL inside
-    std::vector<std::uint32_t> ids;
+    NarrowInts<std::uint32_t> ids;
     std::vector<std::uint64_t> hashSlots;  // while loading: the distinct values, hashed
     std::vector<std::uint64_t> nulls;  // a set bit is a NULL
     std::vector<std::uint32_t> sorted;
