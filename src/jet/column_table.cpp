@@ -664,6 +664,12 @@ const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& key
   }
   auto found = orders_.find(keys);
   if (found != orders_.end() && found->second.size() == rows_) return found->second;
+  // The keys' own orders that only this one needs for their ranks are let
+  // go again: a ledger's keys would each keep a list as long as the table.
+  std::vector<int> unordered;
+  for (int key : keys)
+    if (columns_[std::size_t(std::abs(key) - 1)].sorted.size() != rows_)
+      unordered.push_back(std::abs(key) - 1);
   // Stable counting sorts by each key's ranks, the last key first: the rows
   // end in the keys' order, ties in row order.
   std::vector<std::uint32_t> rows(rows_), next(rows_);
@@ -678,6 +684,8 @@ const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& key
     for (std::uint32_t r : rows) next[start[key(r)]++] = r;
     rows.swap(next);
   }
+  release(next);
+  for (int column : unordered) release(columns_[std::size_t(column)].sorted);
   return orders_[keys] = std::move(rows);
 }
 
