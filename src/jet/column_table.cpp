@@ -219,6 +219,12 @@ void ColumnTable::finishLoad() {
     c.ids.shrink_to_fit();
     c.ids.narrow();
     c.ints.narrow();
+    c.ends.narrow();
+    // A column without NULLs keeps no bits: isNull takes a row past them for not NULL.
+    if (std::all_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w == 0; }))
+      release(c.nulls);
+    // Distinct texts grow their bytes by doubling: up to half may be spare.
+    if (c.bytes.capacity() > c.bytes.size() + c.bytes.size() / 8) c.bytes.shrink_to_fit();
   }
 }
 
@@ -351,7 +357,7 @@ void ColumnTable::rollbackJournal(std::size_t to) {
 std::size_t ColumnTable::memoryUse() const {
   std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
   for (const Column& c : columns_)
-    total += c.ints.memoryUse() + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
+    total += c.ints.memoryUse() + c.reals.capacity() * 8 + c.ends.memoryUse() +
              c.aside.capacity() * 16 +
              c.bytes.capacity() + c.ids.memoryUse() + c.hashSlots.capacity() * 8 +
              c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +

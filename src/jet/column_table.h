@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,9 +26,10 @@ struct sqlite3_value;
 
 namespace jet {
 
-// A column's integers (or a dictionary's ids) as loading appends them, then,
-// once loaded, in one or two bytes each above their least when their range
-// allows: a year's account ids, days and line numbers need no more.
+// A column's integers, a dictionary's ids or a text column's ends as loading
+// appends them, then, once loaded, in one, two or three bytes each above
+// their least when their range allows: a year's account ids, days and line
+// numbers need no more than two.
 template <typename T>
 class NarrowInts {
  public:
@@ -38,18 +40,23 @@ class NarrowInts {
     wide_ = std::move(wide);
     return *this;
   }
-  std::size_t size() const { return width_ == int(sizeof(T)) ? wide_.size() : narrowSize_; }
+  std::size_t size() const { return width_ ? narrowSize_ : wide_.size(); }
   T operator[](std::size_t i) const {
     switch (width_) {
       case 1:
         return T(least_ + std::int64_t(bytes_[i]));
       case 2:
         return T(least_ + std::int64_t(halves_[i]));
+      case 3: {
+        std::uint32_t v;  // little-endian, as every target; a spare byte ends the list
+        std::memcpy(&v, bytes_.data() + 3 * i, sizeof v);
+        return T(least_ + std::int64_t(v & 0xFFFFFF));
+      }
       default:
         return wide_[i];
     }
   }
-  int width() const { return width_; }  // bytes a value takes
+  int width() const { return width_ ? width_ : int(sizeof(T)); }  // bytes a value takes
   T* data() { return wide_.data(); }
   void shrink_to_fit() { wide_.shrink_to_fit(); }
   std::size_t capacity() const { return wide_.capacity(); }
@@ -60,25 +67,29 @@ class NarrowInts {
     std::vector<T>().swap(wide_);
     std::vector<std::uint16_t>().swap(halves_);
     std::vector<std::uint8_t>().swap(bytes_);
-    width_ = sizeof(T);
+    width_ = 0;
   }
   // After the last append.
   void narrow() {
-    if (wide_.empty() || width_ != int(sizeof(T))) return;
+    if (wide_.empty() || width_) return;
     const auto [low, high] = std::minmax_element(wide_.begin(), wide_.end());
     const std::uint64_t range = std::uint64_t(std::int64_t(*high) - std::int64_t(*low));
-    if (range > 0xFFFF) return;
+    const int width = range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : range <= 0xFFFFFF ? 3 : 4;
+    if (width >= int(sizeof(T))) return;
     least_ = *low;
     narrowSize_ = wide_.size();
-    if (range <= 0xFF) {
-      bytes_.resize(wide_.size());
-      for (std::size_t i = 0; i < wide_.size(); ++i) bytes_[i] = std::uint8_t(wide_[i] - least_);
-      width_ = 1;
-    } else {
+    if (width == 2) {
       halves_.resize(wide_.size());
-      for (std::size_t i = 0; i < wide_.size(); ++i) halves_[i] = std::uint16_t(wide_[i] - least_);
-      width_ = 2;
+      for (std::size_t i = 0; i < wide_.size(); ++i)
+        halves_[i] = std::uint16_t(wide_[i] - least_);
+    } else {
+      bytes_.resize(wide_.size() * std::size_t(width) + (width == 3));
+      for (std::size_t i = 0; i < wide_.size(); ++i) {
+        const std::uint32_t v = std::uint32_t(wide_[i] - least_);
+        std::memcpy(bytes_.data() + i * std::size_t(width), &v, std::size_t(width));
+      }
     }
+    width_ = width;
     std::vector<T>().swap(wide_);
   }
 
@@ -88,7 +99,7 @@ class NarrowInts {
   std::vector<std::uint8_t> bytes_;
   std::int64_t least_ = 0;
   std::size_t narrowSize_ = 0;
-  int width_ = sizeof(T);
+  int width_ = 0;  // 0 while as loaded, in `wide_`
 };
 
 class ColumnTable {
@@ -186,7 +197,7 @@ class ColumnTable {
     std::vector<std::pair<std::uint32_t, double>> aside;  // rows whose ints say kAside
     // Text, Blob: where each value's bytes end; a value per row, or per
     // distinct value when `dictionary` (then `ids` gives each row's).
-    std::vector<std::uint32_t> ends;
+    NarrowInts<std::uint32_t> ends;
     std::string bytes;
     bool dictionary = false;
     bool holdsNul = false;  // a value has a NUL inside

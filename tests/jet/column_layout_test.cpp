@@ -454,7 +454,9 @@ TEST(NarrowIntsTest, ValuesReadBackAtEveryWidth) {
       {{-5, 0, 250}, 1},        // a range of 255
       {{7, 263}, 2},            // 256
       {{-40000, 25535, 0}, 2},  // 65535
-      {{0, 65536}, 4},          // kept whole
+      {{0, 65536}, 3},          // three bytes: 65536
+      {{-8, 0xFFFFF7, 5}, 3},   // 0xFFFFFF
+      {{-9, 0xFFFFF7}, 4},      // kept whole
       {{INT32_MIN, 0, INT32_MAX}, 4},
       {{INT32_MAX - 3, INT32_MAX, INT32_MAX}, 1},  // near the top
       {{INT32_MIN, INT32_MIN + 65535}, 2},         // near the bottom
@@ -474,6 +476,15 @@ TEST(NarrowIntsTest, ValuesReadBackAtEveryWidth) {
   EXPECT_EQ(ids[0], 4000000000u);
   EXPECT_EQ(ids[1], 4000065535u);
   EXPECT_EQ(ids[2], 4000000001u);
+  // A narrower type narrows only to fewer bytes than its own.
+  for (const auto& [values, width] :
+       std::vector<std::pair<std::vector<std::uint16_t>, int>>{{{3, 258}, 1}, {{0, 300}, 2}}) {
+    NarrowInts<std::uint16_t> places;
+    for (std::uint16_t v : values) places.push_back(v);
+    places.narrow();
+    EXPECT_EQ(places.width(), width);
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(places[i], values[i]);
+  }
 }
 
 }  // namespace
