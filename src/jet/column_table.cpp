@@ -206,7 +206,7 @@ void ColumnTable::undoDictionary(Column& c) {
   }
   c.bytes = std::move(bytes);
   c.ends = std::move(ends);
-  release(c.ids);
+  c.ids.release();
   release(c.hashSlots);
   c.dictionary = false;
 }
@@ -214,9 +214,17 @@ void ColumnTable::undoDictionary(Column& c) {
 void ColumnTable::finishLoad() {
   for (Column& c : columns_) {
     release(c.hashSlots);
-    if (c.dictionary) c.ids.shrink_to_fit();
     if (c.kind == Kind::Date) pack(c, 1);
     if (c.kind == Kind::Real) pack(c, 100);
+    c.ids.shrink_to_fit();
+    c.ids.narrow();
+    c.ints.narrow();
+    c.ends.narrow();
+    // A column without NULLs keeps no bits: isNull takes a row past them for not NULL.
+    if (std::all_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w == 0; }))
+      release(c.nulls);
+    // Distinct texts grow their bytes by doubling: up to half may be spare.
+    if (c.bytes.capacity() > c.bytes.size() + c.bytes.size() / 8) c.bytes.shrink_to_fit();
   }
 }
 
@@ -349,9 +357,9 @@ void ColumnTable::rollbackJournal(std::size_t to) {
 std::size_t ColumnTable::memoryUse() const {
   std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
   for (const Column& c : columns_)
-    total += c.ints.capacity() * 4 + c.reals.capacity() * 8 + c.ends.capacity() * 4 +
+    total += c.ints.memoryUse() + c.reals.capacity() * 8 + c.ends.memoryUse() +
              c.aside.capacity() * 16 +
-             c.bytes.capacity() + c.ids.capacity() * 4 + c.hashSlots.capacity() * 8 +
+             c.bytes.capacity() + c.ids.memoryUse() + c.hashSlots.capacity() * 8 +
              c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +
              c.sampled.capacity() * 4;
   for (const auto& [keys, rows] : orders_) total += rows.capacity() * 4 + keys.size() * 4;
@@ -662,6 +670,12 @@ const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& key
   }
   auto found = orders_.find(keys);
   if (found != orders_.end() && found->second.size() == rows_) return found->second;
+  // The keys' own orders that only this one needs for their ranks are let
+  // go again: a ledger's keys would each keep a list as long as the table.
+  std::vector<int> unordered;
+  for (int key : keys)
+    if (columns_[std::size_t(std::abs(key) - 1)].sorted.size() != rows_)
+      unordered.push_back(std::abs(key) - 1);
   // Stable counting sorts by each key's ranks, the last key first: the rows
   // end in the keys' order, ties in row order.
   std::vector<std::uint32_t> rows(rows_), next(rows_);
@@ -676,6 +690,8 @@ const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& key
     for (std::uint32_t r : rows) next[start[key(r)]++] = r;
     rows.swap(next);
   }
+  release(next);
+  for (int column : unordered) release(columns_[std::size_t(column)].sorted);
   return orders_[keys] = std::move(rows);
 }
 

@@ -11,9 +11,11 @@
 // or GROUP BY walked in order) follow SQLite's own comparisons exactly.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +25,82 @@ struct sqlite3;
 struct sqlite3_value;
 
 namespace jet {
+
+// A column's integers, a dictionary's ids or a text column's ends as loading
+// appends them, then, once loaded, in one, two or three bytes each above
+// their least when their range allows: a year's account ids, days and line
+// numbers need no more than two.
+template <typename T>
+class NarrowInts {
+ public:
+  void reserve(std::size_t n) { wide_.reserve(n); }
+  void push_back(T v) { wide_.push_back(v); }
+  NarrowInts& operator=(std::vector<T>&& wide) {
+    release();
+    wide_ = std::move(wide);
+    return *this;
+  }
+  std::size_t size() const { return width_ ? narrowSize_ : wide_.size(); }
+  T operator[](std::size_t i) const {
+    switch (width_) {
+      case 1:
+        return T(least_ + std::int64_t(bytes_[i]));
+      case 2:
+        return T(least_ + std::int64_t(halves_[i]));
+      case 3: {
+        std::uint32_t v;  // little-endian, as every target; a spare byte ends the list
+        std::memcpy(&v, bytes_.data() + 3 * i, sizeof v);
+        return T(least_ + std::int64_t(v & 0xFFFFFF));
+      }
+      default:
+        return wide_[i];
+    }
+  }
+  int width() const { return width_ ? width_ : int(sizeof(T)); }  // bytes a value takes
+  T* data() { return wide_.data(); }
+  void shrink_to_fit() { wide_.shrink_to_fit(); }
+  std::size_t capacity() const { return wide_.capacity(); }
+  std::size_t memoryUse() const {
+    return wide_.capacity() * sizeof(T) + halves_.capacity() * 2 + bytes_.capacity();
+  }
+  void release() {
+    std::vector<T>().swap(wide_);
+    std::vector<std::uint16_t>().swap(halves_);
+    std::vector<std::uint8_t>().swap(bytes_);
+    width_ = 0;
+  }
+  // After the last append.
+  void narrow() {
+    if (wide_.empty() || width_) return;
+    const auto [low, high] = std::minmax_element(wide_.begin(), wide_.end());
+    const std::uint64_t range = std::uint64_t(std::int64_t(*high) - std::int64_t(*low));
+    const int width = range <= 0xFF ? 1 : range <= 0xFFFF ? 2 : range <= 0xFFFFFF ? 3 : 4;
+    if (width >= int(sizeof(T))) return;
+    least_ = *low;
+    narrowSize_ = wide_.size();
+    if (width == 2) {
+      halves_.resize(wide_.size());
+      for (std::size_t i = 0; i < wide_.size(); ++i)
+        halves_[i] = std::uint16_t(wide_[i] - least_);
+    } else {
+      bytes_.resize(wide_.size() * std::size_t(width) + (width == 3));
+      for (std::size_t i = 0; i < wide_.size(); ++i) {
+        const std::uint32_t v = std::uint32_t(wide_[i] - least_);
+        std::memcpy(bytes_.data() + i * std::size_t(width), &v, std::size_t(width));
+      }
+    }
+    width_ = width;
+    std::vector<T>().swap(wide_);
+  }
+
+ private:
+  std::vector<T> wide_;
+  std::vector<std::uint16_t> halves_;
+  std::vector<std::uint8_t> bytes_;
+  std::int64_t least_ = 0;
+  std::size_t narrowSize_ = 0;
+  int width_ = 0;  // 0 while as loaded, in `wide_`
+};
 
 class ColumnTable {
  public:
@@ -113,17 +191,17 @@ class ColumnTable {
  private:
   struct Column {
     Kind kind;
-    std::vector<std::int32_t> ints;
+    NarrowInts<std::int32_t> ints;
     std::vector<double> reals;
     int scale = 0;  // Real, Date: kept in `ints` as value * scale when set
     std::vector<std::pair<std::uint32_t, double>> aside;  // rows whose ints say kAside
     // Text, Blob: where each value's bytes end; a value per row, or per
     // distinct value when `dictionary` (then `ids` gives each row's).
-    std::vector<std::uint32_t> ends;
+    NarrowInts<std::uint32_t> ends;
     std::string bytes;
     bool dictionary = false;
     bool holdsNul = false;  // a value has a NUL inside
-    std::vector<std::uint32_t> ids;
+    NarrowInts<std::uint32_t> ids;
     std::vector<std::uint64_t> hashSlots;  // while loading: the distinct values, hashed
     std::vector<std::uint64_t> nulls;  // a set bit is a NULL
     std::vector<std::uint32_t> sorted;

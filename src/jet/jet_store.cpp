@@ -786,6 +786,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
     if (error) *error = DamagedFileMessage(path_, damage);
     return false;
   }
+  table.locations.narrow();
   if (byColumn) {
     // The module's arguments are the columns as a table of the other layout
     // declares them: the same affinities, collations and declared types.

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "jet/column_table.h"
 #include "jet/table_data.h"
 #include "platform/file_stamp.h"
 
@@ -57,16 +58,21 @@ class RowLocations {
   RowLocation front() const { return (*this)[0]; }
   RowLocation back() const { return (*this)[slots_.size() - 1]; }
   std::size_t size() const { return slots_.size(); }
-  bool empty() const { return slots_.empty(); }
+  bool empty() const { return slots_.size() == 0; }
   void reserve(std::size_t rows) { slots_.reserve(rows); }
+  // After the last row: slots in a byte where the pages allow.
+  void narrow() {
+    slots_.narrow();
+    runs_.shrink_to_fit();
+  }
   void clear() {
-    std::vector<std::uint16_t>().swap(slots_);
+    slots_.release();
     std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(runs_);
   }
-  std::size_t memoryUse() const { return slots_.capacity() * 2 + runs_.capacity() * 8; }
+  std::size_t memoryUse() const { return slots_.memoryUse() + runs_.capacity() * 8; }
 
  private:
-  std::vector<std::uint16_t> slots_;
+  NarrowInts<std::uint16_t> slots_;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> runs_;  // first row, page
 };
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 
+#include "jet/column_table.h"
 #include "jet/connection.h"
 #include "jet/database.h"
 #include "jet/jet_store.h"
@@ -444,6 +445,46 @@ TEST_F(ColumnLayoutTest, DeletedRowsStayGoneUnlessRolledBack) {
   // A year file takes no other write.
   EXPECT_FALSE(run(*columns_, "update T set F_NUM = 1"));
   EXPECT_FALSE(run(*columns_, "insert into T(F_NUM) values (1)"));
+}
+
+// Narrowed integers read back exactly at each width's edges, negatives and
+// the extremes included.
+TEST(NarrowIntsTest, ValuesReadBackAtEveryWidth) {
+  const std::vector<std::pair<std::vector<std::int32_t>, int>> cases = {
+      {{-5, 0, 250}, 1},        // a range of 255
+      {{7, 263}, 2},            // 256
+      {{-40000, 25535, 0}, 2},  // 65535
+      {{0, 65536}, 3},          // three bytes: 65536
+      {{-8, 0xFFFFF7, 5}, 3},   // 0xFFFFFF
+      {{-9, 0xFFFFF7}, 4},      // kept whole
+      {{INT32_MIN, 0, INT32_MAX}, 4},
+      {{INT32_MAX - 3, INT32_MAX, INT32_MAX}, 1},  // near the top
+      {{INT32_MIN, INT32_MIN + 65535}, 2},         // near the bottom
+  };
+  for (const auto& [values, width] : cases) {
+    NarrowInts<std::int32_t> ints;
+    for (std::int32_t v : values) ints.push_back(v);
+    ints.narrow();
+    ASSERT_EQ(ints.size(), values.size());
+    EXPECT_EQ(ints.width(), width) << values.front();
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(ints[i], values[i]) << i;
+  }
+  NarrowInts<std::uint32_t> ids;
+  for (std::uint32_t v : {4000000000u, 4000065535u, 4000000001u}) ids.push_back(v);
+  ids.narrow();
+  EXPECT_EQ(ids.width(), 2);
+  EXPECT_EQ(ids[0], 4000000000u);
+  EXPECT_EQ(ids[1], 4000065535u);
+  EXPECT_EQ(ids[2], 4000000001u);
+  // A narrower type narrows only to fewer bytes than its own.
+  for (const auto& [values, width] :
+       std::vector<std::pair<std::vector<std::uint16_t>, int>>{{{3, 258}, 1}, {{0, 300}, 2}}) {
+    NarrowInts<std::uint16_t> places;
+    for (std::uint16_t v : values) places.push_back(v);
+    places.narrow();
+    EXPECT_EQ(places.width(), width);
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(places[i], values[i]);
+  }
 }
 
 }  // namespace
