@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QWidget>
 #include <cstdio>
+#include <utility>
 
 #include "common/export_grid_to_excel.h"
 #include "common/export_grid_xml.h"

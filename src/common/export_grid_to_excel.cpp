@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/fill_progress.h"
+#include "grid/grid_cell_painter.h"
 #include "grid/grid_model.h"
 #include "platform/memory.h"
 #include "ui/ui_services.h"
@@ -30,8 +31,7 @@ void SetColumnWidths(workbook::Sheet& sheet, const grid::GridModel& grid) {
     for (int r = 0; r < grid.rowCount(); ++r) {
       const QString text = grid.cellText(r, c);
       if (text.size() <= longest) continue;
-      if (std::none_of(text.begin(), text.end(), [](QChar ch) { return ch.isLetter(); }))
-        longest = text.size();
+      if (grid::GridCellPainter::IsFitted(text)) longest = text.size();
     }
     sheet.setColumnWidth(c, std::max(pixels / 7.0, longest ? double(longest) + 2 : 0.0));
   }

@@ -146,6 +146,11 @@ int RowCount(PageStore& store, const std::uint8_t* p) {
 std::uint16_t RowOffset(PageStore& store, const std::uint8_t* p, int row) {
   return Get16(p + store.geometry().rowCountOffset + 2 + 2 * row);
 }
+// Whether the page counts the row and its offset lies within the page.
+bool HasRow(PageStore& store, const std::uint8_t* p, int row) {
+  return row < RowCount(store, p) &&
+         store.geometry().rowCountOffset + 2 + 2 * (row + 1) <= store.pageSize();
+}
 
 // Rewrites a data page without the given rows: live rows keep their order
 // from the end of the page down, a deleted row keeps its slot with no bytes.
@@ -292,7 +297,7 @@ void PutPrefixLength(const PageStore& store, std::uint8_t* p, int length, std::u
     Put16(p + 24, length);
   } else {
     p[20] = std::uint8_t(length);
-    p[21] = type == 0x03 ? 1 : 0;
+    p[21] = type == kIndexNode ? 1 : 0;
   }
 }
 
@@ -807,8 +812,7 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   std::vector<RowSlot> requested;
   for (const RowLocation& at : rows) {
     const std::uint8_t* p = store.page(at.page);
-    if (!p || p[0] != 0x01 || Get32(p + 4) != def.page || at.row >= RowCount(store, p) ||
-        store.geometry().rowCountOffset + 2 + 2 * (at.row + 1) > store.pageSize())
+    if (!p || p[0] != 0x01 || Get32(p + 4) != def.page || !HasRow(store, p, at.row))
       return Fail(error, QString("%1 第 %2 页第 %3 行不是表 %4 的记录，未删除任何记录")
                              .arg(QDir::toNativeSeparators(path))
                              .arg(at.page)
@@ -844,8 +848,7 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
       if (!IsLookupRow(offset) || (offset & kRowOffsetMask) + 4 > store.pageSize()) break;
       const std::uint32_t pointer = Get32(p + (offset & kRowOffsetMask));
       const std::uint8_t* q = store.page(pointer >> 8);
-      if (!q || q[0] != 0x01 || int(pointer & 0xff) >= RowCount(store, q) ||
-          store.geometry().rowCountOffset + 2 + 2 * int((pointer & 0xff) + 1) > store.pageSize() ||
+      if (!q || q[0] != 0x01 || !HasRow(store, q, int(pointer & 0xff)) ||
           IsDeletedRow(RowOffset(store, q, pointer & 0xff)))
         break;
       slot = {pointer >> 8, int(pointer & 0xff)};
@@ -879,14 +882,10 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
   // before anything is written.
   std::vector<std::size_t> expected;
   // An index whose root is not an index page has no pages yet.
-  std::vector<std::uint32_t> roots;
-  std::vector<bool> rootsIgnoreNulls;
+  std::vector<RealIndex> roots;
   for (const RealIndex& index : def.indexes) {
     const std::uint8_t* r = store.page(index.root);
-    if (r && (r[0] == kIndexNode || r[0] == kIndexLeaf)) {
-      roots.push_back(index.root);
-      rootsIgnoreNulls.push_back(index.ignoresNulls);
-    }
+    if (r && (r[0] == kIndexNode || r[0] == kIndexLeaf)) roots.push_back(index);
   }
   const std::uint32_t declared = Get32(store.page(def.page) + def.rowCountOffset);
   if (declared != held.live.size())
@@ -895,7 +894,7 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
         TornTableMessage(path, table,
                          QString("记录数应为 %1，实有 %2 条").arg(declared).arg(held.live.size())));
   for (std::size_t i = 0; i < roots.size(); ++i) {
-    const std::uint32_t root = roots[i];
+    const std::uint32_t root = roots[i].root;
     IndexChecker checker(store);
     QString why;
     if (!checker.check(root, &why))
@@ -903,7 +902,8 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
                   WithLatestCopy(path, QString("无法在原处删除 %1 中表 %2 的记录，未删除任何"
                                                "记录：%3")
                                            .arg(QDir::toNativeSeparators(path), table, why)));
-    if (const QString mismatch = IndexRowsMismatch(checker.rows(), held.live, rootsIgnoreNulls[i]);
+    if (const QString mismatch =
+            IndexRowsMismatch(checker.rows(), held.live, roots[i].ignoresNulls);
         !mismatch.isEmpty())
       return Fail(
           error, TornTableMessage(path, table, QString("第 %1 个索引%2").arg(i + 1).arg(mismatch)));
@@ -927,7 +927,7 @@ bool DeleteRowsInPlace(const QString& path, const QString& table,
     IndexPruner pruner(store, allSlots);
     IndexChecker checker(store);
     QString why;
-    if (!pruner.prune(roots[i], &why) || !checker.check(roots[i], &why) ||
+    if (!pruner.prune(roots[i].root, &why) || !checker.check(roots[i].root, &why) ||
         checker.entries() != expected[i])
       return Fail(error, QString("无法在原处删除 %1 中表 %2 的记录，未删除任何记录：%3")
                              .arg(QDir::toNativeSeparators(path), table,

@@ -191,7 +191,6 @@ std::size_t cacheBudget() {
   return budget;
 }
 
-
 std::list<CacheEntry>& cache() {
   static std::list<CacheEntry> entries;
   return entries;
@@ -258,7 +257,6 @@ std::shared_ptr<JetStore> JetStore::open(const QString& path, QString* error, La
     return nullptr;
   }
   store->stamp_ = *stamp;
-  store->size_ = stamp->size;
   if (!(store->db_ = newDatabase()) || !store->openFile(error)) return nullptr;
   if (layout == Layout::Columns &&
       !RegisterColumnModule(store->db_, store.get(), &JetStore::columnsNamed)) {
@@ -406,7 +404,7 @@ bool JetStore::exec(const char* sql, QString* error) {
 }
 
 bool JetStore::openFile(QString* error) {
-  if (!CheckFileShape(path_, size_, error)) return false;
+  if (!CheckFileShape(path_, stamp_.size, error)) return false;
   MdbHandle* mdb = mdb_open(path_.toLocal8Bit().constData(), MDB_NOFLAGS);
   if (!mdb) {
     if (error) *error = QStringLiteral("无法打开数据库文件: ") + path_;
@@ -587,7 +585,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
     }
     // The count is the file's word: a damaged one must not size memory.
     data = std::make_shared<ColumnTable>(
-        std::move(columnKinds), std::size_t(std::min<qint64>(def->num_rows, size_ / 16)));
+        std::move(columnKinds), std::size_t(std::min<qint64>(def->num_rows, stamp_.size / 16)));
   } else {
     QString ddl = QStringLiteral("CREATE TABLE ") + quoted(table.name) + QStringLiteral(" (");
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -621,8 +619,9 @@ bool JetStore::load(StoredTable& table, QString* error) {
   };
   // `stays`: the bytes outlive the row's insert, so SQLite need not copy them.
   auto putText = [&](int i, const char* p, std::size_t n, bool stays) {
-    sink ? sink->putBytes(i, p, n)
-         : (void)sqlite3_bind_text(stmt, i + 2, p, int(n), stays ? SQLITE_STATIC : SQLITE_TRANSIENT);
+    sink
+        ? sink->putBytes(i, p, n)
+        : (void)sqlite3_bind_text(stmt, i + 2, p, int(n), stays ? SQLITE_STATIC : SQLITE_TRANSIENT);
   };
   auto putBlob = [&](int i, const void* p, std::size_t n) {
     sink ? sink->putBytes(i, static_cast<const char*>(p), n)
@@ -641,7 +640,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
   std::vector<std::string> texts(def->num_cols);  // bound until each row is stepped
   table.locations.clear();
   // The count is the file's word: a damaged one must not size memory.
-  table.locations.reserve(std::min<qint64>(def->num_rows, size_ / 16));
+  table.locations.reserve(std::min<qint64>(def->num_rows, stamp_.size / 16));
   mdb_rewind_table(def);
   sqlite3_int64 rowid = 0;
   QString damage;
@@ -675,14 +674,14 @@ bool JetStore::load(StoredTable& table, QString* error) {
       const int p = static_cast<int>(i);
       const int start = col->cur_value_start;
       const int len = col->cur_value_len;
-      if (!ValueFits(mdb, col, size_)) {
+      if (!ValueFits(mdb, col, stamp_.size)) {
         damage = QStringLiteral("表 %1 第 %2 页第 %3 行的值越界")
                      .arg(table.name)
                      .arg(def->cur_phys_pg)
                      .arg(def->cur_row - 1);
         break;
       }
-      if (QString where; !LongValueSound(mdb, col, size_, &where)) {
+      if (QString where; !LongValueSound(mdb, col, stamp_.size, &where)) {
         damage = QStringLiteral("表 %1 第 %2 页第 %3 行：%4")
                      .arg(table.name)
                      .arg(def->cur_phys_pg)
@@ -807,8 +806,7 @@ bool JetStore::load(StoredTable& table, QString* error) {
       return false;
     }
     for (std::size_t i = 0; i < table.columns.size(); ++i)
-      if (table.columns[i].autoNumber)
-        table.nextAutoNumber = data->maxInt(int(i)) + 1;
+      if (table.columns[i].autoNumber) table.nextAutoNumber = data->maxInt(int(i)) + 1;
   } else {
     exec(ownTransaction ? "COMMIT" : "RELEASE load_table");
   }
@@ -1004,7 +1002,6 @@ void JetStore::releaseFile() {
 void JetStore::fileChanged(bool rewritten) {
   if (!hasFile()) return;
   stamp_ = platform::StampOf(nativePath_).value_or(platform::FileStamp{});
-  size_ = stamp_.size;
   if (mdb_) {
     mdb_close(handle(mdb_));
     mdb_ = nullptr;

@@ -16,7 +16,6 @@
 #include "platform/file_stamp.h"
 
 struct sqlite3;
-class QFileInfo;
 
 namespace jet {
 
@@ -88,7 +87,7 @@ struct StoredTable {
   std::vector<QString> indexedColumns;  // indexes made or refused: lower-case columns, ","
   std::vector<std::pair<QString, bool>> narrowing;  // lower-case column: whether it narrows
   qint64 nextAutoNumber = 1;
-  qint64 rowCount = 0;  // as loaded; sizes the indexes
+  qint64 rowCount = 0;                      // as loaded; sizes the indexes
   std::shared_ptr<ColumnTable> columnData;  // the rows, when held by column
 
   const StoredColumn* column(const QString& name) const;  // any letter case
@@ -174,11 +173,10 @@ class JetStore {
 
   QString path_;
   Layout layout_ = Layout::Tables;
-  qint64 size_ = -1;
   platform::FileStamp stamp_;  // the file when read
   QByteArray nativePath_;
   sqlite3* db_ = nullptr;
-  void* mdb_ = nullptr;  // MdbHandle*, kept open for loads on first use
+  void* mdb_ = nullptr;                   // MdbHandle*, kept open for loads on first use
   std::unique_ptr<PageReadGuard> guard_;  // libmdb's page reads while mdb_ is open
   std::vector<std::unique_ptr<StoredTable>> tables_;
   int indexCounter_ = 0;

@@ -1118,18 +1118,15 @@ class Evaluator {
     }
     std::optional<Area> sumArea;
     if (sums) sumArea = areaArgument(n, 0, sheet, column, row);
+    std::vector<Area> all = ranges;
+    if (sumArea) all.push_back(*sumArea);
     const Range& shape = ranges[0].range;
-    for (const Area& a : ranges)
+    for (const Area& a : all)
       if (Height(a.range) != Height(shape) || Width(a.range) != Width(shape))
         return Value::Err("#VALUE!");
-    if (sumArea &&
-        (Height(sumArea->range) != Height(shape) || Width(sumArea->range) != Width(shape)))
-      return Value::Err("#VALUE!");
 
     // Beyond the cells any of the sheets holds, every position is empty: it
     // is counted at once instead of walked.
-    std::vector<Area> all = ranges;
-    if (sumArea) all.push_back(*sumArea);
     qint64 height = 0, width = 0;
     for (const Area& a : all) {
       const Sheet& s = book_.sheet(a.sheet);
@@ -1142,11 +1139,11 @@ class Evaluator {
     Sum sum;
     for (int dr = 0; dr < height; ++dr)
       for (int dc = 0; dc < width; ++dc) {
-        bool all = true;
-        for (std::size_t k = 0; k < ranges.size() && all; ++k)
-          all = tests[k](cellValue(ranges[k].sheet, ranges[k].range.firstColumn + dc,
-                                   ranges[k].range.firstRow + dr));
-        if (!all) continue;
+        bool holds = true;
+        for (std::size_t k = 0; k < ranges.size() && holds; ++k)
+          holds = tests[k](cellValue(ranges[k].sheet, ranges[k].range.firstColumn + dc,
+                                     ranges[k].range.firstRow + dr));
+        if (!holds) continue;
         ++count;
         if (!sumArea) continue;
         const Value v = cellValue(sumArea->sheet, sumArea->range.firstColumn + dc,

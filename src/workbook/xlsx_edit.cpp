@@ -692,7 +692,7 @@ class SheetXml {
     const QByteArray inlineTags = '<' + tag("is") + "><" + tag("t");
     const QByteArray inlineEnd = "</" + tag("t") + "></" + tag("is") + '>';
     QByteArray out;
-    out.reserve(at + (whole.size() - at) + qsizetype(streamed.count) * 64 * 10);
+    out.reserve(whole.size() + qsizetype(streamed.count) * 64 * 10);
     out.append(whole.constData(), at);
     QByteArray heightAttrs;
     if (streamed.height)
