@@ -288,8 +288,7 @@ void ColumnTable::putBytes(int column, const char* data, std::size_t size) {
     // dictionary early, while a chart's few thousand account codes, nearly
     // all distinct among the first thousand lines, stay.
     const std::size_t seen = rows_ + 1;
-    if (seen >= 8192 && (seen & (seen - 1)) == 0 && c.ends.size() * 3 > seen * 2)
-      undoDictionary(c);
+    if (seen >= 8192 && (seen & (seen - 1)) == 0 && c.ends.size() * 3 > seen * 2) undoDictionary(c);
     return;
   }
   if (c.bytes.size() + size > c.bytes.capacity() && rows_ >= 256) {
@@ -358,10 +357,9 @@ std::size_t ColumnTable::memoryUse() const {
   std::size_t total = sizeof *this + deleted_.capacity() * 8 + journal_.capacity() * 4;
   for (const Column& c : columns_)
     total += c.ints.memoryUse() + c.reals.capacity() * 8 + c.ends.memoryUse() +
-             c.aside.capacity() * 16 +
-             c.bytes.capacity() + c.ids.memoryUse() + c.hashSlots.capacity() * 8 +
-             c.nulls.capacity() * 8 + c.sorted.capacity() * 4 + c.valueRanks.capacity() * 4 +
-             c.sampled.capacity() * 4;
+             c.aside.capacity() * 16 + c.bytes.capacity() + c.ids.memoryUse() +
+             c.hashSlots.capacity() * 8 + c.nulls.capacity() * 8 + c.sorted.capacity() * 4 +
+             c.valueRanks.capacity() * 4 + c.sampled.capacity() * 4;
   for (const auto& [keys, rows] : orders_) total += rows.capacity() * 4 + keys.size() * 4;
   for (const auto& [keys, places] : places_) total += places.capacity() * 4 + keys.size() * 4;
   return total;
@@ -483,15 +481,14 @@ void ColumnTable::buildOrder(int column) {
   std::vector<std::uint32_t> rank;
   std::uint32_t distinct = 0;
   // Texts holding a NUL compare oddly under NOCASE: they take the long way.
-  const bool grouped =
-      c.kind == Kind::Text && !c.holdsNul;
+  const bool grouped = c.kind == Kind::Text && !c.holdsNul;
   if (grouped) {
     // The values to group: the dictionary's, or every row's.
     const std::size_t values = c.dictionary ? c.ends.size() : rows_;
     std::size_t slotCount = 16;
     while (slotCount < values * 2) slotCount *= 2;
     std::vector<std::uint32_t> table(slotCount, 0);  // 1 + index into `firsts`
-    std::vector<std::uint32_t> firsts;          // a value of each class
+    std::vector<std::uint32_t> firsts;               // a value of each class
     std::vector<std::uint32_t> classOf(values, 0);
     for (std::uint32_t v = 0; v < values; ++v) {
       if (!c.dictionary && isNull(column, v)) continue;
@@ -754,7 +751,7 @@ struct Cursor : sqlite3_vtab_cursor {
     bool loOpen = false, hiOpen = false;
   };
   std::vector<Bounds> ranges;
-  std::vector<std::uint32_t> owned;  // a walk's own list of rows
+  std::vector<std::uint32_t> owned;     // a walk's own list of rows
   const std::uint32_t* list = nullptr;  // rows in the walk's order; nullptr: every row in order
   std::size_t pos = 0, end = 0;
   std::uint32_t row = 0;
@@ -835,45 +832,11 @@ std::string likePrefix(const char* pattern, std::size_t size) {
   return prefix;
 }
 
-// The least text above every text that starts with `folded` (valid UTF-8):
-// its last character's successor; "" when there is none.
-std::string foldedSuccessor(const std::string& folded) {
-  std::size_t last = folded.size();
-  while (last > 0 && (static_cast<unsigned char>(folded[last - 1]) & 0xC0) == 0x80) --last;
-  if (last == 0) return {};
-  --last;
-  const auto* p = reinterpret_cast<const unsigned char*>(folded.data()) + last;
-  const std::size_t n = folded.size() - last;
-  char32_t c = n == 1 ? p[0] : p[0] & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) c = c << 6 | (p[i] & 0x3F);
-  if (c >= 0x10FFFF) return {};
-  ++c;
-  if (c == 0xD800) c = 0xE000;
-  std::string next = folded.substr(0, last);
-  if (c < 0x80) {
-    next += char(c);
-  } else if (c < 0x800) {
-    next += char(0xC0 | c >> 6);
-    next += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    next += char(0xE0 | c >> 12);
-    next += char(0x80 | (c >> 6 & 0x3F));
-    next += char(0x80 | (c & 0x3F));
-  } else {
-    next += char(0xF0 | c >> 18);
-    next += char(0x80 | (c >> 12 & 0x3F));
-    next += char(0x80 | (c >> 6 & 0x3F));
-    next += char(0x80 | (c & 0x3F));
-  }
-  return next;
-}
-
 // Positions [lo, hi) in `sorted` (after its `nulls`) of the rows meeting
 // every term. A term whose value cannot bound the column (a type the column
 // does not hold, a like without a prefix) is passed over: SQLite checks it.
-void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted,
-            std::size_t nulls, const char* ops, sqlite3_value** values, int count,
-            std::size_t* lo, std::size_t* hi) {
+void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted, std::size_t nulls,
+            const char* ops, sqlite3_value** values, int count, std::size_t* lo, std::size_t* hi) {
   *lo = nulls;
   *hi = sorted.size();
   const bool text = t.kind(column) == ColumnTable::Kind::Text;
@@ -949,7 +912,7 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
         // prefix: they sort from it up to its successor.
         std::string folded;
         AppendFolded(prefix.data(), prefix.size(), &folded);
-        const std::string upper = foldedSuccessor(folded);
+        const std::string upper = FoldedSuccessor(folded);
         *lo = std::max(*lo, firstText(folded.data(), folded.size(), false, nulls, true));
         if (!upper.empty())
           *hi = std::min(*hi, firstText(upper.data(), upper.size(), false, nulls, true));
@@ -969,7 +932,7 @@ bool exactPrefix(sqlite3_value* pattern) {
   if (prefix.empty() || prefix.size() + 1 != n || p[n - 1] != '%') return false;
   std::string folded;
   AppendFolded(prefix.data(), prefix.size(), &folded);
-  return !foldedSuccessor(folded).empty();
+  return !FoldedSuccessor(folded).empty();
 }
 
 // Whether the walk meets a comparison exactly, by its bounds or its
@@ -991,8 +954,7 @@ bool exactTerm(ColumnTable& t, sqlite3_index_info* info, int i) {
     case ColumnTable::Kind::Real:
     case ColumnTable::Kind::Date:
       return (type == SQLITE_FLOAT && !std::isnan(sqlite3_value_double(v))) ||
-             (type == SQLITE_INTEGER &&
-              std::fabs(double(sqlite3_value_int64(v))) < kExactInteger);
+             (type == SQLITE_INTEGER && std::fabs(double(sqlite3_value_int64(v))) < kExactInteger);
     case ColumnTable::Kind::Blob:
       return false;
   }
@@ -1079,8 +1041,7 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
           if (text && list) continue;
           equal = true;
           in = in || list;
-        }
-        else
+        } else
           ++sides;
       } else {
         continue;
@@ -1091,9 +1052,9 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     std::size_t nulls = 0, distinct = 0;
     const std::vector<std::uint32_t>& sample = t.sample(column, &nulls, &distinct);
     // An equality of an IN list is looked up once per value of the list.
-    double share = in      ? std::min(1.0, 10.0 / double(std::max<std::size_t>(distinct, 1)))
-                   : equal ? 1.0 / double(std::max<std::size_t>(distinct, 1))
-                   : like ? 0.1
+    double share = in           ? std::min(1.0, 10.0 / double(std::max<std::size_t>(distinct, 1)))
+                   : equal      ? 1.0 / double(std::max<std::size_t>(distinct, 1))
+                   : like       ? 0.1
                    : sides >= 2 ? 0.1
                                 : 0.3;
     // With every value at hand, count the sample's rows within them.
@@ -1189,9 +1150,8 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
   std::string filters;
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
-    if (used[std::size_t(i)] || !c.usable || c.iColumn < 0 ||
-        c.op != SQLITE_INDEX_CONSTRAINT_EQ || !t.isDictionary(c.iColumn) ||
-        sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
+    if (used[std::size_t(i)] || !c.usable || c.iColumn < 0 || c.op != SQLITE_INDEX_CONSTRAINT_EQ ||
+        !t.isDictionary(c.iColumn) || sqlite3_stricmp(sqlite3_vtab_collation(info, i), "NOCASE"))
       continue;
     const bool list = sqlite3_vtab_in(info, i, 1);
     sqlite3_value* value = nullptr;
@@ -1200,14 +1160,17 @@ int bestIndex(sqlite3_vtab* v, sqlite3_index_info* info) {
     info->aConstraintUsage[i].argvIndex = ++arg;
     info->aConstraintUsage[i].omit = constant;
     filters += (filters.empty() ? "" : ",") + std::to_string(c.iColumn) +
-               (list ? 'i' : constant ? 'E' : 'e');
+               (list       ? 'i'
+                : constant ? 'E'
+                           : 'e');
   }
   // Other terms comparing a numeric column: bounds the walk checks first.
   for (int i = 0; i < info->nConstraint; ++i) {
     const auto& c = info->aConstraint[i];
     if (used[std::size_t(i)] || !c.usable || c.iColumn < 0 || info->aConstraintUsage[i].argvIndex ||
         (c.op != SQLITE_INDEX_CONSTRAINT_EQ && !isRangeOp(c.op)) ||
-        (t.kind(c.iColumn) != ColumnTable::Kind::Int && t.kind(c.iColumn) != ColumnTable::Kind::Real &&
+        (t.kind(c.iColumn) != ColumnTable::Kind::Int &&
+         t.kind(c.iColumn) != ColumnTable::Kind::Real &&
          t.kind(c.iColumn) != ColumnTable::Kind::Date) ||
         (c.op == SQLITE_INDEX_CONSTRAINT_EQ && sqlite3_vtab_in(info, i, -1)))
       continue;
@@ -1398,7 +1361,9 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
     const std::size_t at = own.find('@');
     const int column = std::atoi(own.c_str());
     const std::string ops =
-        colon == std::string::npos ? "" : own.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1);
+        colon == std::string::npos
+            ? ""
+            : own.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1);
     if (at != std::string::npos) sortKeys = parseKeys(own.c_str() + at + 1);
     if (int(ops.size()) <= argc) {
       std::size_t nulls = 0, lo = 0, hi = 0;
@@ -1455,7 +1420,8 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       if (*p == ',') ++p;
     }
   }
-  if (idxNum == kRange && c->list && c->end - c->pos > 64) narrowByStoredOrder(c, std::atoi(own.c_str()));
+  if (idxNum == kRange && c->list && c->end - c->pos > 64)
+    narrowByStoredOrder(c, std::atoi(own.c_str()));
   // A range's rows in the order asked for, unless the range's own order is it.
   if (!sortKeys.empty() && !(sortKeys.size() == 1 && sortKeys[0] == std::atoi(own.c_str()) + 1)) {
     std::vector<std::uint32_t> rows;

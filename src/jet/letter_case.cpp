@@ -222,8 +222,8 @@ void like(sqlite3_context* context, int argc, sqlite3_value** argv) {
   const Byte* text = sqlite3_value_text(argv[1]);
   const int textBytes = sqlite3_value_bytes(argv[1]);
   if (!pattern || !text) return;  // NULL
-  if (patternBytes > sqlite3_limit(sqlite3_context_db_handle(context),
-                                   SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+  if (patternBytes >
+      sqlite3_limit(sqlite3_context_db_handle(context), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
     sqlite3_result_error(context, "LIKE or GLOB pattern too complex", -1);
     return;
   }
@@ -342,6 +342,22 @@ std::size_t FoldedHead(const char* p, std::size_t n, unsigned char* out, std::si
       if (length < max) out[length] = bytes[i];
   }
   return length;
+}
+
+std::string FoldedSuccessor(const std::string& folded) {
+  std::size_t last = folded.size();
+  while (last > 0 && continuation(Byte(folded[last - 1]))) --last;
+  if (last == 0) return {};
+  --last;
+  const auto* p = reinterpret_cast<const Byte*>(folded.data()) + last;
+  char32_t c = decode(p, reinterpret_cast<const Byte*>(folded.data()) + folded.size());
+  if (c >= 0x10FFFF) return {};
+  ++c;
+  if (c == 0xD800) c = 0xE000;
+  Byte bytes[4];
+  std::string next = folded.substr(0, last);
+  next.append(reinterpret_cast<const char*>(bytes), std::size_t(encode(c, bytes)));
+  return next;
 }
 
 QString FoldedText(QStringView text) {

@@ -32,6 +32,9 @@ void AppendFolded(const char* p, std::size_t n, std::string* out);
 // The first `max` bytes of the folded text into `out` (zeros after its
 // end); the folded text's length when that is at most `max`, else max + 1.
 std::size_t FoldedHead(const char* p, std::size_t n, unsigned char* out, std::size_t max);
+// The least text above every text that starts with `folded` (valid UTF-8):
+// its last character's successor; "" when there is none.
+std::string FoldedSuccessor(const std::string& folded);
 
 // A text's folded form: keys of codes matched as the engine matches them.
 QString FoldedText(QStringView text);

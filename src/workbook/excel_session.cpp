@@ -292,12 +292,13 @@ void ExcelSession::streamRows(RowStream stream) {
     occupied |= info->first < end;
   if (!occupied) return;
   // A sheet with rows of its own there keeps them: the cells join them.
+  std::vector<std::pair<int, Cell>> cells;
   for (int i = 0; i < rows.rows; ++i) {
     const int row = first + i;
     if (rows.height) s->setRowHeight(row, *rows.height);
-    for (int c = 0; c < rows.columns; ++c) {
-      const int column = range_.firstColumn + c;
-      const Cell cell = streamedCell(column, row, rows.text(i, c));
+    cells.clear();
+    streamedRow(rows, range_.firstColumn, row, i, cells);
+    for (const auto& [column, cell] : cells) {
       changed_.add(sheet_, column, row);
       if (cell.type == ValueType::Number)
         s->setNumber(column, row, cell.number);
@@ -310,6 +311,12 @@ void ExcelSession::streamRows(RowStream stream) {
     if (rows.written) rows.written(i);
   }
   pending_.reset();
+}
+
+void ExcelSession::streamedRow(const RowStream& stream, int firstColumn, int row, int i,
+                               std::vector<std::pair<int, Cell>>& cells) {
+  for (int c = 0; c < stream.columns; ++c)
+    cells.emplace_back(firstColumn + c, streamedCell(firstColumn + c, row, stream.text(i, c)));
 }
 
 Cell ExcelSession::streamedCell(int column, int row, const QString& text) {
@@ -410,10 +417,7 @@ bool ExcelSession::saveAs(const QString& path) {
     rows->columns = at.firstColumn + stream.columns;
     rows->height = stream.height;
     rows->row = [this, &stream, at](int i, std::vector<std::pair<int, Cell>>& cells) {
-      for (int c = 0; c < stream.columns; ++c) {
-        const int column = at.firstColumn + c;
-        cells.emplace_back(column, streamedCell(column, at.firstRow + i, stream.text(i, c)));
-      }
+      streamedRow(stream, at.firstColumn, at.firstRow + i, i, cells);
       if (stream.written) stream.written(i);
     };
     // The last row's report again, so the windows keep painting while the file is packed.

@@ -99,6 +99,9 @@ class ExcelSession {
   Sheet* sheet();
   // The cell of a streamed row, its style made (once per column and format) in the workbook.
   Cell streamedCell(int column, int row, const QString& text);
+  // The cells of the stream's row i, placed from firstColumn on the sheet's row.
+  void streamedRow(const RowStream& stream, int firstColumn, int row, int i,
+                   std::vector<std::pair<int, Cell>>& cells);
 
   ui::UiServices* ui_;
   std::optional<Workbook> book_;
