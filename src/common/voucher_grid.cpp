@@ -66,25 +66,87 @@ const QDate& VoucherLineTexts::date(double days) {
     dated_ = true;
     days_ = days;
     date_ = text::DateFromOleDays(days);
-    dateText_ = text::ShortDateText(date_);
+    dateText_ = grid_.shareText(text::ShortDateText(date_));
   }
   return date_;
 }
+
+namespace {
+
+std::size_t SeenSlot(const char* data, std::size_t count) {
+  return std::size_t((reinterpret_cast<std::uintptr_t>(data) * 0x9e3779b97f4a7c15ull) >> 40) &
+         (count - 1);
+}
+
+}  // namespace
 
 const VoucherLineTexts::Account& VoucherLineTexts::account(const jet::RecordSet& lines,
                                                            int codeField) {
   // Keyed by the bytes the result holds, so a code seen before costs no
   // QString; any other field type keys by its text, which is what it shows.
   const std::optional<QByteArrayView> bytes = lines.utf8(codeField);
+  Seen* seen = nullptr;
+  if (bytes) {
+    if (seenAccounts_.empty()) seenAccounts_.resize(SeenSlots);
+    seen = &seenAccounts_[SeenSlot(bytes->data(), SeenSlots)];
+    if (seen->data == bytes->data() && seen->size == bytes->size() && seen->field == codeField)
+      return accounts_[std::size_t(seen->index)];
+  }
   const QByteArray key = bytes ? QByteArray::fromRawData(bytes->data(), bytes->size())
                                : lines.text(codeField).toUtf8();
-  auto hit = accounts_.constFind(key);
-  if (hit != accounts_.constEnd()) return *hit;
-  Account account;
-  account.code = lines.text(codeField);
-  if (names_) account.name = names_->value(jet::FoldedText(account.code));
-  // The stored key owns its bytes: the result's buffer goes when it closes.
-  return *accounts_.insert(QByteArray(key.constData(), key.size()), account);
+  int index = accountByCode_.value(key, -1);
+  if (index < 0) {
+    const QString code = lines.text(codeField);
+    Account account;
+    account.code = grid_.shareText(code);
+    if (names_) account.name = grid_.shareText(names_->value(jet::FoldedText(code)));
+    index = int(accounts_.size());
+    accounts_.push_back(account);
+    // The stored key owns its bytes: the result's buffer goes when it closes.
+    accountByCode_.insert(QByteArray(key.constData(), key.size()), index);
+  }
+  if (seen) *seen = Seen{bytes->data(), bytes->size(), codeField, index};
+  return accounts_[std::size_t(index)];
+}
+
+const VoucherLineTexts::Shared& VoucherLineTexts::text(const jet::RecordSet& lines, int field) {
+  const std::optional<QByteArrayView> bytes = lines.utf8(field);
+  if (!bytes) {
+    // A number or date: short texts of few values down a listing.
+    lines.readText(field, buffer_);
+    auto hit = short_.constFind(buffer_);
+    if (hit != short_.constEnd()) return *hit;
+    if (buffer_.size() > 8 || short_.size() >= 4096) {
+      loose_ = grid_.shareText(buffer_);
+      return loose_;
+    }
+    return *short_.insert(buffer_, grid_.shareText(buffer_));
+  }
+  if (seenTexts_.empty()) seenTexts_.resize(SeenSlots);
+  Seen& seen = seenTexts_[SeenSlot(bytes->data(), SeenSlots)];
+  if (seen.data == bytes->data() && seen.size == bytes->size() && seen.field == field)
+    return texts_[std::size_t(seen.index)];
+  lines.readText(field, buffer_);
+  // Texts met once stay only while their place does.
+  if (texts_.size() >= 4 * SeenSlots) {
+    texts_.clear();
+    seenTexts_.assign(SeenSlots, Seen{});
+  }
+  texts_.push_back(grid_.shareText(buffer_));
+  seenTexts_[SeenSlot(bytes->data(), SeenSlots)] =
+      Seen{bytes->data(), bytes->size(), field, int(texts_.size() - 1)};
+  return texts_.back();
+}
+
+const VoucherLineTexts::Shared& VoucherLineTexts::number(qint64 value) {
+  if (value < 0 || value >= 4096) {
+    loose_ = grid_.shareText(QString::number(value));
+    return loose_;
+  }
+  if (std::size_t(value) >= numbers_.size()) numbers_.resize(std::size_t(value) + 1);
+  std::optional<Shared>& known = numbers_[std::size_t(value)];
+  if (!known) known = grid_.shareText(QString::number(value));
+  return *known;
 }
 
 }  // namespace common

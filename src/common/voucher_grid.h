@@ -6,10 +6,11 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <optional>
+#include <vector>
 
-namespace grid {
-class GridModel;
-}
+#include "grid/grid_model.h"
+
 namespace jet {
 class RecordSet;
 }
@@ -47,33 +48,63 @@ void AppendVoucherTotals(grid::GridModel& grid);
 // (see text::GroupedLineAmount), added in row order.
 void AppendVoucherTotals(grid::GridModel& grid, double debit, double credit);
 
-// Texts that repeat down a listing of lines, made once instead of per line:
-// the date (lines come in date order) and the account's code and name (a
-// chart's worth of codes over any number of lines).
+// Texts that repeat down a listing of lines, made and stored in the grid once
+// instead of per line: the date (lines come in date order), the account's
+// code and name (a chart's worth of codes over any number of lines) and the
+// line numbers. Valid while the grid is only
+// written through a RowWriter.
 class VoucherLineTexts {
  public:
+  using Shared = grid::GridModel::SharedText;
+
   // Names by code folded as the engine folds it (jet::FoldedText); none:
   // every name blank.
-  explicit VoucherLineTexts(const QHash<QString, QString>* names) : names_(names) {}
+  VoucherLineTexts(grid::GridModel& grid, const QHash<QString, QString>* names)
+      : grid_(grid), names_(names) {}
 
   // The date of an OLE day number and its text (text::ShortDateText).
   const QDate& date(double days);
-  const QString& dateText() const { return dateText_; }
+  const Shared& dateText() const { return dateText_; }
 
   struct Account {
-    QString code;  // as the line holds it
-    QString name;  // the chart's name of the code, "" when it has none
+    Shared code;  // as the line holds it
+    Shared name;  // the chart's name of the code, "" when it has none
   };
   // The account of the current line of `lines`, whose code is in `codeField`.
   const Account& account(const jet::RecordSet& lines, int codeField);
 
+  // The current line's text in `field` (a summary, a line number): a text the
+  // result holds once for many lines (a table's repeated texts) is made and
+  // stored once.
+  const Shared& text(const jet::RecordSet& lines, int field);
+  // A small whole number's text (a line number), made once per value.
+  const Shared& number(qint64 value);
+
  private:
+  grid::GridModel& grid_;
   const QHash<QString, QString>* names_;
   bool dated_ = false;
   double days_ = 0;
   QDate date_;
-  QString dateText_;
-  QHash<QByteArray, Account> accounts_;  // by the code's UTF-8 bytes
+  Shared dateText_;
+  std::vector<Account> accounts_;
+  QHash<QByteArray, int> accountByCode_;  // by the code's UTF-8 bytes
+  // The last texts met at each of a few places in the result: bytes the
+  // result holds at one place are the same text while it is open.
+  struct Seen {
+    const char* data = nullptr;
+    qsizetype size = -1;
+    int field = -1;
+    int index = 0;  // accounts_'s, or texts_'s
+  };
+  static constexpr std::size_t SeenSlots = 1024;
+  std::vector<Seen> seenAccounts_;
+  std::vector<Seen> seenTexts_;
+  std::vector<Shared> texts_;
+  QHash<QString, Shared> short_;
+  Shared loose_;
+  QString buffer_;
+  std::vector<std::optional<Shared>> numbers_;  // by value, for small ones
 };
 
 }  // namespace common

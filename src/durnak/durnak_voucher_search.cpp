@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <utility>
-#include <vector>
 
 #include "common/voucher_grid.h"
 #include "grid/grid_model.h"
@@ -85,49 +84,40 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
   const int creditField = lines.fieldIndex(QStringLiteral("F_dfje"));
   const int voucherField = lines.fieldIndex(QStringLiteral("F_hao"));
   const int lineField = lines.fieldIndex(QStringLiteral("F_sxh"));
-  common::VoucherLineTexts texts(&names);
-  QString summary;
+  common::VoucherLineTexts texts(grid, &names);
+  grid::GridModel::RowWriter rows(grid);
   QString amount;
   double debit = 0;
   double credit = 0;
   // A voucher's lines come together: its number text is made once.
-  QString voucherNumber;
+  grid::GridModel::SharedText voucherNumber;
   std::optional<std::pair<QDate, qint64>> voucher;
-  std::vector<QString> lineNumbers;  // by value: lines number from 1 in a voucher
   lines.first();
   for (int i = 1; i <= n; ++i, lines.next()) {
     // Opening entries may have no date: they show neither date nor number.
     const bool dated = !lines.isNull(dateField);
     const QDate date = texts.date(lines.date(dateField));
     const common::VoucherLineTexts::Account& account = texts.account(lines, codeField);
-    if (dated) grid.setCellText(i, common::VoucherDate, texts.dateText());
-    lines.readText(summaryField, summary);
-    grid.setCellText(i, common::VoucherSummary, summary);
-    grid.setCellText(i, common::VoucherAccount, account.code);
-    grid.setCellText(i, common::VoucherAccountName, account.name);
+    if (dated) rows.setText(i, common::VoucherDate, texts.dateText());
+    rows.setText(i, common::VoucherSummary, texts.text(lines, summaryField));
+    rows.setText(i, common::VoucherAccount, account.code);
+    rows.setText(i, common::VoucherAccountName, account.name);
     debit += text::GroupedLineAmount(lines.number(debitField), amount);
-    grid.setCellText(i, common::VoucherDebit, amount);
+    rows.setText(i, common::VoucherDebit, amount);
     credit += text::GroupedLineAmount(lines.number(creditField), amount);
-    grid.setCellText(i, common::VoucherCredit, amount);
+    rows.setText(i, common::VoucherCredit, amount);
     if (dated) {
       const std::pair<QDate, qint64> key{date, lines.integer(voucherField)};
       if (voucher != key) {
-        voucherNumber = text::VoucherNumberText(date, QString::number(key.second));
+        voucherNumber = grid.shareText(text::VoucherNumberText(date, QString::number(key.second)));
         voucher = key;
       }
-      grid.setCellText(i, common::VoucherNumber, voucherNumber);
+      rows.setText(i, common::VoucherNumber, voucherNumber);
     }
-    const qint64 line = lines.integer(lineField);
-    if (line >= 0 && line < 4096) {
-      if (std::size_t(line) >= lineNumbers.size()) lineNumbers.resize(std::size_t(line) + 1);
-      QString& cached = lineNumbers[std::size_t(line)];
-      if (cached.isEmpty()) cached = QString::number(line);
-      grid.setCellText(i, common::VoucherLineNumber, cached);
-    } else {
-      grid.setCellText(i, common::VoucherLineNumber, QString::number(line));
-    }
+    rows.setText(i, common::VoucherLineNumber, texts.number(lines.integer(lineField)));
     if (progress && (i + 1) % 10 == 0) progress(i + 1, n + 3);
   }
+  rows.flush();
   lines.close();
   outcome.lineCount = n;
   common::AppendVoucherTotals(grid, debit, credit);

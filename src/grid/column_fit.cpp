@@ -1,6 +1,7 @@
 #include "grid/column_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace grid {
@@ -9,6 +10,15 @@ void ColumnFit::reset() {
   widest_.assign(std::size_t(std::max(model_.columnCount(), 0)), 0);
   stale_.assign(widest_.size(), 1);
   measured_.assign(widest_.size(), Measured{});
+  // A grid cut back to its header is measured now, while that is cheap:
+  // the rows a listing then adds are measured as they are written, not
+  // again with the header at the next layout.
+  if (std::int64_t(model_.rowCount()) * model_.columnCount() <= 4096)
+    for (int c = 0; c < model_.columnCount(); ++c)
+      if (model_.columnWidth(c) > 0) {
+        widest_[c] = model_.rowCount() > 0 ? widestIn(c, 0, model_.rowCount() - 1) : 0;
+        stale_[c] = 0;
+      }
 }
 
 bool ColumnFit::tracked(int column) {
@@ -22,9 +32,9 @@ bool ColumnFit::tracked(int column) {
   return true;
 }
 
-int ColumnFit::need(int row, int column, bool mayBeMerged) {
+int ColumnFit::need(int row, int column) {
   const QStringView text = model_.cellTextView(row, column);
-  if (text.isEmpty() || (mayBeMerged && model_.isMerged(row, column))) return 0;
+  if (text.isEmpty() || model_.isMerged(row, column)) return 0;
   const std::uint32_t look = model_.cellLookNumber(row, column);
   const int size = int(text.size());
   Measured* last = nullptr;
@@ -34,7 +44,7 @@ int ColumnFit::need(int row, int column, bool mayBeMerged) {
         std::memcmp(last->text, text.utf16(), std::size_t(size) * sizeof(char16_t)) == 0)
       return last->need;
   }
-  const int width = GridCellPainter::IsFitted(text) ? cells_.textWidth(row, column) : 0;
+  const int width = cells_.fittedWidth(row, column, text, look);
   if (last) {
     last->look = look;
     last->size = size;
@@ -59,11 +69,43 @@ void ColumnFit::cellsChanging(const Block& cells) {
 }
 
 void ColumnFit::cellsChanged(const Block& cells) {
-  for (int c = cells.firstColumn; c <= cells.lastColumn; ++c) {
-    if (!tracked(c)) continue;
-    for (int r = cells.firstRow; r <= cells.lastRow; ++r)
-      widest_[c] = std::max(widest_[c], need(r, c));
+  for (int c = cells.firstColumn; c <= cells.lastColumn; ++c)
+    if (tracked(c))
+      widest_[c] = std::max(widest_[c], widestIn(c, cells.firstRow, cells.lastRow));
+}
+
+int ColumnFit::widestIn(int column, int firstRow, int lastRow) {
+  int widest = 0;
+  if (firstRow == lastRow || mayBeMerged(column, firstRow, lastRow)) {
+    for (int r = firstRow; r <= lastRow; ++r) widest = std::max(widest, need(r, column));
+    return widest;
   }
+  // Many rows, as a listing writes them: a cell holding what another of them
+  // held (the same stored text in the same look: a shared date, code, name
+  // or number, or nothing) needs what that one needed.
+  struct Known {
+    GridModel::CellKey key;
+    int need = -1;  // -1: none
+  };
+  std::array<Known, 256> known{};
+  for (int r = firstRow; r <= lastRow; ++r) {
+    const GridModel::CellKey key = model_.cellKey(r, column);
+    const std::uint64_t hash =
+        (key.text ^ (std::uint64_t(key.look) << 20)) * 0x9e3779b97f4a7c15ull;
+    Known& slot = known[hash >> 56];
+    if (slot.need >= 0 && slot.key == key) continue;
+    slot.key = key;
+    slot.need = cells_.fittedWidth(r, column, model_.cellTextView(r, column), key.look);
+    widest = std::max(widest, slot.need);
+  }
+  return widest;
+}
+
+bool ColumnFit::mayBeMerged(int column, int firstRow, int lastRow) const {
+  return std::any_of(model_.merges().begin(), model_.merges().end(), [&](const Block& b) {
+    return b.firstColumn <= column && column <= b.lastColumn && b.firstRow <= lastRow &&
+           b.lastRow >= firstRow;
+  });
 }
 
 std::vector<int> ColumnFit::widths() {
@@ -74,15 +116,7 @@ std::vector<int> ColumnFit::widths() {
     widths[c] = model_.columnWidth(c);
     if (widths[c] <= 0) continue;
     if (stale_[c]) {
-      // Merges are few (a totals row): a column none of them covers asks
-      // no cell of its own whether it is merged.
-      const bool mayBeMerged =
-          std::any_of(model_.merges().begin(), model_.merges().end(),
-                      [c](const Block& b) { return b.firstColumn <= c && c <= b.lastColumn; });
-      int widest = 0;
-      for (int r = 0, rows = model_.rowCount(); r < rows; ++r)
-        widest = std::max(widest, need(r, c, mayBeMerged));
-      widest_[c] = widest;
+      widest_[c] = model_.rowCount() > 0 ? widestIn(c, 0, model_.rowCount() - 1) : 0;
       stale_[c] = 0;
     }
     widths[c] = std::max(widths[c], widest_[c]);

@@ -33,8 +33,12 @@ class ColumnFit {
  private:
   static constexpr int MeasuredSize = 32;
   // What a cell asks of its column: 0 when empty, merged or holding letters.
-  int need(int row, int column, bool mayBeMerged = true);
+  int need(int row, int column);
   bool tracked(int column);
+  // The widest need of the column's cells between these rows.
+  int widestIn(int column, int firstRow, int lastRow);
+  // Whether any merge covers the column between these rows.
+  bool mayBeMerged(int column, int firstRow, int lastRow) const;
 
   const GridModel& model_;
   GridCellPainter cells_;

@@ -83,16 +83,33 @@ int GridCellPainter::textWidth(int row, int column) {
   return measure(text, fontFor(row, column));
 }
 
+void GridCellPainter::measureAscii(Font& font) {
+  if (font.asciiMeasured) return;
+  const QFontMetricsF& metrics = font.fontMetrics();
+  for (int ch = 32; ch < 128; ++ch) font.ascii[ch] = metrics.horizontalAdvance(QChar(ch));
+  font.asciiMeasured = true;
+}
+
+int GridCellPainter::fittedWidth(int row, int column, QStringView text, std::uint32_t look) {
+  if (text.isEmpty()) return 0;
+  Font& font = fontFor(row, column, look);
+  measureAscii(font);
+  qreal width = 0;
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u >= 128 || u < 32) return IsFitted(text) ? measure(text, font) : 0;
+    if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') return 0;
+    width += font.ascii[u];
+  }
+  return int(std::ceil(width)) + 2 * kTextPadding + 1;
+}
+
 int GridCellPainter::measure(QStringView text, Font& font) {
   qreal width = 0;
   bool ascii = true;
   for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
   if (ascii) {
-    if (!font.asciiMeasured) {
-      const QFontMetricsF& metrics = font.fontMetrics();
-      for (int ch = 32; ch < 128; ++ch) font.ascii[ch] = metrics.horizontalAdvance(QChar(ch));
-      font.asciiMeasured = true;
-    }
+    measureAscii(font);
     for (QChar ch : text) width += font.ascii[ch.unicode()];
   } else {
     int previous = -1;
@@ -117,6 +134,14 @@ bool GridCellPainter::IsFitted(QStringView text) {
 }
 
 GridCellPainter::Font& GridCellPainter::fontFor(int row, int column) {
+  return fontFor(row, column, model_.cellLookNumber(row, column));
+}
+
+GridCellPainter::Font& GridCellPainter::fontFor(int row, int column, std::uint32_t look) {
+  // Cells of one look share a font, and listings hold a handful of looks.
+  if (last_ && look == lastLook_ && model_.lookStamp() == lastLookStamp_) return *last_;
+  lastLook_ = look;
+  lastLookStamp_ = model_.lookStamp();
   const QString name = model_.cellFontName(row, column);
   const int size = model_.cellFontSize(row, column);
   const int bits = model_.cellFontStyle(row, column);

@@ -35,6 +35,10 @@ class GridCellPainter {
   // Whether a text is one the grid measures to fit its column: one with no
   // letter in it (an amount, a date, a code, a sign, a voucher number).
   static bool IsFitted(QStringView text);
+  // The width a cell's text needs to fit its column, 0 when it is not a
+  // fitted text; `text` and `look` are the cell's. In one pass over the
+  // text for the usual ASCII one.
+  int fittedWidth(int row, int column, QStringView text, std::uint32_t look);
 
  private:
   struct Font {
@@ -60,6 +64,8 @@ class GridCellPainter {
   };
   int measure(QStringView text, Font& font);
   Font& fontFor(int row, int column);
+  Font& fontFor(int row, int column, std::uint32_t look);
+  static void measureAscii(Font& font);
 
   const GridModel& model_;
   std::deque<Font> fonts_;
@@ -68,6 +74,8 @@ class GridCellPainter {
   QString lastName_;
   int lastSize_ = -1, lastBits_ = -1;
   Font* last_ = nullptr;
+  std::uint32_t lastLook_ = 0;
+  std::uint64_t lastLookStamp_ = 0;
 };
 
 }  // namespace grid

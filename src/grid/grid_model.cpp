@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -40,6 +41,13 @@ struct Cell {
 };
 
 constexpr std::uint32_t LongBit = 0x80000000u;
+
+// A value no grid has had before: what was derived from a grid's texts or
+// looks holds while their stamp is unchanged.
+std::uint64_t NewStamp() {
+  static std::atomic<std::uint64_t> next{1};
+  return next++;
+}
 
 // Characters of every cell in fixed chunks, so growth never copies what is
 // there and never needs twice the memory. Overwritten texts stay as garbage
@@ -133,6 +141,21 @@ class TextArena {
     return cell;
   }
 
+  // A short text stored for any number of cells to share; nothing is counted
+  // live until a cell takes it.
+  Cell share(const QString& text) {
+    Cell cell = store(text, 0, LastColumns);
+    live_ -= text.size();
+    return cell;
+  }
+  // A cell taking a text already stored.
+  Cell take(std::uint32_t at, std::uint32_t size, std::uint32_t look) {
+    live_ += size;
+    return Cell{at, size, look};
+  }
+  // Changes whenever the stored characters move or go.
+  std::uint64_t stamp() const { return stamp_; }
+
   QString text(const Cell& cell) const {
     if (cell.size == 0) return QString();
     if (cell.size & LongBit) return long_[cell.at];
@@ -166,6 +189,7 @@ class TextArena {
     garbage_ = 0;
     seen_.clear();
     last_.clear();
+    stamp_ = NewStamp();
   }
 
  private:
@@ -191,6 +215,7 @@ class TextArena {
   std::vector<QString> long_;
   std::uint64_t live_ = 0;
   std::uint64_t garbage_ = 0;
+  std::uint64_t stamp_ = NewStamp();
 };
 
 struct Column {
@@ -198,7 +223,7 @@ struct Column {
   int type = 0;
 };
 
-quint64 cellKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
+quint64 mergeKey(int row, int column) { return (quint64(quint32(row)) << 32) | quint32(column); }
 
 }  // namespace
 
@@ -218,6 +243,7 @@ struct GridModel::Data {
   int cursorColumn = -1;
 
   std::vector<Look> looks{Look{}};
+  std::uint64_t lookStamp = NewStamp();
   std::vector<Block> merges;
   mutable QHash<quint64, int> mergeIndex;
   mutable bool mergeIndexValid = false;
@@ -368,11 +394,11 @@ struct GridModel::Data {
         const Block& b = merges[i];
         for (int rr = b.firstRow; rr <= b.lastRow; ++rr)
           for (int cc = b.firstColumn; cc <= b.lastColumn; ++cc)
-            mergeIndex.insert(cellKey(rr, cc), i);
+            mergeIndex.insert(mergeKey(rr, cc), i);
       }
       mergeIndexValid = true;
     }
-    return mergeIndex.value(cellKey(r, c), -1);
+    return mergeIndex.value(mergeKey(r, c), -1);
   }
 
   void fitCursor() {
@@ -493,6 +519,68 @@ QStringView GridModel::cellTextView(int row, int column) const {
   return d_->texts.view(d_->cell(row, column));
 }
 
+GridModel::SharedText GridModel::shareText(const QString& text) {
+  if (text.size() >= qsizetype(TextArena::LongSize)) return SharedText{0, 0, 0, text};
+  const Cell cell = d_->texts.share(text);
+  return SharedText{cell.at, cell.size, d_->texts.stamp(), {}};
+}
+
+GridModel::RowWriter::RowWriter(GridModel& grid) : grid_(grid) {}
+
+GridModel::RowWriter::~RowWriter() { flush(); }
+
+void GridModel::RowWriter::setText(int row, int column, const QString& text) {
+  Data& d = *grid_.d_;
+  if (!d.inGrid(row, column)) return;
+  Cell& cell = d.cell(row, column);
+  if (cell.size != 0) d.cellsChanging(Block{row, column, row, column});
+  d.setText(cell, column, text);
+  if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
+  lastRow_ = std::max(lastRow_, row);
+  // Batches small enough that a window painted halfway is fitted to
+  // nearly all it shows.
+  if (lastRow_ - firstRow_ >= 4096) flush();
+}
+
+void GridModel::RowWriter::setText(int row, int column, const SharedText& text) {
+  if (!text.whole.isEmpty()) {
+    setText(row, column, text.whole);
+    return;
+  }
+  Data& d = *grid_.d_;
+  if (!d.inGrid(row, column)) return;
+  // A text stored before the characters moved would show another's.
+  Q_ASSERT(text.size == 0 || text.stamp == d.texts.stamp());
+  Cell& cell = d.cell(row, column);
+  if (cell.size != 0) {
+    d.cellsChanging(Block{row, column, row, column});
+    d.texts.release(cell);
+  }
+  cell = text.size == 0 ? Cell{0, 0, cell.look} : d.texts.take(text.at, text.size, cell.look);
+  if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
+  lastRow_ = std::max(lastRow_, row);
+  if (lastRow_ - firstRow_ >= 4096) flush();
+}
+
+void GridModel::RowWriter::flush() {
+  if (firstRow_ < 0) return;
+  Data& d = *grid_.d_;
+  const int last = std::min(lastRow_, d.rowCount() - 1);
+  if (firstRow_ <= last && d.columnCount() > 0)
+    d.cellsChanged(Block{firstRow_, 0, last, d.columnCount() - 1});
+  firstRow_ = -1;
+  lastRow_ = -1;
+  d.notify();
+}
+
+GridModel::CellKey GridModel::cellKey(int row, int column) const {
+  if (!d_->inGrid(row, column)) return {};
+  const Cell& cell = d_->cell(row, column);
+  return CellKey{(std::uint64_t(cell.at) << 32) | cell.size, cell.look};
+}
+
+std::uint64_t GridModel::lookStamp() const { return d_->lookStamp; }
+
 void GridModel::insertRow(const QString& text, int row) {
   if (row < 0 || row >= rowCount()) row = rowCount();
   const std::size_t width = d_->columns.size();
@@ -555,6 +643,7 @@ void GridModel::clear() {
   for (int r = 0; r < rowCount(); ++r) std::fill_n(d_->rowCells(r), columnCount(), Cell{});
   d_->texts.reset();
   d_->looks.assign(1, Look{});
+  d_->lookStamp = NewStamp();
   d_->merges.clear();
   d_->mergeIndexValid = false;
   d_->cellsReset();
@@ -704,6 +793,7 @@ int GridModel::fontSize() const { return d_->fontSize; }
 void GridModel::setFont(const QString& name, int size) {
   d_->fontName = name;
   d_->fontSize = size;
+  d_->lookStamp = NewStamp();
   d_->cellsReset();
   d_->notify();
 }

@@ -70,6 +70,53 @@ class GridModel {
 
   void setCellText(int row, int column, const QString& text);
   QString cellText(int row, int column) const;  // "" outside the grid or when empty
+
+  // A text stored once for many cells (a listing's dates, codes, names and
+  // voucher numbers): a RowWriter writes it without copying or comparing its
+  // characters. Valid until the grid is cleared or a text in it replaced or
+  // deleted other than by a RowWriter.
+  struct SharedText {
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+    std::uint64_t stamp = 0;
+    QString whole;  // a text too long to share, written as any other
+  };
+  SharedText shareText(const QString& text);
+
+  // Writes the cells of existing rows as a listing fills them, telling the
+  // view what changed once per batch of rows rather than once per cell: a
+  // whole-year listing is millions of cells. What was written is told by
+  // flush(), which the writer also does every few thousand rows and when it
+  // goes.
+  class RowWriter {
+   public:
+    explicit RowWriter(GridModel& grid);
+    ~RowWriter();
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void setText(int row, int column, const QString& text);
+    void setText(int row, int column, const SharedText& text);
+    void flush();
+
+   private:
+    GridModel& grid_;
+    int firstRow_ = -1;  // -1: nothing written since the last flush
+    int lastRow_ = -1;
+  };
+
+  // Cells with equal keys hold the same text in the same look, without their
+  // characters compared (equal texts may still have different keys). Valid
+  // until the grid next changes.
+  struct CellKey {
+    std::uint64_t text = 0;
+    std::uint32_t look = 0;
+    bool operator==(const CellKey&) const = default;
+  };
+  CellKey cellKey(int row, int column) const;
+  // Changes whenever look numbers may have come to mean other fonts (the
+  // grid cleared or given another font), and differs between grids.
+  std::uint64_t lookStamp() const;
   // The same text without a copy; valid until the grid next changes.
   QStringView cellTextView(int row, int column) const;
 

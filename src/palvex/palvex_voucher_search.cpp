@@ -79,13 +79,11 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   const int lineField = lines.fieldIndex(QStringLiteral("F_XH"));
   std::optional<QHash<QString, QString>> names;
   std::optional<common::VoucherLineTexts> texts;
-  QString summary;
   QString amount;
-  QString lineNumber;
   double debit = 0;
   double credit = 0;
   // A voucher's lines come together: its number text is made once.
-  QString voucherNumber;
+  grid::GridModel::SharedText voucherNumber;
   bool voucherKnown = false;
   QByteArrayView voucherId;  // in the result, open until the loop ends
   QDate voucherDate;
@@ -94,38 +92,38 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   const int firstRow = grid.rowCount();
   grid.setRowCount(firstRow + lines.recordCount());
   if (lines.recordCount() > 0) common::AlignVoucherRows(grid, firstRow, grid.rowCount() - 1);
+  grid::GridModel::RowWriter rows(grid);
   int row = firstRow - 1;
   for (lines_.first(handle); !lines_.atEnd(handle); lines_.next(handle)) {
     if (!texts) {
       names = readAccountNames(names_);
       outcome.namesFailed = !names;
-      texts.emplace(names ? &*names : nullptr);
+      texts.emplace(grid, names ? &*names : nullptr);
     }
     ++row;
     const QDate date = texts->date(lines.date(dateField));
     const common::VoucherLineTexts::Account& account = texts->account(lines, codeField);
-    grid.setCellText(row, common::VoucherDate, texts->dateText());
-    lines.readText(summaryField, summary);
-    grid.setCellText(row, common::VoucherSummary, summary);
-    grid.setCellText(row, common::VoucherAccount, account.code);
-    if (names) grid.setCellText(row, common::VoucherAccountName, account.name);
+    rows.setText(row, common::VoucherDate, texts->dateText());
+    rows.setText(row, common::VoucherSummary, texts->text(lines, summaryField));
+    rows.setText(row, common::VoucherAccount, account.code);
+    if (names) rows.setText(row, common::VoucherAccountName, account.name);
     debit += text::GroupedLineAmount(lines.number(debitField), amount);
-    grid.setCellText(row, common::VoucherDebit, amount);
+    rows.setText(row, common::VoucherDebit, amount);
     credit += text::GroupedLineAmount(lines.number(creditField), amount);
-    grid.setCellText(row, common::VoucherCredit, amount);
+    rows.setText(row, common::VoucherCredit, amount);
     const std::optional<QByteArrayView> id = lines.utf8(voucherField);
     if (!id || !voucherKnown || date != voucherDate || *id != voucherId) {
-      voucherNumber = text::VoucherNumberText(date, lines.text(voucherField));
+      voucherNumber = grid.shareText(text::VoucherNumberText(date, lines.text(voucherField)));
       voucherKnown = id.has_value();
       voucherId = id.value_or(QByteArrayView());
       voucherDate = date;
     }
-    grid.setCellText(row, common::VoucherNumber, voucherNumber);
-    lines.readText(lineField, lineNumber);
-    grid.setCellText(row, common::VoucherLineNumber, lineNumber);
+    rows.setText(row, common::VoucherNumber, voucherNumber);
+    rows.setText(row, common::VoucherLineNumber, texts->text(lines, lineField));
     ++outcome.lineCount;
     if (lineListed) lineListed(outcome.lineCount);
   }
+  rows.flush();
   lines_.close(handle);
   common::AppendVoucherTotals(grid, debit, credit);
   return outcome;
