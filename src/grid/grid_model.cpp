@@ -1,5 +1,5 @@
 // Storage of the result grid. A whole-year listing holds millions of cells, so
-// a cell is 12 bytes: where its text lies in a shared character arena and an
+// a cell is 8 bytes: where its text lies in a shared character arena and an
 // index into a small pool of shared looks. Texts are copied in rather than
 // kept as QStrings: a QString per cell costs a heap block and its header,
 // several times the characters of a date or an amount. Merges are few and
@@ -32,15 +32,37 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-// A text of `size` characters at `at` in the arena; with LongBit set in size,
-// `at` indexes the texts too long for a chunk.
+// A text of size() characters at `at` in the arena, and the cell's look, in
+// 8 bytes: a whole-year listing holds millions of cells. With LongBit set in
+// the size, `at` indexes the texts too long for a chunk.
 struct Cell {
+  static constexpr std::uint32_t SizeBits = 12;
+  static constexpr std::uint32_t SizeMask = (1u << SizeBits) - 1;
+  static constexpr std::uint32_t LongBit = 1u << (SizeBits - 1);
+  static constexpr std::uint32_t MaxLooks = 1u << (32 - SizeBits);
+
   std::uint32_t at = 0;
-  std::uint32_t size = 0;
-  std::uint32_t look = 0;
+  std::uint32_t bits = 0;  // the size below SizeBits, the look above
+
+  static Cell make(std::uint32_t at, std::uint32_t size, std::uint32_t look) {
+    return Cell{at, size | (look << SizeBits)};
+  }
+  std::uint32_t size() const { return bits & SizeMask; }
+  std::uint32_t look() const { return bits >> SizeBits; }
+  void setLook(std::uint32_t look) { bits = (bits & SizeMask) | (look << SizeBits); }
+  // Empty, keeping the look.
+  void forget() {
+    at = 0;
+    bits &= ~SizeMask;
+  }
 };
 
-constexpr std::uint32_t LongBit = 0x80000000u;
+// A stored text without a look, as the arena remembers texts to share.
+struct Slice {
+  std::uint32_t at = 0;
+  std::uint32_t size = 0;
+  std::uint32_t tag = 0;  // more bits of the text's hash
+};
 
 // A value no grid has had before: what was derived from a grid's texts or
 // looks holds while their stamp is unchanged.
@@ -56,41 +78,36 @@ class TextArena {
  public:
   static constexpr int ChunkBits = 15;
   static constexpr std::uint32_t ChunkSize = 1u << ChunkBits;  // characters
-  static constexpr std::uint32_t LongSize = 2048;
+  static constexpr std::uint32_t LongSize = Cell::LongBit;
+  static_assert(ChunkSize >= LongSize);
 
   // `column` names the cell's column: a text like the last one stored for
   // it shares that one's characters without being hashed.
   Cell store(const QString& text, std::uint32_t look, std::size_t column) {
-    Cell cell;
-    cell.look = look;
     const auto size = std::uint32_t(text.size());
-    if (size == 0) return cell;
+    if (size == 0) return Cell::make(0, 0, look);
     live_ += size;
     if (size >= LongSize) {
-      cell.at = std::uint32_t(long_.size());
-      cell.size = size | LongBit;
+      const auto at = std::uint32_t(long_.size());
       long_.push_back(text);
-      return cell;
+      return Cell::make(at, Cell::LongBit, look);
     }
     // A short text stored before shares its characters: stored texts are
     // never written over until a reset or repack, which forget them all.
     // Listings repeat a text down a column (a day's date, a voucher's
     // number), and the column's last text is still in cache.
-    Cell* last = nullptr;
+    Slice* last = nullptr;
     if (size <= SharedSize && column < LastColumns) {
       if (last_.size() <= column) last_.resize(column + 1);
       last = &last_[column];
       if (last->size == size &&
-          std::memcmp(chars(*last), text.utf16(), size * sizeof(char16_t)) == 0) {
-        cell.at = last->at;
-        cell.size = size;
-        return cell;
-      }
+          std::memcmp(chars(last->at), text.utf16(), size * sizeof(char16_t)) == 0)
+        return Cell::make(last->at, size, look);
     }
-    Cell* seen = nullptr;
+    Slice* seen = nullptr;
     std::uint32_t tag = 0;
     if (size <= SharedSize && !chunks_.empty()) {
-      if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Cell{});
+      if (seen_.empty() && current_ > 0) seen_.assign(SeenSlots, Slice{});
       if (!seen_.empty()) {
         // Four units a step: texts here are short, and a weak hash only
         // costs a text its sharing, never its characters.
@@ -113,12 +130,10 @@ class TextArena {
         hash *= 0x9e3779b97f4a7c15ull;
         seen = &seen_[hash >> (64 - SeenBits)];
         tag = std::uint32_t(hash);  // the slot holds a different text unless it matches
-        if (seen->size == size && seen->look == tag &&
-            std::memcmp(chars(*seen), text.utf16(), size * sizeof(char16_t)) == 0) {
-          cell.at = seen->at;
-          cell.size = size;
-          if (last) *last = cell;
-          return cell;
+        if (seen->size == size && seen->tag == tag &&
+            std::memcmp(chars(seen->at), text.utf16(), size * sizeof(char16_t)) == 0) {
+          if (last) *last = *seen;
+          return Cell::make(seen->at, size, look);
         }
       }
     }
@@ -133,12 +148,11 @@ class TextArena {
       used_ = 0;
     }
     std::memcpy(chunks_[current_].get() + used_, text.utf16(), size * sizeof(char16_t));
-    cell.at = (std::uint32_t(current_) << ChunkBits) | used_;
-    cell.size = size;
+    const std::uint32_t at = (std::uint32_t(current_) << ChunkBits) | used_;
     used_ += size;
-    if (seen) *seen = Cell{cell.at, cell.size, tag};
-    if (last) *last = cell;
-    return cell;
+    if (seen) *seen = Slice{at, size, tag};
+    if (last) *last = Slice{at, size, tag};
+    return Cell::make(at, size, look);
   }
 
   // A short text stored for any number of cells to share; nothing is counted
@@ -148,34 +162,38 @@ class TextArena {
     live_ -= text.size();
     return cell;
   }
-  // A cell taking a text already stored.
+  // A cell taking a short text already stored.
   Cell take(std::uint32_t at, std::uint32_t size, std::uint32_t look) {
     live_ += size;
-    return Cell{at, size, look};
+    return Cell::make(at, size, look);
   }
   // Changes whenever the stored characters move or go.
   std::uint64_t stamp() const { return stamp_; }
 
   QString text(const Cell& cell) const {
-    if (cell.size == 0) return QString();
-    if (cell.size & LongBit) return long_[cell.at];
-    return QString(reinterpret_cast<const QChar*>(chars(cell)), qsizetype(cell.size));
+    const std::uint32_t size = cell.size();
+    if (size == 0) return QString();
+    if (size & Cell::LongBit) return long_[cell.at];
+    return QString(reinterpret_cast<const QChar*>(chars(cell.at)), qsizetype(size));
   }
 
   QStringView view(const Cell& cell) const {
-    if (cell.size == 0) return {};
-    if (cell.size & LongBit) return long_[cell.at];
-    return QStringView(chars(cell), qsizetype(cell.size));
+    const std::uint32_t size = cell.size();
+    if (size == 0) return {};
+    if (size & Cell::LongBit) return long_[cell.at];
+    return QStringView(chars(cell.at), qsizetype(size));
   }
 
   void release(Cell& cell) {
-    if (cell.size == 0) return;
-    const std::uint32_t size = cell.size & ~LongBit;
-    if (cell.size & LongBit) long_[cell.at] = QString();
+    std::uint32_t size = cell.size();
+    if (size == 0) return;
+    if (size & Cell::LongBit) {
+      size = std::uint32_t(long_[cell.at].size());
+      long_[cell.at] = QString();
+    }
     live_ -= size;
     garbage_ += size;
-    cell.at = 0;
-    cell.size = 0;
+    cell.forget();
   }
 
   bool wantsRepack() const { return garbage_ > (1u << 20) && garbage_ > live_; }
@@ -194,19 +212,18 @@ class TextArena {
 
  private:
   // Listings repeat short texts down their columns (dates, codes, names,
-  // voucher numbers): the last text stored in each of these slots, by hash,
-  // with more bits of its hash in `look`.
+  // voucher numbers): the last text stored in each of these slots, by hash.
   // Kept only once a grid outgrows its first chunk, so small grids pay nothing.
   static constexpr std::uint32_t SharedSize = 64;
   static constexpr int SeenBits = 14;
   static constexpr std::size_t SeenSlots = std::size_t(1) << SeenBits;
-  std::vector<Cell> seen_;
+  std::vector<Slice> seen_;
   // The last short text stored in each of the first columns.
   static constexpr std::size_t LastColumns = 64;
-  std::vector<Cell> last_;
+  std::vector<Slice> last_;
 
-  const char16_t* chars(const Cell& cell) const {
-    return chunks_[cell.at >> ChunkBits].get() + (cell.at & (ChunkSize - 1));
+  const char16_t* chars(std::uint32_t at) const {
+    return chunks_[at >> ChunkBits].get() + (at & (ChunkSize - 1));
   }
 
   std::vector<std::unique_ptr<char16_t[]>> chunks_;
@@ -297,11 +314,11 @@ struct GridModel::Data {
     for (int r = old; r < count; ++r) std::fill_n(rowCells(r), width, Cell{});
   }
 
-  const Look& lookAt(int r, int c) const { return looks[cell(r, c).look]; }
+  const Look& lookAt(int r, int c) const { return looks[cell(r, c).look()]; }
 
   void setText(Cell& target, int column, const QString& text) {
     texts.release(target);
-    target = texts.store(text, target.look, std::size_t(column));
+    target = texts.store(text, target.look(), std::size_t(column));
   }
 
   void repackIfWasteful() {
@@ -310,7 +327,7 @@ struct GridModel::Data {
     for (int r = 0; r < rowCount(); ++r) {
       Cell* row = rowCells(r);
       for (std::size_t c = 0; c < columns.size(); ++c)
-        row[c] = fresh.store(texts.text(row[c]), row[c].look, c);
+        row[c] = fresh.store(texts.text(row[c]), row[c].look(), c);
     }
     texts = std::move(fresh);
   }
@@ -318,6 +335,8 @@ struct GridModel::Data {
   std::uint32_t intern(const Look& look) {
     for (std::size_t i = 0; i < looks.size(); ++i)
       if (looks[i] == look) return std::uint32_t(i);
+    // Cells have room for this many looks; more than a few dozen is unheard of.
+    if (looks.size() >= Cell::MaxLooks) return 0;
     looks.push_back(look);
     return std::uint32_t(looks.size() - 1);
   }
@@ -341,7 +360,8 @@ struct GridModel::Data {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> more;
     for (int r = b.firstRow; r <= b.lastRow; ++r) {
       for (int c = b.firstColumn; c <= b.lastColumn; ++c) {
-        std::uint32_t& index = cell(r, c).look;
+        Cell& target = cell(r, c);
+        const std::uint32_t index = target.look();
         const auto same = [index](const auto& pair) { return pair.first == index; };
         const auto* hit = std::find_if(few, few + fewCount, same);
         if (hit == few + fewCount) {
@@ -361,7 +381,7 @@ struct GridModel::Data {
             }
           }
         }
-        index = hit->second;
+        target.setLook(hit->second);
       }
     }
   }
@@ -502,7 +522,7 @@ void GridModel::setCellText(int row, int column, const QString& text) {
   if (!d_->inGrid(row, column)) return;
   Cell& cell = d_->cell(row, column);
   const Block at{row, column, row, column};
-  if (cell.size != 0) d_->cellsChanging(at);
+  if (cell.size() != 0) d_->cellsChanging(at);
   d_->setText(cell, column, text);
   d_->repackIfWasteful();
   if (!text.isEmpty()) d_->cellsChanged(at);
@@ -522,7 +542,7 @@ QStringView GridModel::cellTextView(int row, int column) const {
 GridModel::SharedText GridModel::shareText(const QString& text) {
   if (text.size() >= qsizetype(TextArena::LongSize)) return SharedText{0, 0, 0, text};
   const Cell cell = d_->texts.share(text);
-  return SharedText{cell.at, cell.size, d_->texts.stamp(), {}};
+  return SharedText{cell.at, cell.size(), d_->texts.stamp(), {}};
 }
 
 GridModel::RowWriter::RowWriter(GridModel& grid) : grid_(grid) {}
@@ -533,7 +553,7 @@ void GridModel::RowWriter::setText(int row, int column, const QString& text) {
   Data& d = *grid_.d_;
   if (!d.inGrid(row, column)) return;
   Cell& cell = d.cell(row, column);
-  if (cell.size != 0) d.cellsChanging(Block{row, column, row, column});
+  if (cell.size() != 0) d.cellsChanging(Block{row, column, row, column});
   d.setText(cell, column, text);
   if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
   lastRow_ = std::max(lastRow_, row);
@@ -552,11 +572,11 @@ void GridModel::RowWriter::setText(int row, int column, const SharedText& text) 
   // A text stored before the characters moved would show another's.
   Q_ASSERT(text.size == 0 || text.stamp == d.texts.stamp());
   Cell& cell = d.cell(row, column);
-  if (cell.size != 0) {
+  if (cell.size() != 0) {
     d.cellsChanging(Block{row, column, row, column});
     d.texts.release(cell);
   }
-  cell = text.size == 0 ? Cell{0, 0, cell.look} : d.texts.take(text.at, text.size, cell.look);
+  cell = d.texts.take(text.at, text.size, cell.look());
   if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
   lastRow_ = std::max(lastRow_, row);
   if (lastRow_ - firstRow_ >= 4096) flush();
@@ -576,7 +596,7 @@ void GridModel::RowWriter::flush() {
 GridModel::CellKey GridModel::cellKey(int row, int column) const {
   if (!d_->inGrid(row, column)) return {};
   const Cell& cell = d_->cell(row, column);
-  return CellKey{(std::uint64_t(cell.at) << 32) | cell.size, cell.look};
+  return CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look()};
 }
 
 std::uint64_t GridModel::lookStamp() const { return d_->lookStamp; }
@@ -863,7 +883,7 @@ void GridModel::setCellFont(int row, int column, const QString& name, int size, 
 }
 
 std::uint32_t GridModel::cellLookNumber(int row, int column) const {
-  return d_->inGrid(row, column) ? d_->cell(row, column).look : 0;
+  return d_->inGrid(row, column) ? d_->cell(row, column).look() : 0;
 }
 
 void GridModel::setCellBackground(int row, int column, Colour colour) {
