@@ -1,6 +1,5 @@
 #include "palvex/appropriation_list.h"
 
-#include <QHash>
 #include <algorithm>
 #include <functional>
 #include <optional>
