@@ -3,8 +3,11 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -54,6 +57,41 @@ QLabel* AddTitle(QWidget* parent, const QString& name, const QString& text, cons
   label->setFont(font);
   label->setAlignment(Qt::AlignCenter);
   return label;
+}
+
+namespace {
+
+// A 16 x 16 picture drawn by `draw` on a transparent ground.
+QIcon DrawnIcon(void (*draw)(QPainter&)) {
+  QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    draw(painter);
+  }
+  return QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace
+
+QIcon SetTreeRootIcon() {
+  return DrawnIcon([](QPainter& p) {
+    p.setPen(QColor(96, 96, 96));
+    p.setBrush(QColor(208, 208, 208));
+    p.drawRect(1, 5, 13, 7);
+    p.fillRect(2, 10, 12, 2, QColor(160, 160, 160));
+    p.fillRect(11, 7, 2, 2, QColor(0, 170, 0));
+  });
+}
+
+QIcon SetTreeSetIcon() {
+  return DrawnIcon([](QPainter& p) {
+    p.setPen(QColor(176, 128, 16));
+    p.setBrush(QColor(240, 200, 80));
+    p.drawRect(1, 2, 5, 2);
+    p.setBrush(QColor(252, 220, 112));
+    p.drawRect(1, 4, 13, 9);
+  });
 }
 
 QFrame* AddToolbar(QWidget* parent) {

@@ -3,6 +3,7 @@
 // placement their size-change handlers apply.
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -31,6 +32,11 @@ QPushButton* AddPictureButton(QWidget* parent, const QString& name, const QStrin
 QLineEdit* AddEdit(QWidget* parent, const QString& name, const QRect& place);
 // A window title: large bold text.
 QLabel* AddTitle(QWidget* parent, const QString& name, const QString& text, const QRect& place);
+// The account-set tree's pictures: a drive for its root, a folder for each
+// set. Drawn rather than taken from the style, whose pictures are image files
+// decoded at three sizes each as every window with a tree opens.
+QIcon SetTreeRootIcon();
+QIcon SetTreeSetIcon();
 // The toolbar panel across the top, and a vertical separator on it.
 QFrame* AddToolbar(QWidget* parent);
 QFrame* AddSeparator(QFrame* toolbar, const QString& name, int x);

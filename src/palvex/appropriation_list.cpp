@@ -1,7 +1,11 @@
 #include "palvex/appropriation_list.h"
 
-#include <QHash>
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "grid/grid_model.h"
 #include "jet/connection.h"
@@ -115,6 +119,53 @@ int FieldIndex(const jet::RecordSet& records, const char* name) {
   return -1;
 }
 
+// What a field's text gives, made once for each distinct text: a year's
+// appropriations repeat their banks, payees, purposes and dates down the
+// listing, and decoding them row after row costs more than the rest of it.
+// Keyed by the bytes the result holds; any other field type (NULL among
+// them) is made from its text every time.
+template <typename T>
+class PerText {
+ public:
+  PerText(const jet::RecordSet& records, int field, std::function<T(const QString&)> make)
+      : records_(records), field_(field), make_(std::move(make)) {}
+
+  // For the current record; valid while the result is open.
+  const T& operator()() {
+    const std::optional<QByteArrayView> bytes = records_.utf8(field_);
+    if (!bytes) return other_ = make_(records_.text(field_));
+    // The bytes at the same place as the last row's are the same text: a
+    // listing repeats its year and months, and the result keeps one copy of
+    // a text for many rows.
+    if (last_ && bytes->data() == lastBytes_.data() && bytes->size() == lastBytes_.size())
+      return *last_;
+    const std::string_view key(bytes->data(), std::size_t(bytes->size()));
+    auto hit = made_.find(key);
+    if (hit == made_.end()) hit = made_.emplace(key, make_(records_.text(field_))).first;
+    lastBytes_ = *bytes;
+    last_ = &hit->second;
+    return *last_;
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view bytes) const {
+      return std::hash<std::string_view>()(bytes);
+    }
+  };
+  const jet::RecordSet& records_;
+  int field_;
+  std::function<T(const QString&)> make_;
+  // The stored keys own their bytes: the result's go when it closes.
+  std::unordered_map<std::string, T, Hash, std::equal_to<>> made_;
+  QByteArrayView lastBytes_;
+  const T* last_ = nullptr;
+  T other_{};
+};
+
+QString Same(const QString& text) { return text; }
+
 }  // namespace
 
 void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
@@ -139,25 +190,27 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
   }
   const int count = listed ? records.recordCount() : 0;
 
-  // Each bank's name is looked up once per listing.
-  QHash<QString, QString> banks;
-  auto bankCell = [&](const QString& bank) {
-    auto it = banks.constFind(bank);
-    if (it == banks.constEnd()) it = banks.insert(bank, bankText(bank));
-    return it.value();
-  };
-
   const int number = FieldIndex(records, "F_bh"), year = FieldIndex(records, "F_year"),
             month = FieldIndex(records, "F_month"), day = FieldIndex(records, "F_day"),
             bankField = FieldIndex(records, "F_xgdwbm"), payee = FieldIndex(records, "f_dwmc"),
             use = FieldIndex(records, "F_yt"), amountField = FieldIndex(records, "F_je");
+  // Each bank's name is looked up once per listing.
+  PerText<QString> bankCell(records, detail ? bankField : 0,
+                            [this](const QString& bank) { return bankText(bank); });
+  PerText<QString> years(records, year, Same), months(records, month, Same),
+      days(records, day, Same), payees(records, payee, Same), uses(records, use, Same);
   // The rows of the months asked for, known before the grid is sized.
   std::vector<bool> kept(size_t(count), true);
   int keptCount = count;
   if (detail && byMonth) {
+    PerText<bool> yearKept(records, year,
+                           [&](const QString& text) { return text == selection.year; });
+    PerText<bool> monthKept(records, month, [&](const QString& text) {
+      return selection.months.contains(text);
+    });
     records.first();
     for (int i = 0; i < count; ++i, records.next())
-      if (records.text(year) != selection.year || !selection.months.contains(records.text(month))) {
+      if (!yearKept() || !monthKept()) {
         kept[size_t(i)] = false;
         --keptCount;
       }
@@ -167,7 +220,7 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
   double total = 0;
   // A year's listing is a row per appropriation: the texts are read into
   // the same strings row after row rather than made anew.
-  QString cell, part, bank;
+  QString cell;
   records.first();
   for (int i = 1; i <= count; ++i, records.next()) {
     if (!kept[size_t(i - 1)]) continue;
@@ -177,24 +230,21 @@ void AppropriationList::fill(AppropriationMode mode, const Selection& selection,
       amount = records.number(amountField);
       records.readText(number, cell);
       grid.setCellText(row, 0, cell);
-      records.readText(year, cell);
-      for (const int field : {month, day}) {
-        records.readText(field, part);
-        cell += QLatin1Char('-');
-        cell += part;
-      }
+      cell.resize(0);
+      cell += years();
+      cell += QLatin1Char('-');
+      cell += months();
+      cell += QLatin1Char('-');
+      cell += days();
       grid.setCellText(row, 1, cell);
-      records.readText(bankField, bank);
-      grid.setCellText(row, 2, bankCell(bank));
-      records.readText(payee, cell);
-      grid.setCellText(row, 3, cell);
-      records.readText(use, cell);
-      grid.setCellText(row, 4, cell);
+      grid.setCellText(row, 2, bankCell());
+      grid.setCellText(row, 3, payees());
+      grid.setCellText(row, 4, uses());
     } else {
       // Each group's own sum, NULL and empty codes included, so the totals
       // row agrees with the detail list's.
       amount = records.number(1);
-      grid.setCellText(row, 0, bankCell(records.text(0)));
+      grid.setCellText(row, 0, bankCell());
     }
     total += amount;
     grid.setCellText(row, amountColumn, text::GroupedAmountText(amount));

@@ -2,10 +2,10 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QStyle>
 #include <QTreeWidget>
 
 #include "common/app_context.h"
+#include "common/ledger_window_parts.h"
 #include "palvex/palvex_install.h"
 #include "ui/ui_services.h"
 
@@ -35,8 +35,8 @@ void PalvexChooser::BuildPalvexAccountSetTree() {
   tree->blockSignals(true);
   tree->clear();
   auto* root = new QTreeWidgetItem(tree, QStringList(QStringLiteral("所有账套")));
-  root->setIcon(0, tree->style()->standardIcon(QStyle::SP_DriveHDIcon));
-  const QIcon setIcon = tree->style()->standardIcon(QStyle::SP_DirIcon);
+  root->setIcon(0, common::SetTreeRootIcon());
+  const QIcon setIcon = common::SetTreeSetIcon();
   for (const QString& folder : ListPalvexAccountSetFolders(installDir)) {
     const QString name =
         named ? LookupPalvexSetName(connection, PalvexSetNumber(folder)) : QString();

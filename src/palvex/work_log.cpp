@@ -42,7 +42,8 @@ QString WorkLog::WorkLogTimeText(double dayNumber) {
   const int seconds = int(std::lround(time.msecsSinceStartOfDay() / 1000.0)) % 86400;
   const int h = seconds / 3600, mi = seconds / 60 % 60, s = seconds % 60;
   if (h == 0 && s == 0) return {};
-  return QStringLiteral("%1:%2:%3").arg(h).arg(mi).arg(s);
+  return QString::number(h) + QLatin1Char(':') + QString::number(mi) + QLatin1Char(':') +
+         QString::number(s);
 }
 
 QString WorkLog::WorkLogCountText(const grid::GridModel& grid) {
