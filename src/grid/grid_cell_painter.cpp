@@ -167,6 +167,24 @@ GridCellPainter::Font& GridCellPainter::fontFor(int row, int column, std::uint32
   return *entry;
 }
 
+const QStaticText& GridCellPainter::laidOut(Font& font, const QString& text) {
+  auto hit = font.laidOut.constFind(text);
+  if (hit != font.laidOut.constEnd()) return *hit;
+  // What is kept follows what is shown; a long scroll meets new texts.
+  if (font.laidOut.size() >= 4096) font.laidOut.clear();
+  // One line, as drawText shows a cell's text: line breaks read as spaces.
+  QString line = text;
+  for (QChar& ch : line)
+    if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator ||
+        ch == QChar::ParagraphSeparator)
+      ch = QLatin1Char(' ');
+  QStaticText shown(line);
+  shown.setTextFormat(Qt::PlainText);
+  shown.setPerformanceHint(QStaticText::AggressiveCaching);
+  shown.prepare(QTransform(), font.font);
+  return *font.laidOut.insert(text, shown);
+}
+
 void GridCellPainter::paint(QPainter& painter, const Block& block, const QRect& rect,
                             const QColor& tint) {
   const int r = block.firstRow, c = block.firstColumn;
@@ -175,10 +193,31 @@ void GridCellPainter::paint(QPainter& painter, const Block& block, const QRect& 
   if (tint.isValid()) painter.fillRect(rect, tint);
   const QString text = model_.cellText(r, c);
   if (!text.isEmpty()) {
-    painter.setFont(fontFor(r, c).font);
+    Font& font = fontFor(r, c);
+    painter.setFont(font.font);
     painter.setPen(ToQColor(model_.cellTextColour(r, c)));
-    painter.drawText(rect.adjusted(kTextPadding, 0, -kTextPadding, 0),
-                     int(ToQtAlignment(model_.cellAlignment(r, c))) | Qt::TextSingleLine, text);
+    const QRect area = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
+    const Qt::Alignment align = ToQtAlignment(model_.cellAlignment(r, c));
+    if (keepLaidOut_) {
+      // Placed as drawText places one line in a rectangle, and cut to it.
+      const QStaticText& shown = laidOut(font, text);
+      const QSizeF size = shown.size();
+      qreal x = area.left();
+      if (align & Qt::AlignRight)
+        x += area.width() - size.width();
+      else if (align & Qt::AlignHCenter)
+        x += (area.width() - size.width()) / 2;
+      const qreal y = area.top() + (area.height() - size.height()) / 2;
+      const bool cut = size.width() > area.width() || size.height() > area.height();
+      if (cut) {
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+      }
+      painter.drawStaticText(QPointF(x, y), shown);
+      if (cut) painter.restore();
+    } else {
+      painter.drawText(area, int(align) | Qt::TextSingleLine, text);
+    }
   }
   // Header cells are always ruled so the header reads as one; the body follows the line mode.
   const int lines = model_.gridLines();

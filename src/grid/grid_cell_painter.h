@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QRect>
+#include <QStaticText>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,11 @@ namespace grid {
 class GridCellPainter {
  public:
   explicit GridCellPainter(const GridModel& model) : model_(model) {}
+
+  // A painter that lives with a screen view keeps each text laid out between
+  // paints, so a repaint (a scroll, a row moved to) draws without laying
+  // texts out again. Not for printing, whose device scales the text.
+  void keepTextsLaidOut() { keepLaidOut_ = true; }
 
   // `rect` covers the whole block whose first cell is given; a valid tint is
   // laid over the background (the view marks the current row with it).
@@ -57,6 +63,7 @@ class GridCellPainter {
     std::array<qreal, 129> shaped{};
     std::array<bool, 129> shapedMeasured{};
     std::vector<std::uint8_t> pairs;  // 0 not yet measured, 1 sums, 2 kerned
+    QHash<QString, QStaticText> laidOut;  // texts as drawn on screen
 
     const QFontMetricsF& fontMetrics();
     qreal shapedWidth(int index);
@@ -67,7 +74,10 @@ class GridCellPainter {
   Font& fontFor(int row, int column, std::uint32_t look);
   static void measureAscii(Font& font);
 
+  const QStaticText& laidOut(Font& font, const QString& text);
+
   const GridModel& model_;
+  bool keepLaidOut_ = false;
   std::deque<Font> fonts_;
   QHash<QString, Font*> fontIndex_;
   // The last font asked for: neighbouring cells nearly always share it.

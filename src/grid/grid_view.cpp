@@ -24,6 +24,7 @@ constexpr int kNarrowestColumn = 8;
 }  // namespace
 
 GridView::GridView(QWidget* parent) : QAbstractScrollArea(parent) {
+  cells_.keepTextsLaidOut();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setBackgroundRole(QPalette::Base);
@@ -246,7 +247,7 @@ void GridView::paintEvent(QPaintEvent*) {
   const int bodyColumn0 = firstVisible(columnX_, fixedColumns, fixedWidth + scrollX);
   const int bodyColumn1 = lastVisible(columnX_, fixedColumns, width + scrollX);
 
-  GridCellPainter cells(model_);
+  GridCellPainter& cells = cells_;
 
   auto paintCells = [&](int row0, int row1, int column0, int column1, const QRect& clip) {
     if (row0 > row1 || column0 > column1 || clip.isEmpty()) return;

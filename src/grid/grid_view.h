@@ -76,6 +76,8 @@ class GridView : public QAbstractScrollArea, private GridObserver {
   GridModel model_;
   // Fitted as cells are written; a layout only combines what it kept.
   mutable ColumnFit fit_{model_};
+  // Paints the cells, keeping their texts laid out from one paint to the next.
+  GridCellPainter cells_{model_};
   mutable bool layoutDirty_ = true;
   bool relayoutQueued_ = false;
   int seenCursorRow_ = -1;
