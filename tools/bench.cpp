@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QProcess>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -603,24 +604,64 @@ void DrainEvents() {
   }
 }
 
+// The widgets painted since it was last emptied: waiting for a grid to be
+// painted then adds no paint of its own.
+class PaintWatch : public QObject {
+ public:
+  std::vector<QPointer<QObject>> painted;  // widgets closed since are null
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && (painted.empty() || painted.back() != watched))
+      painted.emplace_back(watched);
+    return false;
+  }
+  // Whether the widget or one inside it was painted.
+  bool paintedWithin(const QWidget* widget) const {
+    for (const QPointer<QObject>& o : painted)
+      for (const QObject* p = o.data(); p; p = p->parent())
+        if (p == widget) return true;
+    return false;
+  }
+};
+
+PaintWatch& Paints() {
+  static PaintWatch* watch = [] {
+    auto* w = new PaintWatch;
+    QCoreApplication::instance()->installEventFilter(w);
+    return w;
+  }();
+  return *watch;
+}
+
 // Waits until what the window shows is painted: the events a fill left
-// behind have run, a sheet's totals are evaluated, and every shown grid is
-// painted with its final layout.
+// behind have run (the window's own repaint among them), a sheet's totals
+// are evaluated, and every shown grid is painted with its final layout. A
+// grid the window did not paint since the step began (Paints() emptied) is
+// painted here.
 // Returns the rows the largest shown grid holds.
 int PaintShown(QWidget& window) {
   DrainEvents();
+  bool recalculated = false;
   for (workbook::SheetView* sheet : window.findChildren<workbook::SheetView*>())
-    if (sheet->isVisible()) sheet->recalculate();
+    if (sheet->isVisible()) {
+      sheet->recalculate();
+      recalculated = true;
+    }
+  if (recalculated) Paints().painted.clear();
   DrainEvents();
   int rows = 0;
   for (grid::GridView* view : window.findChildren<grid::GridView*>())
     if (view->isVisible()) {
-      view->viewport()->grab();
+      if (!Paints().paintedWithin(view->viewport())) {
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+          std::fprintf(stderr, "grid %s painted by the bench\n", qPrintable(view->objectName()));
+        view->viewport()->repaint();
+      }
       rows = std::max(rows, view->model().rowCount());
     }
   for (workbook::SheetView* sheet : window.findChildren<workbook::SheetView*>())
     if (sheet->isVisible()) {
-      sheet->grab();
+      if (!Paints().paintedWithin(sheet)) sheet->repaint();
       rows = std::max(rows, sheet->rowCount());
     }
   return rows;
@@ -782,6 +823,7 @@ int RunRealWindow(int index, const Books& b) {
   int rows = 0;
   QString failure;
   ui.toolWindow = [&](QDialog& window) {
+    Paints().painted.clear();
     window.show();
     window.activateWindow();
     DrainEvents();
@@ -797,6 +839,7 @@ int RunRealWindow(int index, const Books& b) {
                    shown - clicked, painted - clicked, jet::JetStore::cacheMemoryUse() / 1048576.0,
                    PeakMb());
     const double warmStart = Now();
+    Paints().painted.clear();
     for (const Step& step : row.warm)
       if (failure.isEmpty() && !RunStep(window, step, &failure)) break;
     const int warmRows = PaintShown(window);
@@ -813,6 +856,7 @@ int RunRealWindow(int index, const Books& b) {
     for (int n = qEnvironmentVariableIntValue("BENCH_REPEAT"); n > 0; --n) {
       const double start = Now();
       const double startCpu = CpuMs();
+      Paints().painted.clear();
       for (const Step& step : row.warm)
         if (failure.isEmpty() && !RunStep(window, step, &failure)) break;
       PaintShown(window);

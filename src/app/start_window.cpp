@@ -1,8 +1,11 @@
 #include "app/start_window.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -16,6 +19,7 @@
 #include "app/hint_scroller.h"
 #include "app/window_registry.h"
 #include "common/app_context.h"
+#include "grid/grid_model.h"
 #include "jet/connection.h"
 #include "memlib/embedded_skin.h"
 #include "settings/install_dir_dialog.h"
@@ -131,6 +135,29 @@ QLabel* separator(QWidget* parent, const char* name, QRect geometry) {
 
 QString ProductName() { return QStringLiteral("Orvessa增强工具"); }
 
+namespace {
+
+// Loads the fonts every window draws with (the grids', the labels' and the
+// titles'), and the glyphs of the digits and signs every grid shows, while
+// the start window waits for its first click: the first window opened then
+// does not wait for them.
+void WarmFonts() {
+  const grid::GridModel defaults;
+  QFont gridFont(defaults.fontName());
+  gridFont.setPixelSize(defaults.fontSize());
+  QFont title = QApplication::font();
+  title.setPointSize(20);
+  title.setBold(true);
+  QImage canvas(16, 16, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  for (const QFont& font : {gridFont, QApplication::font(), title}) {
+    painter.setFont(font);
+    painter.drawText(QPointF(0, 12), QStringLiteral("0123456789,.-:#：年月日合计借贷"));
+  }
+}
+
+}  // namespace
+
 StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
     : QMainWindow(parent), context_(context) {
   setObjectName("StartWindow");
@@ -162,6 +189,7 @@ StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
 
   context_.initStartWindow = [this] { InitStartWindow(); };
   InitStartWindow();
+  QTimer::singleShot(0, this, &WarmFonts);
 }
 
 StartWindow::~StartWindow() { context_.initStartWindow = nullptr; }

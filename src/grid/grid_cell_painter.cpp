@@ -83,23 +83,24 @@ int GridCellPainter::textWidth(int row, int column) {
   return measure(text, fontFor(row, column));
 }
 
-void GridCellPainter::measureAscii(Font& font) {
-  if (font.asciiMeasured) return;
-  const QFontMetricsF& metrics = font.fontMetrics();
-  for (int ch = 32; ch < 128; ++ch) font.ascii[ch] = metrics.horizontalAdvance(QChar(ch));
-  font.asciiMeasured = true;
+qreal GridCellPainter::Font::asciiWidth(char16_t u) {
+  // Measured one character at a time, as first met: each costs loading its
+  // glyph, and a grid's texts use a few dozen of them.
+  if (u < 32) return 0;
+  qreal& width = ascii[u];
+  if (width < 0) width = fontMetrics().horizontalAdvance(QChar(u));
+  return width;
 }
 
 int GridCellPainter::fittedWidth(int row, int column, QStringView text, std::uint32_t look) {
   if (text.isEmpty()) return 0;
   Font& font = fontFor(row, column, look);
-  measureAscii(font);
   qreal width = 0;
   for (QChar ch : text) {
     const char16_t u = ch.unicode();
     if (u >= 128 || u < 32) return IsFitted(text) ? measure(text, font) : 0;
     if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') return 0;
-    width += font.ascii[u];
+    width += font.asciiWidth(u);
   }
   return int(std::ceil(width)) + 2 * kTextPadding + 1;
 }
@@ -109,8 +110,7 @@ int GridCellPainter::measure(QStringView text, Font& font) {
   bool ascii = true;
   for (QChar ch : text) ascii = ascii && ch.unicode() < 128;
   if (ascii) {
-    measureAscii(font);
-    for (QChar ch : text) width += font.ascii[ch.unicode()];
+    for (QChar ch : text) width += font.asciiWidth(ch.unicode());
   } else {
     int previous = -1;
     for (QChar ch : text) {

@@ -52,8 +52,7 @@ class GridCellPainter {
     std::optional<QFontMetricsF> metrics;
     // Advances of the ASCII characters, measured on first use: amounts and
     // dates are measured by adding them up, which keeps fitting a ledger cheap.
-    std::array<qreal, 128> ascii{};
-    bool asciiMeasured = false;
+    std::array<qreal, 128> ascii = unmeasured();
     // Texts beyond ASCII are shaped as a whole. Those made only of printable
     // ASCII and the few wide signs of letter-free texts (the colon of a
     // voucher number) add up their characters' shaped widths instead, as long
@@ -66,13 +65,18 @@ class GridCellPainter {
     QHash<QString, QStaticText> laidOut;  // texts as drawn on screen
 
     const QFontMetricsF& fontMetrics();
+    qreal asciiWidth(char16_t u);
+    static std::array<qreal, 128> unmeasured() {
+      std::array<qreal, 128> widths;
+      widths.fill(-1);
+      return widths;
+    }
     qreal shapedWidth(int index);
     bool pairSums(int first, int second);
   };
   int measure(QStringView text, Font& font);
   Font& fontFor(int row, int column);
   Font& fontFor(int row, int column, std::uint32_t look);
-  static void measureAscii(Font& font);
 
   const QStaticText& laidOut(Font& font, const QString& text);
 

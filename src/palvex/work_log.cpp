@@ -85,14 +85,21 @@ bool WorkLog::LoadWorkLog(const QString& path, const QString& password, grid::Gr
     return false;
   }
 
+  // The rows at once, written in one batch: the view fits its columns once.
+  const jet::RecordSet* records = database_.records(query);
+  grid.setRowCount(1 + (records ? records->recordCount() : 0));
+  grid::GridModel::RowWriter rows(grid);
   int r = 0;
-  for (database_.first(query); !database_.atEnd(query); database_.next(query)) {
-    grid.setRowCount(++r + 1);
+  for (database_.first(query); !database_.atEnd(query) && r + 1 < grid.rowCount();
+       database_.next(query)) {
     const QStringList texts = RowTexts(database_, query);
-    for (int c = 1; c < kColumns; ++c) grid.setCellText(r, c, texts[c - 1]);
+    ++r;
+    for (int c = 1; c < kColumns; ++c) rows.setText(r, c, texts[c - 1]);
     if (entryIds)
       entryIds->push_back(qint64(database_.readNumber(query, QStringLiteral("entry_id"))));
   }
+  rows.flush();
+  grid.setRowCount(r + 1);
   if (grid.rowCount() > 1)
     grid.alignBlock(1, 0, grid.rowCount() - 1, kColumns - 1, grid::AlignLeft);
   return true;
