@@ -7,6 +7,7 @@
 namespace grid {
 
 void ColumnFit::reset() {
+  known_.clear();
   widest_.assign(std::size_t(std::max(model_.columnCount(), 0)), 0);
   stale_.assign(widest_.size(), 1);
   measured_.assign(widest_.size(), Measured{});
@@ -80,22 +81,27 @@ int ColumnFit::widestIn(int column, int firstRow, int lastRow) {
     for (int r = firstRow; r <= lastRow; ++r) widest = std::max(widest, need(r, column));
     return widest;
   }
-  // Many rows, as a listing writes them: a cell holding what another of them
+  // Many rows, as a listing writes them: a cell holding what another one
   // held (the same stored text in the same look: a shared date, code, name
   // or number, or nothing) needs what that one needed.
-  struct Known {
-    GridModel::CellKey key;
-    int need = -1;  // -1: none
-  };
-  std::array<Known, 256> known{};
+  if (model_.textStamp() != knownTexts_ || model_.lookStamp() != knownLooks_) {
+    known_.assign(known_.size(), Known{});
+    knownTexts_ = model_.textStamp();
+    knownLooks_ = model_.lookStamp();
+  }
+  if (known_.size() < (std::size_t(column) + 1) * KnownSlots)
+    known_.resize((std::size_t(column) + 1) * KnownSlots);
+  Known* known = known_.data() + std::size_t(column) * KnownSlots;
   for (int r = firstRow; r <= lastRow; ++r) {
     const GridModel::CellKey key = model_.cellKey(r, column);
+    if (key.letters) continue;  // a summary or a name: needs nothing
     const std::uint64_t hash =
         (key.text ^ (std::uint64_t(key.look) << 20)) * 0x9e3779b97f4a7c15ull;
-    Known& slot = known[hash >> 56];
-    if (slot.need >= 0 && slot.key == key) continue;
-    slot.key = key;
-    slot.need = cells_.fittedWidth(r, column, model_.cellTextView(r, column), key.look);
+    Known& slot = known[hash >> (64 - KnownBits)];
+    if (slot.need < 0 || !(slot.key == key)) {
+      slot.key = key;
+      slot.need = cells_.fittedWidth(r, column, model_.cellTextView(r, column), key.look);
+    }
     widest = std::max(widest, slot.need);
   }
   return widest;

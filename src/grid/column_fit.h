@@ -53,6 +53,17 @@ class ColumnFit {
     char16_t text[MeasuredSize];
   };
   std::vector<Measured> measured_;
+  // What cells of each column needed, by their keys, while the grid's texts
+  // and looks keep their stamps.
+  struct Known {
+    GridModel::CellKey key;
+    int need = -1;  // -1: none
+  };
+  static constexpr int KnownBits = 8;
+  static constexpr std::size_t KnownSlots = std::size_t(1) << KnownBits;
+  std::vector<Known> known_;  // KnownSlots per column
+  std::uint64_t knownTexts_ = 0;
+  std::uint64_t knownLooks_ = 0;
 };
 
 // The same widths measured afresh, for a grid that no view keeps (printing).

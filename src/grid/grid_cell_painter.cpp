@@ -100,7 +100,8 @@ int GridCellPainter::fittedWidth(int row, int column, QStringView text, std::uin
     const char16_t u = ch.unicode();
     if (u >= 128 || u < 32) return IsFitted(text) ? measure(text, font) : 0;
     if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') return 0;
-    width += font.asciiWidth(u);
+    const qreal known = font.ascii[u];
+    width += known >= 0 ? known : font.asciiWidth(u);
   }
   return int(std::ceil(width)) + 2 * kTextPadding + 1;
 }
@@ -224,7 +225,11 @@ void GridCellPainter::paint(QPainter& painter, const Block& block, const QRect& 
   const int width = model_.lineWidth();
   if (width <= 0 || (lines == 0 && !fixed)) return;
   const QColor colour = ToQColor(model_.lineColour());
-  painter.setPen(QPen(fixed ? colour.darker(130) : colour, width));
+  QPen pen(fixed ? colour.darker(130) : colour, width);
+  // A one-pixel rule drawn as such rather than stroked as an outline: the
+  // same pixels, at a fraction of the cost.
+  if (keepLaidOut_ && width == 1) pen.setCosmetic(true);
+  painter.setPen(pen);
   if (fixed || lines == 1 || lines == 3) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
   if (fixed || lines == 2 || lines == 3) painter.drawLine(rect.topRight(), rect.bottomRight());
 }

@@ -32,36 +32,51 @@ struct Look {
   bool operator==(const Look&) const = default;
 };
 
-// A text of size() characters at `at` in the arena, and the cell's look, in
-// 8 bytes: a whole-year listing holds millions of cells. With LongBit set in
-// the size, `at` indexes the texts too long for a chunk.
+// A text of size() characters at `at` in the arena, whether it holds a
+// letter, and the cell's look, in 8 bytes: a whole-year listing holds
+// millions of cells. With LongBit set in the size, `at` indexes the texts
+// too long for a chunk.
 struct Cell {
   static constexpr std::uint32_t SizeBits = 12;
   static constexpr std::uint32_t SizeMask = (1u << SizeBits) - 1;
   static constexpr std::uint32_t LongBit = 1u << (SizeBits - 1);
-  static constexpr std::uint32_t MaxLooks = 1u << (32 - SizeBits);
+  static constexpr std::uint32_t LetterBit = 1u << SizeBits;
+  static constexpr std::uint32_t LookShift = SizeBits + 1;
+  static constexpr std::uint32_t MaxLooks = 1u << (32 - LookShift);
 
   std::uint32_t at = 0;
-  std::uint32_t bits = 0;  // the size below SizeBits, the look above
+  std::uint32_t bits = 0;  // the size, the letter bit, then the look
 
-  static Cell make(std::uint32_t at, std::uint32_t size, std::uint32_t look) {
-    return Cell{at, size | (look << SizeBits)};
+  static Cell make(std::uint32_t at, std::uint32_t size, bool letters, std::uint32_t look) {
+    return Cell{at, size | (letters ? LetterBit : 0) | (look << LookShift)};
   }
   std::uint32_t size() const { return bits & SizeMask; }
-  std::uint32_t look() const { return bits >> SizeBits; }
-  void setLook(std::uint32_t look) { bits = (bits & SizeMask) | (look << SizeBits); }
+  bool letters() const { return bits & LetterBit; }
+  std::uint32_t look() const { return bits >> LookShift; }
+  void setLook(std::uint32_t look) { bits = (bits & (SizeMask | LetterBit)) | (look << LookShift); }
   // Empty, keeping the look.
   void forget() {
     at = 0;
-    bits &= ~SizeMask;
+    bits &= ~(SizeMask | LetterBit);
   }
 };
+
+// Whether a text holds a letter: such a text never widens its column, and
+// knowing it from the cell spares reading the text back.
+bool HasLetter(const QString& text) {
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 128 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : ch.isLetter()) return true;
+  }
+  return false;
+}
 
 // A stored text without a look, as the arena remembers texts to share.
 struct Slice {
   std::uint32_t at = 0;
   std::uint32_t size = 0;
   std::uint32_t tag = 0;  // more bits of the text's hash
+  bool letters = false;
 };
 
 // A value no grid has had before: what was derived from a grid's texts or
@@ -85,12 +100,12 @@ class TextArena {
   // it shares that one's characters without being hashed.
   Cell store(const QString& text, std::uint32_t look, std::size_t column) {
     const auto size = std::uint32_t(text.size());
-    if (size == 0) return Cell::make(0, 0, look);
+    if (size == 0) return Cell::make(0, 0, false, look);
     live_ += size;
     if (size >= LongSize) {
       const auto at = std::uint32_t(long_.size());
       long_.push_back(text);
-      return Cell::make(at, Cell::LongBit, look);
+      return Cell::make(at, Cell::LongBit, HasLetter(text), look);
     }
     // A short text stored before shares its characters: stored texts are
     // never written over until a reset or repack, which forget them all.
@@ -100,9 +115,14 @@ class TextArena {
     if (size <= SharedSize && column < LastColumns) {
       if (last_.size() <= column) last_.resize(column + 1);
       last = &last_[column];
-      if (last->size == size &&
-          std::memcmp(chars(last->at), text.utf16(), size * sizeof(char16_t)) == 0)
-        return Cell::make(last->at, size, look);
+      // The end characters tell most texts apart without a call.
+      if (last->size == size) {
+        const char16_t* lastChars = chars(last->at);
+        const auto* textChars = reinterpret_cast<const char16_t*>(text.utf16());
+        if (lastChars[0] == textChars[0] && lastChars[size - 1] == textChars[size - 1] &&
+            std::memcmp(lastChars, textChars, size * sizeof(char16_t)) == 0)
+          return Cell::make(last->at, size, last->letters, look);
+      }
     }
     Slice* seen = nullptr;
     std::uint32_t tag = 0;
@@ -133,7 +153,7 @@ class TextArena {
         if (seen->size == size && seen->tag == tag &&
             std::memcmp(chars(seen->at), text.utf16(), size * sizeof(char16_t)) == 0) {
           if (last) *last = *seen;
-          return Cell::make(seen->at, size, look);
+          return Cell::make(seen->at, size, seen->letters, look);
         }
       }
     }
@@ -150,9 +170,10 @@ class TextArena {
     std::memcpy(chunks_[current_].get() + used_, text.utf16(), size * sizeof(char16_t));
     const std::uint32_t at = (std::uint32_t(current_) << ChunkBits) | used_;
     used_ += size;
-    if (seen) *seen = Slice{at, size, tag};
-    if (last) *last = Slice{at, size, tag};
-    return Cell::make(at, size, look);
+    const bool letters = HasLetter(text);
+    if (seen) *seen = Slice{at, size, tag, letters};
+    if (last) *last = Slice{at, size, tag, letters};
+    return Cell::make(at, size, letters, look);
   }
 
   // A short text stored for any number of cells to share; nothing is counted
@@ -163,9 +184,9 @@ class TextArena {
     return cell;
   }
   // A cell taking a short text already stored.
-  Cell take(std::uint32_t at, std::uint32_t size, std::uint32_t look) {
+  Cell take(std::uint32_t at, std::uint32_t size, bool letters, std::uint32_t look) {
     live_ += size;
-    return Cell::make(at, size, look);
+    return Cell::make(at, size, letters, look);
   }
   // Changes whenever the stored characters move or go.
   std::uint64_t stamp() const { return stamp_; }
@@ -540,9 +561,9 @@ QStringView GridModel::cellTextView(int row, int column) const {
 }
 
 GridModel::SharedText GridModel::shareText(const QString& text) {
-  if (text.size() >= qsizetype(TextArena::LongSize)) return SharedText{0, 0, 0, text};
+  if (text.size() >= qsizetype(TextArena::LongSize)) return SharedText{0, 0, false, 0, text};
   const Cell cell = d_->texts.share(text);
-  return SharedText{cell.at, cell.size(), d_->texts.stamp(), {}};
+  return SharedText{cell.at, cell.size(), cell.letters(), d_->texts.stamp(), {}};
 }
 
 GridModel::RowWriter::RowWriter(GridModel& grid) : grid_(grid) {}
@@ -557,9 +578,7 @@ void GridModel::RowWriter::setText(int row, int column, const QString& text) {
   d.setText(cell, column, text);
   if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
   lastRow_ = std::max(lastRow_, row);
-  // Batches small enough that a window painted halfway is fitted to
-  // nearly all it shows.
-  if (lastRow_ - firstRow_ >= 4096) flush();
+  if (lastRow_ - firstRow_ >= BatchRows) flush();
 }
 
 void GridModel::RowWriter::setText(int row, int column, const SharedText& text) {
@@ -576,10 +595,10 @@ void GridModel::RowWriter::setText(int row, int column, const SharedText& text) 
     d.cellsChanging(Block{row, column, row, column});
     d.texts.release(cell);
   }
-  cell = d.texts.take(text.at, text.size, cell.look());
+  cell = d.texts.take(text.at, text.size, text.letters, cell.look());
   if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
   lastRow_ = std::max(lastRow_, row);
-  if (lastRow_ - firstRow_ >= 4096) flush();
+  if (lastRow_ - firstRow_ >= BatchRows) flush();
 }
 
 void GridModel::RowWriter::flush() {
@@ -596,10 +615,11 @@ void GridModel::RowWriter::flush() {
 GridModel::CellKey GridModel::cellKey(int row, int column) const {
   if (!d_->inGrid(row, column)) return {};
   const Cell& cell = d_->cell(row, column);
-  return CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look()};
+  return CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look(), cell.letters()};
 }
 
 std::uint64_t GridModel::lookStamp() const { return d_->lookStamp; }
+std::uint64_t GridModel::textStamp() const { return d_->texts.stamp(); }
 
 void GridModel::insertRow(const QString& text, int row) {
   if (row < 0 || row >= rowCount()) row = rowCount();

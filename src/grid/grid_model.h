@@ -78,6 +78,7 @@ class GridModel {
   struct SharedText {
     std::uint32_t at = 0;
     std::uint32_t size = 0;
+    bool letters = false;
     std::uint64_t stamp = 0;
     QString whole;  // a text too long to share, written as any other
   };
@@ -86,7 +87,7 @@ class GridModel {
   // Writes the cells of existing rows as a listing fills them, telling the
   // view what changed once per batch of rows rather than once per cell: a
   // whole-year listing is millions of cells. What was written is told by
-  // flush(), which the writer also does every few thousand rows and when it
+  // flush(), which the writer also does every few hundred rows and when it
   // goes.
   class RowWriter {
    public:
@@ -100,6 +101,8 @@ class GridModel {
     void flush();
 
    private:
+    // Small enough that the view fits what was written while it is in cache.
+    static constexpr int BatchRows = 512;
     GridModel& grid_;
     int firstRow_ = -1;  // -1: nothing written since the last flush
     int lastRow_ = -1;
@@ -111,9 +114,13 @@ class GridModel {
   struct CellKey {
     std::uint64_t text = 0;
     std::uint32_t look = 0;
+    bool letters = false;  // the text holds a letter
     bool operator==(const CellKey&) const = default;
   };
   CellKey cellKey(int row, int column) const;
+  // Changes whenever stored texts move or go (cell keys then mean other
+  // texts), and differs between grids.
+  std::uint64_t textStamp() const;
   // Changes whenever look numbers may have come to mean other fonts (the
   // grid cleared or given another font), and differs between grids.
   std::uint64_t lookStamp() const;

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <cmath>
+#include <utility>
 
 #include "text/ledger_text.h"
 
@@ -19,17 +20,33 @@ double DayNumber(const QDate& date, const QTime& time) {
 
 double DayNumber(const QDateTime& dateTime) { return DayNumber(dateTime.date(), dateTime.time()); }
 
-QDateTime DateTimeOfDayNumber(double day) {
+namespace {
+
+// Whole days and the milliseconds into the last one; a time that rounds up
+// to midnight is the next day's.
+std::pair<qint64, qint64> SplitDayNumber(double day) {
   const double whole = std::trunc(day);
   const double fraction = std::fabs(day - whole);
   qint64 msecs = std::llround(fraction * 86400000.0);
   qint64 days = static_cast<qint64>(whole);
-  if (msecs >= 86400000) {  // rounding up to the next midnight
+  if (msecs >= 86400000) {
     msecs -= 86400000;
     days += day < 0 ? -1 : 1;
   }
+  return {days, msecs};
+}
+
+}  // namespace
+
+QDateTime DateTimeOfDayNumber(double day) {
+  const auto [days, msecs] = SplitDayNumber(day);
   return QDateTime(kBase.addDays(days), QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)),
                    Qt::UTC);
+}
+
+int MsecsOfDayNumber(double day) {
+  return QTime::fromMSecsSinceStartOfDay(static_cast<int>(SplitDayNumber(day).second))
+      .msecsSinceStartOfDay();
 }
 
 std::optional<double> ParseJetDate(const QString& text) {

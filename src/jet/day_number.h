@@ -12,6 +12,9 @@ namespace jet {
 double DayNumber(const QDate& date, const QTime& time = QTime(0, 0));
 double DayNumber(const QDateTime& dateTime);
 QDateTime DateTimeOfDayNumber(double day);
+// The time of day of DateTimeOfDayNumber(day), in milliseconds since
+// midnight, without making the date: listings show times by the thousand.
+int MsecsOfDayNumber(double day);
 
 // A date as Jet reads it in a #...# literal or a text converted to a date:
 // y-m-d or y/m/d (two-digit years 00-29 are 20xx, 30-99 19xx), m/d/y, each

@@ -37,9 +37,8 @@ void WorkLog::SetUpWorkLogGrid(grid::GridModel& grid) {
 }
 
 QString WorkLog::WorkLogTimeText(double dayNumber) {
-  const QTime time = jet::DateTimeOfDayNumber(dayNumber).time();
   // Whole seconds: a stored time a hair below the second must not show the one before.
-  const int seconds = int(std::lround(time.msecsSinceStartOfDay() / 1000.0)) % 86400;
+  const int seconds = int(std::lround(jet::MsecsOfDayNumber(dayNumber) / 1000.0)) % 86400;
   const int h = seconds / 3600, mi = seconds / 60 % 60, s = seconds % 60;
   if (h == 0 && s == 0) return {};
   return QString::number(h) + QLatin1Char(':') + QString::number(mi) + QLatin1Char(':') +
