@@ -18,12 +18,6 @@ enum Column { Year, Month, Day, Word, Number, Summary, Debit, Credit, Side, Bala
 
 constexpr common::LedgerColumns kLineColumns{Year, Summary, Debit, Balance, Side};
 
-int appendRows(grid::GridModel& grid, int count) {
-  return common::AppendLedgerRows(grid, count, kLineColumns);
-}
-
-int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }
-
 QString prefixPattern(const QString& code) {
   return QLatin1Char('\'') + text::likeLiteral(code) + QStringLiteral("%'");
 }
@@ -77,12 +71,13 @@ QString DurnakCrossYearLedger::BuildDurnakCrossYearLedger(const QString& set, in
   // An account's side does not change between years: a year whose class
   // names no side keeps the word of the year before.
   DirectionWordRun words;
+  common::LedgerRowWriter rows(grid, kLineColumns);
   for (int year = startYear; year <= endYear; ++year) {
     if (connection_.open(DurnakYearDatabasePath(installDir_, set, year), QString())) {
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      appendYear(year, code, words.next(ReadDurnakClassDirection(connection_, code)), grid, [&] {
+      appendYear(year, code, words.next(ReadDurnakClassDirection(connection_, code)), rows, [&] {
         if (progress) progress(position, maximum, status);
       });
     } else {
@@ -121,34 +116,39 @@ double DurnakCrossYearLedger::readOpeningBalance(const QString& code) {
 }
 
 void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QString& word,
-                                       grid::GridModel& grid,
+                                       common::LedgerRowWriter& rows,
                                        const std::function<void()>& monthDone) {
   const QString yearText = QString::number(year);
   const bool credit = word == QStringLiteral("贷");
   const double opening = readOpeningBalance(code);
+  const grid::GridModel::SharedText yearCell = rows.share(yearText);
 
-  int row = appendRow(grid);
-  grid.setCellText(row, Year, yearText);
-  grid.setCellText(row, Summary, QStringLiteral("上年结转"));
+  int row = rows.append(1);
+  rows.setText(row, Year, yearCell);
+  rows.setText(row, Summary, rows.share(QStringLiteral("上年结转")));
   // The signed balance the row above shows, as its text reads back.
   double shownBalance = 0;
   if (!word.isEmpty()) {
     const double balance = credit ? -opening : opening;
-    grid.setCellText(row, Side, text::BalanceDirection(opening, QStringLiteral("借")));
-    grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
-    grid.setCellText(row, Signed, text::GroupedAmountText(balance));
+    rows.setText(row, Side, rows.share(text::BalanceDirection(opening, QStringLiteral("借"))));
+    rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
+    rows.setText(row, Signed, text::GroupedAmountText(balance));
     shownBalance = text::ShownAmount(balance);
   }
 
   double yearDebit = 0, yearCredit = 0;
   jet::RecordSet lines(connection_);
+  // A voucher's lines come together: its number is made once.
+  common::RepeatedField voucher;
+  grid::GridModel::SharedText number;
   for (int m = 1; m <= 12; ++m) {
     double monthDebit = 0, monthCredit = 0;
     if (lines.open(QStringLiteral("select * from T_ZW_Pz where F_hao>0 and F_kmbm like ") +
                    prefixPattern(code) + QStringLiteral(" and F_QJ=") +
                    text::sqlQuote(text::MonthCode(m)) +
                    QStringLiteral(" order by F_Date,F_hao,F_sxh"))) {
-      int lineRow = appendRows(grid, lines.recordCount()) - 1;
+      int lineRow = rows.append(lines.recordCount()) - 1;
+      rows.newLines();
       // Fields found once by name, then read by position down the listing.
       const auto field = [&](const char* name) { return lines.fieldIndex(QLatin1String(name)); };
       const int debitField = field("F_jfje"), creditField = field("F_dfje");
@@ -158,17 +158,18 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
         const double debit = lines.number(debitField);
         const double creditAmount = lines.number(creditField);
         row = ++lineRow;
-        grid.setCellText(row, Year, yearText);
+        rows.setText(row, Year, yearCell);
         if (!lines.isNull(dateField)) {
-          const QDate date = text::DateFromOleDays(lines.date(dateField));
-          grid.setCellText(row, Month, text::MonthCode(date.month()));
-          grid.setCellText(row, Day, QString::number(date.day()));
+          const common::LedgerRowWriter::Date& date = rows.date(lines.date(dateField));
+          rows.setText(row, Month, date.month);
+          rows.setText(row, Day, date.day);
         }
-        grid.setCellText(row, Word, lines.text(wordField));
-        grid.setCellText(row, Number, lines.text(numberField).right(4));
-        grid.setCellText(row, Summary, lines.text(summaryField));
-        grid.setCellText(row, Debit, lineAmount(debit));
-        grid.setCellText(row, Credit, lineAmount(creditAmount));
+        rows.setText(row, Word, rows.text(lines, wordField));
+        if (!voucher.same(lines, numberField)) number = rows.store(lines.text(numberField).right(4));
+        rows.setText(row, Number, number);
+        rows.setText(row, Summary, rows.text(lines, summaryField));
+        rows.setText(row, Debit, lineAmount(debit));
+        rows.setText(row, Credit, lineAmount(creditAmount));
         monthDebit += debit;
         monthCredit += creditAmount;
         // The balance runs on from the cells above, as the grid shows them.
@@ -179,14 +180,15 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
               text::IsZeroAmount(creditAmount) ? 0.0 : text::ShownAmount(creditAmount);
           const double balance =
               credit ? before + shownCredit - shownDebit : before + shownDebit - shownCredit;
-          grid.setCellText(row, Side, text::BalanceDirection(balance, word));
-          grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
-          grid.setCellText(row, Signed, text::AmountText(balance));
+          rows.setText(row, Side, rows.share(text::BalanceDirection(balance, word)));
+          rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
+          rows.setText(row, Signed, text::AmountText(balance));
           shownBalance = text::ShownAmount(balance);
         }
       }
     }
     lines.close();
+    rows.flush();
     monthDone();
     if (text::IsZeroAmount(monthDebit) && text::IsZeroAmount(monthCredit)) continue;
 
@@ -198,17 +200,17 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
     } totals[] = {{"本月合计", monthDebit, monthCredit}, {"本月止累计", yearDebit, yearCredit}};
     for (const auto& total : totals) {
       const int above = row;
-      row = appendRow(grid);
-      grid.setCellText(row, Year, yearText);
-      grid.setCellText(row, Month, grid.cellText(above, Month));
-      grid.setCellText(row, Summary, QString::fromUtf8(total.summary));
-      grid.setCellText(row, Debit, text::GroupedAmountText(total.debit));
-      grid.setCellText(row, Credit, text::GroupedAmountText(total.credit));
-      grid.setCellText(row, Side, grid.cellText(above, Side));
+      row = rows.append(1);
+      rows.setText(row, Year, yearCell);
+      rows.setText(row, Month, rows.cellText(above, Month));
+      rows.setText(row, Summary, rows.share(QString::fromUtf8(total.summary)));
+      rows.setText(row, Debit, text::GroupedAmountText(total.debit));
+      rows.setText(row, Credit, text::GroupedAmountText(total.credit));
+      rows.setText(row, Side, rows.cellText(above, Side));
       if (!word.isEmpty()) {
         const double balance = shownBalance;
-        grid.setCellText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
-        grid.setCellText(row, Signed, text::AmountText(balance));
+        rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
+        rows.setText(row, Signed, text::AmountText(balance));
       }
     }
   }

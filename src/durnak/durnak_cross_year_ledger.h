@@ -13,6 +13,9 @@ class Connection;
 namespace grid {
 class GridModel;
 }
+namespace common {
+class LedgerRowWriter;
+}
 
 namespace durnak {
 
@@ -41,8 +44,8 @@ class DurnakCrossYearLedger {
                                      const Progress& progress = {});
 
  private:
-  void appendYear(int year, const QString& code, const QString& word, grid::GridModel& grid,
-                  const std::function<void()>& monthDone);
+  void appendYear(int year, const QString& code, const QString& word,
+                  common::LedgerRowWriter& rows, const std::function<void()>& monthDone);
   double readOpeningBalance(const QString& code);
 
   jet::Connection& connection_;

@@ -1328,6 +1328,123 @@ void narrowByStoredOrder(Cursor* c, int column) {
   c->end = c->owned.size();
 }
 
+// Whether a range plan's terms on `column` can be decided once per distinct
+// text: comparisons and likes on repeated texts whose order is not built.
+bool textRangeOps(const ColumnTable& t, int column, const std::string& ops) {
+  return t.isDictionary(column) && !t.holdsNul(column) &&
+         t.kind(column) == ColumnTable::Kind::Text && !t.hasOrder(column) && !ops.empty() &&
+         ops.find_first_not_of("KEgGlL") == std::string::npos;
+}
+
+// A range on repeated texts without an order yet (a code's prefix, which
+// SQLite hands over as two comparisons or a like), when the rows lie in the
+// order of another bound column (a month's lines of a year by date): each
+// distinct text is tried once against the terms as bounds() would place it,
+// and the rows within the other bounds, found by halving, pass by their
+// text's number. The order a year's codes would need is a list as long as
+// the table, built for a month's few thousand lines. False, with nothing
+// done, when the walk cannot be so: a term of another type is compared by
+// rules the column's order applies.
+bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
+                                sqlite3_value** values) {
+  ColumnTable& t = *c->table;
+  if (!textRangeOps(t, column, ops)) return false;
+  const Cursor::Bounds* by = nullptr;
+  for (const Cursor::Bounds& b : c->ranges)
+    if (b.column != column && t.rowsInOrder({b.column + 1})) {
+      by = &b;
+      break;
+    }
+  if (!by) return false;
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const int type = sqlite3_value_type(values[i]);
+    if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
+  }
+  std::vector<char> allowed(t.dictionarySize(column), 1);
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    sqlite3_value* v = values[i];
+    if (sqlite3_value_type(v) == SQLITE_NULL) {  // compares true with nothing
+      std::fill(allowed.begin(), allowed.end(), 0);
+      break;
+    }
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const std::size_t n = p ? std::size_t(sqlite3_value_bytes(v)) : 0;
+    if (!p) p = "";
+    if (ops[i] == 'K') {
+      // Matches sort from the folded prefix up to its successor.
+      const std::string prefix = likePrefix(p, n);
+      if (prefix.empty()) continue;
+      std::string folded;
+      AppendFolded(prefix.data(), prefix.size(), &folded);
+      const std::string upper = FoldedSuccessor(folded);
+      for (std::uint32_t id = 0; id < allowed.size(); ++id) {
+        if (!allowed[id]) continue;
+        const auto [q, k] = t.dictionaryEntry(column, id);
+        allowed[id] = CompareWithFolded(q, k, folded.data(), folded.size()) >= 0 &&
+                      (upper.empty() || CompareWithFolded(q, k, upper.data(), upper.size()) < 0);
+      }
+      continue;
+    }
+    for (std::uint32_t id = 0; id < allowed.size(); ++id) {
+      if (!allowed[id]) continue;
+      const auto [q, k] = t.dictionaryEntry(column, id);
+      const int r = compareNoCase(q, k, p, n);
+      switch (ops[i]) {
+        case 'E':
+          allowed[id] = r == 0;
+          break;
+        case 'G':
+          allowed[id] = r > 0;
+          break;
+        case 'g':
+          allowed[id] = r >= 0;
+          break;
+        case 'L':
+          allowed[id] = r < 0;
+          break;
+        default:  // 'l'
+          allowed[id] = r <= 0;
+      }
+    }
+  }
+  auto value = [&](std::uint32_t row) {
+    return t.kind(by->column) == ColumnTable::Kind::Int ? double(t.intValue(by->column, row))
+                                                        : t.realValue(by->column, row);
+  };
+  // As narrowByStoredOrder: NULLs lead the stored order, below every bound.
+  auto below = [&](std::uint32_t row) {
+    if (t.isNull(by->column, row)) return true;
+    const double v = value(row);
+    return by->loOpen ? v <= by->lo : v < by->lo;
+  };
+  auto within = [&](std::uint32_t row) {
+    const double v = value(row);
+    return by->hiOpen ? v < by->hi : v <= by->hi;
+  };
+  auto halve = [](std::uint32_t a, std::uint32_t b, const auto& holds) {
+    while (a < b) {
+      const std::uint32_t m = a + (b - a) / 2;
+      if (holds(m))
+        a = m + 1;
+      else
+        b = m;
+    }
+    return a;
+  };
+  const std::uint32_t from = halve(0, std::uint32_t(t.rowCount()), below);
+  const std::uint32_t to = halve(from, std::uint32_t(t.rowCount()), within);
+  std::vector<std::uint32_t> rows;
+  for (std::uint32_t r = from; r < to; ++r)
+    if (!t.isNull(column, r) && allowed[t.dictionaryId(column, r)] && !t.isDeleted(r) &&
+        passes(c, r))
+      rows.push_back(r);
+  c->owned = std::move(rows);
+  c->list = c->owned.data();
+  c->pos = 0;
+  c->end = c->owned.size();
+  return true;
+}
+
 int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
            sqlite3_value** argv) {
   Cursor* c = cursor(cur);
@@ -1338,6 +1455,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   c->filters.clear();
   c->ranges.clear();
   std::vector<int> sortKeys;  // a range's rows to be put in this order
+  std::string deferredOps;      // a range left until the filters are known
   // The plan's own part, then after ';' the filters, each taking the next
   // argument.
   const std::string text = idxStr ? idxStr : "";
@@ -1365,7 +1483,14 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
             ? ""
             : own.substr(colon + 1, at == std::string::npos ? std::string::npos : at - colon - 1);
     if (at != std::string::npos) sortKeys = parseKeys(own.c_str() + at + 1);
-    if (int(ops.size()) <= argc) {
+    // Rows put in an order of their own afterwards need not come in the
+    // column's: a range of repeated texts may be walked without it, once
+    // the other bounds are known.
+    if (int(ops.size()) <= argc && !sortKeys.empty() &&
+        !(sortKeys.size() == 1 && sortKeys[0] == column + 1) && textRangeOps(t, column, ops)) {
+      deferredOps = ops;
+      next = int(ops.size());
+    } else if (int(ops.size()) <= argc) {
       std::size_t nulls = 0, lo = 0, hi = 0;
       const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
       bounds(t, column, sorted, nulls, ops.c_str(), argv, int(ops.size()), &lo, &hi);
@@ -1420,7 +1545,18 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       if (*p == ',') ++p;
     }
   }
-  if (idxNum == kRange && c->list && c->end - c->pos > 64)
+  const bool walked =
+      !deferredOps.empty() && walkTextRangeInStoredOrder(c, std::atoi(own.c_str()), deferredOps, argv);
+  if (!deferredOps.empty() && !walked) {
+    const int column = std::atoi(own.c_str());
+    std::size_t nulls = 0, lo = 0, hi = 0;
+    const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
+    bounds(t, column, sorted, nulls, deferredOps.c_str(), argv, int(deferredOps.size()), &lo, &hi);
+    c->list = sorted.data();
+    c->pos = lo;
+    c->end = hi;
+  }
+  if (idxNum == kRange && c->list && c->end - c->pos > 64 && !walked)
     narrowByStoredOrder(c, std::atoi(own.c_str()));
   // A range's rows in the order asked for, unless the range's own order is it.
   if (!sortKeys.empty() && !(sortKeys.size() == 1 && sortKeys[0] == std::atoi(own.c_str()) + 1)) {

@@ -7,7 +7,8 @@
 // so a lookup only has to find at least the rows that match. The exceptions
 // are exact by construction and tested against SQLite's own tables: a plain
 // prefix match walked as its range, and equalities and IN lists on repeated
-// texts decided once per distinct text. The orders it promises (an ORDER BY
+// texts decided once per distinct text, and so prefix matches on them whose
+// column has no order yet. The orders it promises (an ORDER BY
 // or GROUP BY walked in order) follow SQLite's own comparisons exactly.
 #pragma once
 
@@ -169,6 +170,7 @@ class ColumnTable {
   // Rows of `column` sorted by value (NULLs first, then row number): built on
   // first use. `nullCount` of them lead the list.
   const std::vector<std::uint32_t>& order(int column, std::size_t* nullCount);
+  bool hasOrder(int column) const { return columns_[std::size_t(column)].sorted.size() == rows_; }
   // Rows sorted by several columns (negative = descending), ties by row.
   const std::vector<std::uint32_t>& order(const std::vector<int>& keys);
   // Each row's place in order(keys).

@@ -14,12 +14,7 @@ namespace {
 enum Column { Month, Day, Category, Number, Summary, Debit, Credit, Side, Balance };
 
 constexpr common::LedgerColumns kLineColumns{Month, Summary, Debit, Balance, Side};
-
-int appendRows(grid::GridModel& grid, int count) {
-  return common::AppendLedgerRows(grid, count, kLineColumns);
-}
-
-int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }
+constexpr PalvexLineTexts::Columns kLineTexts{Month, Day, Category, Number, Summary};
 
 // The balance moved by a debit and a credit in the sense of the normal side;
 // unchanged for a side word the package does not use.
@@ -73,54 +68,60 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
   const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, code);
   const QString& word = totals.directionWord;
   VoucherCategoryLookup categories(connection_);
+  common::LedgerRowWriter rows(grid, kLineColumns);
+  PalvexLineTexts lineTexts(rows, categories, kLineTexts);
 
-  int row = appendRow(grid);
-  grid.setCellText(row, Month, QStringLiteral("01"));
-  grid.setCellText(row, Summary, QStringLiteral("上年结转"));
-  grid.setCellText(row, Balance, GroupedAmountCell(totals.openingBalance));
-  grid.setCellText(row, Side, text::BalanceDirection(totals.openingBalance, word));
+  int row = rows.append(1);
+  rows.setText(row, Month, rows.month(1));
+  rows.setText(row, Summary, rows.share(QStringLiteral("上年结转")));
+  rows.setText(row, Balance, GroupedAmountCell(totals.openingBalance));
+  rows.setText(row, Side, rows.share(text::BalanceDirection(totals.openingBalance, word)));
   double balance = totals.openingBalance;
 
+  jet::RecordSet lines(connection_);
   for (int m = 1; m <= 12; ++m) {
     // Each month's lines continue from the month rows' balance of the month before.
     double lineBalance = balance;
-    const std::vector<VoucherLine> lines = ReadPalvexVoucherLines(connection_, code, yearText, m);
-    row = appendRows(grid, int(lines.size())) - 1;
-    for (const VoucherLine& line : lines) {
-      ++row;
-      grid.setCellText(row, Month, text::MonthCode(line.date.month()));
-      grid.setCellText(row, Day, QString::number(line.date.day()));
-      grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));
-      grid.setCellText(row, Number, line.voucherId.right(4));
-      grid.setCellText(row, Summary, line.summary);
-      grid.setCellText(row, Debit, GroupedLineCell(line.debit));
-      grid.setCellText(row, Credit, GroupedLineCell(line.credit));
-      lineBalance = moved(lineBalance, line.debit, line.credit, word);
-      grid.setCellText(row, Side, text::BalanceDirection(lineBalance, word));
-      grid.setCellText(row, Balance, GroupedAmountCell(std::fabs(lineBalance)));
+    const std::optional<PalvexLineFields> fields =
+        OpenPalvexVoucherLines(lines, code, yearText, m);
+    // The month's lines and its two total rows take their rows at once.
+    row = rows.append((fields ? lines.recordCount() : 0) + 2) - 1;
+    rows.newLines();
+    if (fields) {
+      for (lines.first(); !lines.atEnd(); lines.next()) {
+        const double debit = lines.number(fields->debit), credit = lines.number(fields->credit);
+        ++row;
+        lineTexts.write(row, lines, *fields);
+        rows.setText(row, Debit, GroupedLineCell(debit));
+        rows.setText(row, Credit, GroupedLineCell(credit));
+        lineBalance = moved(lineBalance, debit, credit, word);
+        rows.setText(row, Side, rows.share(text::BalanceDirection(lineBalance, word)));
+        rows.setText(row, Balance, GroupedAmountCell(std::fabs(lineBalance)));
+      }
     }
+    lines.close();
 
     const double debit = totals.monthDebit[m], credit = totals.monthCredit[m];
-    row = appendRow(grid);
-    grid.setCellText(row, Month, text::MonthCode(m));
-    grid.setCellText(row, Summary, QStringLiteral("本月合计"));
-    grid.setCellText(row, Debit, GroupedLineCell(debit));
-    grid.setCellText(row, Credit, GroupedLineCell(credit));
+    ++row;
+    rows.setText(row, Month, rows.month(m));
+    rows.setText(row, Summary, rows.share(QStringLiteral("本月合计")));
+    rows.setText(row, Debit, GroupedLineCell(debit));
+    rows.setText(row, Credit, GroupedLineCell(credit));
     balance = moved(balance, debit, credit, word);
     const QString side = text::BalanceDirection(balance, word);
-    grid.setCellText(row, Side, side);
-    grid.setCellText(row, Balance, GroupedAmountCell(std::fabs(balance)));
+    rows.setText(row, Side, rows.share(side));
+    rows.setText(row, Balance, GroupedAmountCell(std::fabs(balance)));
 
     // Amounts are written grouped at once, and the months to date come from
     // the account's row already read.
     const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
-    row = appendRow(grid);
-    grid.setCellText(row, Month, text::MonthCode(m));
-    grid.setCellText(row, Summary, QStringLiteral("本月止累计"));
-    grid.setCellText(row, Debit, GroupedLineCell(cumulative.debit));
-    grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
-    grid.setCellText(row, Side, side);
-    grid.setCellText(row, Balance, GroupedAmountCell(std::fabs(balance)));
+    ++row;
+    rows.setText(row, Month, rows.month(m));
+    rows.setText(row, Summary, rows.share(QStringLiteral("本月止累计")));
+    rows.setText(row, Debit, GroupedLineCell(cumulative.debit));
+    rows.setText(row, Credit, GroupedLineCell(cumulative.credit));
+    rows.setText(row, Side, rows.share(side));
+    rows.setText(row, Balance, GroupedAmountCell(std::fabs(balance)));
   }
 }
 

@@ -156,39 +156,38 @@ CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month
   return cumulative;
 }
 
-std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, const QString& code,
-                                                const QString& yearText, int month) {
-  std::vector<VoucherLine> lines;
+std::optional<PalvexLineFields> OpenPalvexVoucherLines(jet::RecordSet& lines, const QString& code,
+                                                       const QString& yearText, int month) {
   bool isYear = false;
   const int year = yearText.trimmed().toInt(&isYear);
-  if (!isYear || year < 1 || month < 1 || month > 12) return lines;
+  if (!isYear || year < 1 || month < 1 || month > 12) return std::nullopt;
   const QString sql = "select * from T_GAPD1 where F_KMH like " + PrefixPattern(code) +
                       " and F_FDATE between " + text::AccessDateLiteral(year, month, 1) + " and " +
                       text::AccessDateLiteral(year, month, text::LastDayOfMonth(year, month)) +
                       " order by F_FDATE,F_ZH,F_XH";
-  jet::RecordSet records(connection);
-  if (!records.open(sql)) return lines;
-  const int count = records.recordCount();
+  if (!lines.open(sql)) return std::nullopt;
   // Fields found once by name, then read by position down the listing.
-  const int dateField = records.fieldIndex(QStringLiteral("F_FDATE"));
-  const int summaryField = records.fieldIndex(QStringLiteral("f_zy"));
-  const int debitField = records.fieldIndex(QStringLiteral("F_JIE"));
-  const int creditField = records.fieldIndex(QStringLiteral("F_DAI"));
-  const int voucherField = records.fieldIndex(QStringLiteral("F_ZH"));
-  records.first();
-  lines.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    VoucherLine line;
-    line.date = text::DateFromOleDays(records.date(dateField));
-    line.summary = records.text(summaryField);
-    line.debit = records.number(debitField);
-    line.credit = records.number(creditField);
-    line.voucherId = records.text(voucherField);
-    lines.push_back(line);
-    records.next();
+  PalvexLineFields fields;
+  fields.date = lines.fieldIndex(QStringLiteral("F_FDATE"));
+  fields.summary = lines.fieldIndex(QStringLiteral("f_zy"));
+  fields.debit = lines.fieldIndex(QStringLiteral("F_JIE"));
+  fields.credit = lines.fieldIndex(QStringLiteral("F_DAI"));
+  fields.voucher = lines.fieldIndex(QStringLiteral("F_ZH"));
+  return fields;
+}
+
+void PalvexLineTexts::write(int row, const jet::RecordSet& lines, const PalvexLineFields& fields) {
+  const common::LedgerRowWriter::Date& date = rows_.date(lines.date(fields.date));
+  rows_.setText(row, columns_.month, date.month);
+  rows_.setText(row, columns_.day, date.day);
+  if (!voucher_.same(lines, fields.voucher)) {
+    const QString id = lines.text(fields.voucher);
+    category_ = rows_.share(categories_.LookupVoucherCategory(id));
+    number_ = rows_.store(id.right(4));
   }
-  records.close();
-  return lines;
+  rows_.setText(row, columns_.category, category_);
+  rows_.setText(row, columns_.number, number_);
+  rows_.setText(row, columns_.summary, rows_.text(lines, fields.summary));
 }
 
 namespace {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/ledger_rows.h"
+#include "grid/grid_model.h"
 #include "jet/connection.h"
 
 namespace jet {
@@ -81,17 +83,15 @@ struct CumulativeTotals {
 // in a statement, where one NULL month would make the whole sum NULL.
 CumulativeTotals CumulativeTotalsOf(const PalvexAccountTotals& totals, int month);
 
-struct VoucherLine {
-  QDate date;
-  QString voucherId;  // F_ZH
-  QString summary;    // f_zy
-  double debit = 0;
-  double credit = 0;
+// The fields of a month's voucher lines, by position.
+struct PalvexLineFields {
+  int date = -1, summary = -1, debit = -1, credit = -1, voucher = -1;
 };
-// Lines of the account and its sub-accounts dated within one month, in
-// voucher order. Empty when the year text is no year.
-std::vector<VoucherLine> ReadPalvexVoucherLines(jet::Connection& connection, const QString& code,
-                                                const QString& yearText, int month);
+// Opens on `lines` the lines of the account and its sub-accounts dated
+// within one month, in voucher order. Nothing when the year text is no year
+// or the statement fails.
+std::optional<PalvexLineFields> OpenPalvexVoucherLines(jet::RecordSet& lines, const QString& code,
+                                                       const QString& yearText, int month);
 
 // Category words of vouchers, looked up once per voucher within one build.
 class VoucherCategoryLookup {
@@ -129,6 +129,29 @@ class VoucherCategoryLookup {
   // Open addressing: hash tag, 1 + a voucher's first row. Shared with the
   // index kept for later builds.
   std::shared_ptr<const std::vector<std::uint32_t>> slots_;
+};
+
+// Writes the text cells of the ledgers' voucher lines: month, day, category
+// word, voucher number (the id's last four characters) and summary. A
+// voucher's lines come together: its word and number are made once.
+class PalvexLineTexts {
+ public:
+  struct Columns {
+    int month, day, category, number, summary;
+  };
+  PalvexLineTexts(common::LedgerRowWriter& rows, VoucherCategoryLookup& categories,
+                  const Columns& columns)
+      : rows_(rows), categories_(categories), columns_(columns) {}
+
+  // The current line of `lines`, opened by OpenPalvexVoucherLines, into `row`.
+  void write(int row, const jet::RecordSet& lines, const PalvexLineFields& fields);
+
+ private:
+  common::LedgerRowWriter& rows_;
+  VoucherCategoryLookup& categories_;
+  Columns columns_;
+  common::RepeatedField voucher_;
+  grid::GridModel::SharedText category_, number_;
 };
 
 // Rewrites the amount cells of the given columns, rows 1 to the last, with

@@ -16,12 +16,7 @@ namespace {
 enum Column { Year, Month, Day, Category, Number, Summary, Debit, Credit, Side, Balance };
 
 constexpr common::LedgerColumns kLineColumns{Year, Summary, Debit, Balance, Side};
-
-int appendRows(grid::GridModel& grid, int count) {
-  return common::AppendLedgerRows(grid, count, kLineColumns);
-}
-
-int appendRow(grid::GridModel& grid) { return appendRows(grid, 1); }
+constexpr PalvexLineTexts::Columns kLineTexts{Month, Day, Category, Number, Summary};
 
 }  // namespace
 
@@ -65,13 +60,14 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
   QString lastOpened;
   int position = 0;
   if (progress) progress(position, maximum, status);
+  common::LedgerRowWriter rows(grid, kLineColumns);
   for (int year = startYear; year <= endYear; ++year) {
     const QString path = PalvexYearDatabasePath(installDir_, folder, QString::number(year));
     if (connection_.open(path, password_)) {
       lastOpened = connection_.path();
       status = QStringLiteral("正在载入 %1 年度 账面数据,请等待...").arg(year);
       if (progress) progress(position, maximum, status);
-      appendYear(year, code, grid, [&] {
+      appendYear(year, code, rows, [&] {
         if (progress) progress(position, maximum, status);
       });
     } else {
@@ -86,7 +82,8 @@ QString PalvexCrossYearLedger::BuildPalvexCrossYearLedger(const QString& folder,
   return lastOpened;
 }
 
-void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::GridModel& grid,
+void PalvexCrossYearLedger::appendYear(int year, const QString& code,
+                                       common::LedgerRowWriter& rows,
                                        const std::function<void()>& monthDone) {
   const QString yearText = QString::number(year);
   const PalvexAccountTotals totals = ReadPalvexAccountTotals(connection_, code);
@@ -95,6 +92,8 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
   const bool knownSide = word == debitWord || word == creditWord;
   const QString opposite = text::OppositeDirection(word);
   VoucherCategoryLookup categories(connection_);
+  PalvexLineTexts lineTexts(rows, categories, kLineTexts);
+  const grid::GridModel::SharedText yearCell = rows.share(yearText);
 
   // The side and amount the last row shows: lines continue from them, read
   // back from the shown amount (cents) as from the grid.
@@ -103,58 +102,68 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code, grid::Grid
   auto show = [&](int row, const QString& newSide, double balance) {
     side = newSide;
     shown = std::fabs(text::ShownAmount(balance));
-    grid.setCellText(row, Side, side);
-    grid.setCellText(row, Balance, GroupedAmountCell(balance));
+    rows.setText(row, Side, rows.share(side));
+    rows.setText(row, Balance, GroupedAmountCell(balance));
   };
 
-  int row = appendRow(grid);
-  grid.setCellText(row, Year, yearText);
-  grid.setCellText(row, Summary, QStringLiteral("上年结转"));
+  int row = rows.append(1);
+  rows.setText(row, Year, yearCell);
+  rows.setText(row, Summary, rows.share(QStringLiteral("上年结转")));
   show(row, text::BalanceDirection(totals.openingBalance, word), totals.openingBalance);
   double monthBalance = totals.openingBalance;
 
+  jet::RecordSet lines(connection_);
   for (int m = 1; m <= 12; ++m) {
-    const std::vector<VoucherLine> lines = ReadPalvexVoucherLines(connection_, code, yearText, m);
-    int lineRow = appendRows(grid, int(lines.size())) - 1;
-    for (const VoucherLine& line : lines) {
-      double lineBalance = !opposite.isEmpty() && side == opposite ? -shown : shown;
-      if (word == debitWord) lineBalance += line.debit - line.credit;
-      if (word == creditWord) lineBalance += line.credit - line.debit;
-      row = ++lineRow;
-      grid.setCellText(row, Year, yearText);
-      grid.setCellText(row, Month, text::MonthCode(line.date.month()));
-      grid.setCellText(row, Day, QString::number(line.date.day()));
-      grid.setCellText(row, Category, categories.LookupVoucherCategory(line.voucherId));
-      grid.setCellText(row, Number, line.voucherId.right(4));
-      grid.setCellText(row, Summary, line.summary);
-      grid.setCellText(row, Debit, GroupedLineCell(line.debit));
-      grid.setCellText(row, Credit, GroupedLineCell(line.credit));
-      show(row, text::BalanceDirection(lineBalance, word), std::fabs(lineBalance));
-    }
-
     const double debit = totals.monthDebit[m], credit = totals.monthCredit[m];
-    if (!text::IsZeroAmount(debit) || !text::IsZeroAmount(credit)) {
-      row = appendRow(grid);
-      grid.setCellText(row, Year, yearText);
-      grid.setCellText(row, Month, text::MonthCode(m));
-      grid.setCellText(row, Summary, QStringLiteral("本月合计"));
-      grid.setCellText(row, Debit, GroupedLineCell(debit));
-      grid.setCellText(row, Credit, GroupedLineCell(credit));
+    const bool monthRow = !text::IsZeroAmount(debit) || !text::IsZeroAmount(credit);
+    const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
+    const bool cumulativeRow =
+        !text::IsZeroAmount(cumulative.debit) || !text::IsZeroAmount(cumulative.credit);
+    const std::optional<PalvexLineFields> fields =
+        OpenPalvexVoucherLines(lines, code, yearText, m);
+    // The month's lines and its total rows take their rows at once.
+    const int lineCount = fields ? lines.recordCount() : 0;
+    row = rows.append(lineCount + int(monthRow) + int(cumulativeRow)) - 1;
+    rows.newLines();
+    if (fields) {
+      for (lines.first(); !lines.atEnd(); lines.next()) {
+        const double lineDebit = lines.number(fields->debit);
+        const double lineCredit = lines.number(fields->credit);
+        double lineBalance = !opposite.isEmpty() && side == opposite ? -shown : shown;
+        if (word == debitWord) lineBalance += lineDebit - lineCredit;
+        if (word == creditWord) lineBalance += lineCredit - lineDebit;
+        ++row;
+        rows.setText(row, Year, yearCell);
+        lineTexts.write(row, lines, *fields);
+        rows.setText(row, Debit, GroupedLineCell(lineDebit));
+        rows.setText(row, Credit, GroupedLineCell(lineCredit));
+        show(row, text::BalanceDirection(lineBalance, word), std::fabs(lineBalance));
+      }
+    }
+    lines.close();
+
+    if (monthRow) {
+      ++row;
+      rows.setText(row, Year, yearCell);
+      rows.setText(row, Month, rows.month(m));
+      rows.setText(row, Summary, rows.share(QStringLiteral("本月合计")));
+      rows.setText(row, Debit, GroupedLineCell(debit));
+      rows.setText(row, Credit, GroupedLineCell(credit));
       if (word == debitWord) monthBalance += debit - credit;
       if (word == creditWord) monthBalance += credit - debit;
       show(row, text::BalanceDirection(monthBalance, word), std::fabs(monthBalance));
     }
 
-    const CumulativeTotals cumulative = CumulativeTotalsOf(totals, m);
-    if (!text::IsZeroAmount(cumulative.debit) || !text::IsZeroAmount(cumulative.credit)) {
-      row = appendRow(grid);
-      grid.setCellText(row, Year, yearText);
-      grid.setCellText(row, Month, text::MonthCode(m));
-      grid.setCellText(row, Summary, QStringLiteral("本月止累计"));
-      grid.setCellText(row, Debit, GroupedLineCell(cumulative.debit));
-      grid.setCellText(row, Credit, GroupedLineCell(cumulative.credit));
+    if (cumulativeRow) {
+      ++row;
+      rows.setText(row, Year, yearCell);
+      rows.setText(row, Month, rows.month(m));
+      rows.setText(row, Summary, rows.share(QStringLiteral("本月止累计")));
+      rows.setText(row, Debit, GroupedLineCell(cumulative.debit));
+      rows.setText(row, Credit, GroupedLineCell(cumulative.credit));
       show(row, knownSide ? side : QString(), std::fabs(monthBalance));
     }
+    rows.flush();
     monthDone();
   }
 }

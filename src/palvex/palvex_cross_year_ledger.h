@@ -12,6 +12,9 @@ class Connection;
 namespace grid {
 class GridModel;
 }
+namespace common {
+class LedgerRowWriter;
+}
 
 namespace palvex {
 
@@ -41,7 +44,7 @@ class PalvexCrossYearLedger {
                                      const Progress& progress = {});
 
  private:
-  void appendYear(int year, const QString& code, grid::GridModel& grid,
+  void appendYear(int year, const QString& code, common::LedgerRowWriter& rows,
                   const std::function<void()>& monthDone);
 
   jet::Connection& connection_;

@@ -282,6 +282,38 @@ std::vector<std::string> valuesOf(const ResultTable& result, int columns = -1) {
   return rows;
 }
 
+// A range of repeated texts beside bounds on a column stored in order (a
+// code's prefix within a month of a year's lines) is walked by the stored
+// order, each text decided once, before the texts' own order is ever built:
+// run first in a fresh store, with deleted rows, then after the order exists.
+TEST_F(ColumnLayoutTest, TextRangesWithinStoredOrderGiveWhatSqliteTablesGive) {
+  std::string error;
+  ASSERT_EQ(rowsOf(*columns_, "delete from T where rowid % 97 = 5", &error).size(), 0u);
+  ASSERT_EQ(rowsOf(*tables_, "delete from T where rowid % 97 = 5", &error).size(), 0u);
+  ASSERT_EQ(error, "");
+  const char* texts[] = {"F_TXT like 'ab%'", "F_TXT like 'A%'",  "F_TXT like '中%'",
+                         "F_TXT like '10%'", "F_TXT like 'é%'",  "F_TXT like 'σ%'",
+                         "F_TXT like 'a_%'", "F_TXT >= 'z' and F_TXT < '{'",
+                         "F_TXT > 'Ab' and F_TXT <= 'b'", "F_TXT = 'aB'",
+                         "F_TXT like 'ab%' and F_TXT >= 'AB'", "F_TXT like null",
+                         "F_TXT >= 10 and F_TXT < 11"};
+  const char* bounds[] = {"F_SEQ between 100 and 3800", "F_SEQ > 10 and F_SEQ <= 3999.5",
+                          "F_SEQ between 4000 and 10"};
+  const char* orders[] = {"F_SEQ, rowid", "F_DAY desc, F_SEQ", "rowid", "F_NUM, F_TXT"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* text : texts)
+      for (const char* bound : bounds)
+        for (const char* order : orders) {
+          expectSame(std::string("select *, rowid from T where ") + text + " and " + bound +
+                         " order by " + order,
+                     true);
+          if (HasFatalFailure()) return;
+        }
+    // The texts' order built, the same statements walk it instead.
+    expectSame("select * from T where F_TXT like 'b%' and F_DATE > 41300 order by F_SEQ", true);
+  }
+}
+
 // Prefix matches in the Access dialect, which a file held by column answers
 // as a range of texts, against the same statements on SQLite's own tables.
 TEST_F(ColumnLayoutTest, PrefixMatchesGiveWhatLikeGives) {
