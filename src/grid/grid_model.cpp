@@ -324,8 +324,24 @@ struct GridModel::Data {
   void resizeRows(int count) {
     const int old = rowCount();
     const std::size_t width = columns.size();
-    for (int r = count; r < old; ++r)
-      for (std::size_t c = 0; c < width; ++c) texts.release(rowCells(r)[c]);
+    if (old - count > BlockRows && std::size_t(count) * 8 <= std::size_t(old)) {
+      // Nearly every row goes (a listing cut back to its header before the
+      // next build): the few texts kept are stored anew and the rest dropped
+      // at once rather than one cell at a time.
+      std::vector<QString> kept(std::size_t(count) * width);
+      for (int r = 0; r < count; ++r)
+        for (std::size_t c = 0; c < width; ++c)
+          kept[std::size_t(r) * width + c] = texts.text(rowCells(r)[c]);
+      texts.reset();
+      for (int r = 0; r < count; ++r)
+        for (std::size_t c = 0; c < width; ++c) {
+          Cell& cell = rowCells(r)[c];
+          cell = texts.store(kept[std::size_t(r) * width + c], cell.look(), c);
+        }
+    } else {
+      for (int r = count; r < old; ++r)
+        for (std::size_t c = 0; c < width; ++c) texts.release(rowCells(r)[c]);
+    }
     // Blocks stay when rows go, as a vector keeps its capacity: windows clear
     // and refill the same grid on every rebuild.
     for (std::size_t need = (std::size_t(count) + BlockRows - 1) >> BlockBits;

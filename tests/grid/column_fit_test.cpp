@@ -270,6 +270,15 @@ TEST(ColumnFit, KeptWidthsFollowRandomChanges) {
       case 5:
         g.setColumnWidth(c, pick(4) == 0 ? 0 : 30);
         break;
+      case 6: {  // a listing's batch: shared texts and texts of its own, over old ones
+        const GridModel::SharedText shared = g.shareText(texts[pick(11)]);
+        GridModel::RowWriter rows(g);
+        for (int row = r; row < g.rowCount() && row < r + 5; ++row) {
+          rows.setText(row, c, shared);
+          rows.setText(row, (c + 1) % g.columnCount(), texts[pick(11)]);
+        }
+        break;
+      }
       default:
         g.setCellText(r, c, texts[pick(11)]);
     }

@@ -171,6 +171,40 @@ TEST(GridModel, LongGridsKeepEveryRowThroughEdits) {
   EXPECT_EQ(g.rowHeight(8999), g.defaultRowHeight());
 }
 
+// A listing writes its rows in batches with texts stored once for many cells;
+// cut back to its header, a big grid keeps the header's texts and looks, and
+// the next listing starts clean.
+TEST(GridModel, BatchWritesShareTextsAndCuttingBackKeepsTheHeader) {
+  GridModel g = MakeGrid(1, 3);
+  g.setCellText(0, 2, QString(3000, QLatin1Char('h')));  // too long to share
+  g.alignBlock(0, 0, 0, 2, AlignCentre);
+  for (int round = 0; round < 2; ++round) {
+    g.setRowCount(30001);
+    const GridModel::SharedText day = g.shareText(QStringLiteral("2013-01-0") + QString::number(round));
+    const GridModel::SharedText wide = g.shareText(QString(2500, QLatin1Char('w')));
+    {
+      GridModel::RowWriter rows(g);
+      for (int r = 1; r <= 30000; ++r) {
+        rows.setText(r, 0, day);
+        rows.setText(r, 1, QString::number(r * 7 + round));
+        if (r % 1000 == 0) rows.setText(r, 2, wide);
+      }
+      rows.setText(5, 0, QStringLiteral("改"));  // over a shared text
+    }
+    ASSERT_EQ(g.cellText(4, 0), "2013-01-0" + QString::number(round));
+    ASSERT_EQ(g.cellText(5, 0), "改");
+    ASSERT_EQ(g.cellText(30000, 1), QString::number(30000 * 7 + round));
+    ASSERT_EQ(g.cellText(3000, 2), QString(2500, QLatin1Char('w')));
+    ASSERT_EQ(g.cellText(3001, 2), "");
+    g.setRowCount(1);
+    EXPECT_EQ(g.cellText(0, 0), "0,0");
+    EXPECT_EQ(g.cellText(0, 2), QString(3000, QLatin1Char('h')));
+    EXPECT_EQ(g.cellAlignment(0, 1), AlignCentre);
+    g.setRowCount(3);
+    EXPECT_EQ(g.cellText(1, 0), "");
+  }
+}
+
 // Big grids share the characters of repeated short texts. A shared text must
 // survive its first holder being overwritten and repacked away, and a cleared
 // grid refilling its chunks must never show what they held before.
