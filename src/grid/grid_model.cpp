@@ -579,7 +579,7 @@ QStringView GridModel::cellTextView(int row, int column) const {
 GridModel::SharedText GridModel::shareText(const QString& text) {
   if (text.size() >= qsizetype(TextArena::LongSize)) return SharedText{0, 0, false, 0, text};
   const Cell cell = d_->texts.share(text);
-  return SharedText{cell.at, cell.size(), cell.letters(), d_->texts.stamp(), {}};
+  return SharedText{cell.at, cell.size(), cell.letters(), d_->texts.stamp(), text};
 }
 
 GridModel::RowWriter::RowWriter(GridModel& grid) : grid_(grid) {}
@@ -598,14 +598,13 @@ void GridModel::RowWriter::setText(int row, int column, const QString& text) {
 }
 
 void GridModel::RowWriter::setText(int row, int column, const SharedText& text) {
-  if (!text.whole.isEmpty()) {
-    setText(row, column, text.whole);
+  Data& d = *grid_.d_;
+  // Where the characters were stored may since hold another's.
+  if (text.stamp != d.texts.stamp()) {
+    setText(row, column, text.text);
     return;
   }
-  Data& d = *grid_.d_;
   if (!d.inGrid(row, column)) return;
-  // A text stored before the characters moved would show another's.
-  Q_ASSERT(text.size == 0 || text.stamp == d.texts.stamp());
   Cell& cell = d.cell(row, column);
   if (cell.size() != 0) {
     d.cellsChanging(Block{row, column, row, column});

@@ -73,14 +73,15 @@ class GridModel {
 
   // A text stored once for many cells (a listing's dates, codes, names and
   // voucher numbers): a RowWriter writes it without copying or comparing its
-  // characters. Valid until the grid is cleared or a text in it replaced or
-  // deleted other than by a RowWriter.
+  // characters while the grid's stored texts stay where they are (until the
+  // grid is cleared, cut back, or a text in it replaced other than by a
+  // RowWriter); after that it is written as any other text.
   struct SharedText {
     std::uint32_t at = 0;
     std::uint32_t size = 0;
     bool letters = false;
-    std::uint64_t stamp = 0;
-    QString whole;  // a text too long to share, written as any other
+    std::uint64_t stamp = 0;  // 0: not stored (too long to share)
+    QString text;
   };
   SharedText shareText(const QString& text);
 

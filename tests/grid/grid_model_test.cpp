@@ -178,6 +178,7 @@ TEST(GridModel, BatchWritesShareTextsAndCuttingBackKeepsTheHeader) {
   GridModel g = MakeGrid(1, 3);
   g.setCellText(0, 2, QString(3000, QLatin1Char('h')));  // too long to share
   g.alignBlock(0, 0, 0, 2, AlignCentre);
+  GridModel::SharedText before;  // stored in the first round, written in the second
   for (int round = 0; round < 2; ++round) {
     g.setRowCount(30001);
     const GridModel::SharedText day = g.shareText(QStringLiteral("2013-01-0") + QString::number(round));
@@ -190,7 +191,10 @@ TEST(GridModel, BatchWritesShareTextsAndCuttingBackKeepsTheHeader) {
         if (r % 1000 == 0) rows.setText(r, 2, wide);
       }
       rows.setText(5, 0, QStringLiteral("改"));  // over a shared text
+      if (round == 1) rows.setText(6, 0, before);  // stored before the grid was cut back
     }
+    if (round == 0) before = day;
+    ASSERT_EQ(g.cellText(6, 0), "2013-01-00");
     ASSERT_EQ(g.cellText(4, 0), "2013-01-0" + QString::number(round));
     ASSERT_EQ(g.cellText(5, 0), "改");
     ASSERT_EQ(g.cellText(30000, 1), QString::number(30000 * 7 + round));
