@@ -8,7 +8,10 @@
 namespace common {
 
 void SetUpVoucherGrid(grid::GridModel& grid, VoucherGridWidths widths) {
+  // Cut back before clearing: clearing empties every cell a whole-year list
+  // left, cutting back drops them at once.
   grid.setRowCount(1);
+  grid.clear();
   grid.setColumnCount(VoucherColumnCount);
   grid.setFixedRows(1);
   const struct {
@@ -87,8 +90,8 @@ const VoucherLineTexts::Account& VoucherLineTexts::account(const jet::RecordSet&
   const std::optional<QByteArrayView> bytes = lines.utf8(codeField);
   Seen* seen = nullptr;
   if (bytes) {
-    if (seenAccounts_.empty()) seenAccounts_.resize(SeenSlots);
-    seen = &seenAccounts_[SeenSlot(bytes->data(), SeenSlots)];
+    if (seenAccounts_.empty()) seenAccounts_.resize(SeenAccountSlots);
+    seen = &seenAccounts_[SeenSlot(bytes->data(), SeenAccountSlots)];
     if (seen->data == bytes->data() && seen->size == bytes->size() && seen->field == codeField)
       return accounts_[std::size_t(seen->index)];
   }
@@ -112,7 +115,8 @@ const VoucherLineTexts::Account& VoucherLineTexts::account(const jet::RecordSet&
 const VoucherLineTexts::Shared& VoucherLineTexts::text(const jet::RecordSet& lines, int field) {
   const std::optional<QByteArrayView> bytes = lines.utf8(field);
   if (!bytes) {
-    // A number or date: short texts of few values down a listing.
+    if (const std::optional<qint64> value = lines.wholeNumber(field)) return number(*value);
+    // Another number or a date: short texts of few values down a listing.
     lines.readText(field, buffer_);
     auto hit = short_.constFind(buffer_);
     if (hit != short_.constEnd()) return *hit;
@@ -122,18 +126,18 @@ const VoucherLineTexts::Shared& VoucherLineTexts::text(const jet::RecordSet& lin
     }
     return *short_.insert(buffer_, grid_.shareText(buffer_));
   }
-  if (seenTexts_.empty()) seenTexts_.resize(SeenSlots);
-  Seen& seen = seenTexts_[SeenSlot(bytes->data(), SeenSlots)];
+  if (seenTexts_.empty()) seenTexts_.resize(SeenTextSlots);
+  Seen& seen = seenTexts_[SeenSlot(bytes->data(), SeenTextSlots)];
   if (seen.data == bytes->data() && seen.size == bytes->size() && seen.field == field)
     return texts_[std::size_t(seen.index)];
   lines.readText(field, buffer_);
   // Texts met once stay only while their place does.
-  if (texts_.size() >= 4 * SeenSlots) {
+  if (texts_.size() >= 2 * SeenTextSlots) {
     texts_.clear();
-    seenTexts_.assign(SeenSlots, Seen{});
+    seenTexts_.assign(SeenTextSlots, Seen{});
   }
   texts_.push_back(grid_.shareText(buffer_));
-  seenTexts_[SeenSlot(bytes->data(), SeenSlots)] =
+  seenTexts_[SeenSlot(bytes->data(), SeenTextSlots)] =
       Seen{bytes->data(), bytes->size(), field, int(texts_.size() - 1)};
   return texts_.back();
 }

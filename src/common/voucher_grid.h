@@ -35,7 +35,8 @@ struct VoucherGridWidths {
   int account = 70;
 };
 
-// One header row and nothing below it, with widths, stripes and print title.
+// The grid emptied (cells, looks and merges), then one header row and nothing
+// below it, with widths, stripes and print title.
 void SetUpVoucherGrid(grid::GridModel& grid, VoucherGridWidths widths = {});
 // A line or totals row, or rows first to last: left throughout, amounts to
 // the right.
@@ -97,7 +98,9 @@ class VoucherLineTexts {
     int field = -1;
     int index = 0;  // accounts_'s, or texts_'s
   };
-  static constexpr std::size_t SeenSlots = 1024;
+  // A chart's codes; a year's summaries, tens of thousands of them.
+  static constexpr std::size_t SeenAccountSlots = 4096;
+  static constexpr std::size_t SeenTextSlots = 32768;
   std::vector<Seen> seenAccounts_;
   std::vector<Seen> seenTexts_;
   std::vector<Shared> texts_;

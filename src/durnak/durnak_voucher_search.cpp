@@ -58,7 +58,6 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
     const DurnakVoucherSearchRequest& request, grid::GridModel& grid,
     const std::function<void(int, int)>& progress) {
   DurnakVoucherSearchOutcome outcome;
-  grid.clear();
   common::SetUpVoucherGrid(grid, {180, 80});
   const bool known =
       request.category == QStringLiteral("摘要") || request.category == QStringLiteral("科目号");
@@ -115,7 +114,7 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
       rows.setText(i, common::VoucherNumber, voucherNumber);
     }
     rows.setText(i, common::VoucherLineNumber, texts.number(lines.integer(lineField)));
-    if (progress && (i + 1) % 10 == 0) progress(i + 1, n + 3);
+    if (progress && (i + 1) % 64 == 0) progress(i + 1, n + 3);
   }
   rows.flush();
   lines.close();

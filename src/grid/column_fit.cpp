@@ -92,8 +92,11 @@ int ColumnFit::widestIn(int column, int firstRow, int lastRow) {
   if (known_.size() < (std::size_t(column) + 1) * KnownSlots)
     known_.resize((std::size_t(column) + 1) * KnownSlots);
   Known* known = known_.data() + std::size_t(column) * KnownSlots;
-  for (int r = firstRow; r <= lastRow; ++r) {
-    const GridModel::CellKey key = model_.cellKey(r, column);
+  firstRow = std::max(firstRow, 0);
+  model_.cellKeys(column, firstRow, lastRow, &keys_);
+  for (std::size_t i = 0; i < keys_.size(); ++i) {
+    const int r = firstRow + int(i);
+    const GridModel::CellKey& key = keys_[i];
     if (key.letters) continue;  // a summary or a name: needs nothing
     const std::uint64_t hash =
         (key.text ^ (std::uint64_t(key.look) << 20)) * 0x9e3779b97f4a7c15ull;

@@ -62,6 +62,7 @@ class ColumnFit {
   static constexpr int KnownBits = 8;
   static constexpr std::size_t KnownSlots = std::size_t(1) << KnownBits;
   std::vector<Known> known_;  // KnownSlots per column
+  std::vector<GridModel::CellKey> keys_;  // of the cells being fitted
   std::uint64_t knownTexts_ = 0;
   std::uint64_t knownLooks_ = 0;
 };

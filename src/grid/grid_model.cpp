@@ -633,6 +633,19 @@ GridModel::CellKey GridModel::cellKey(int row, int column) const {
   return CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look(), cell.letters()};
 }
 
+void GridModel::cellKeys(int column, int firstRow, int lastRow,
+                         std::vector<CellKey>* keys) const {
+  keys->clear();
+  if (column < 0 || column >= columnCount()) return;
+  firstRow = std::max(firstRow, 0);
+  lastRow = std::min(lastRow, rowCount() - 1);
+  for (int r = firstRow; r <= lastRow; ++r) {
+    const Cell& cell = d_->cell(r, column);
+    keys->push_back(
+        CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look(), cell.letters()});
+  }
+}
+
 std::uint64_t GridModel::lookStamp() const { return d_->lookStamp; }
 std::uint64_t GridModel::textStamp() const { return d_->texts.stamp(); }
 

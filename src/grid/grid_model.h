@@ -119,6 +119,9 @@ class GridModel {
     bool operator==(const CellKey&) const = default;
   };
   CellKey cellKey(int row, int column) const;
+  // The keys of a column's cells from firstRow to lastRow (inside the grid),
+  // in one call: a view fits hundreds of thousands of them.
+  void cellKeys(int column, int firstRow, int lastRow, std::vector<CellKey>* keys) const;
   // Changes whenever stored texts move or go (cell keys then mean other
   // texts), and differs between grids.
   std::uint64_t textStamp() const;

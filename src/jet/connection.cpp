@@ -316,6 +316,14 @@ std::optional<QByteArrayView> RecordSet::utf8(int column) const {
   return QByteArrayView(v.data, qsizetype(v.length));
 }
 
+std::optional<qint64> RecordSet::wholeNumber(int column) const {
+  ResultTable::Value v;
+  if (!result_ || !result_->read(row_, column, &v) || v.type != ResultTable::Cell::Integer ||
+      result_->isDate[column])
+    return std::nullopt;
+  return v.i;
+}
+
 int RecordSet::fieldCount() const { return result_ ? result_->columns : 0; }
 
 QString RecordSet::fieldName(int column) const {

@@ -136,6 +136,9 @@ class RecordSet {
   // result closes; nothing when the field holds NULL or another type (text()
   // then says what it reads as). For keys that repeat down a listing.
   std::optional<QByteArrayView> utf8(int column) const;
+  // A field holding a whole number that reads as one (not a date): its value,
+  // whose text() is QString::number of it. Nothing otherwise.
+  std::optional<qint64> wholeNumber(int column) const;
   int fieldCount() const;
   QString fieldName(int column) const;
 

@@ -56,7 +56,6 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
     const std::function<void(int)>& lineListed) {
   using Status = VoucherSearchOutcome::Status;
   VoucherSearchOutcome outcome;
-  grid.clear();
   common::SetUpVoucherGrid(grid);
   const std::optional<QString> statement = VoucherStatement(request);
   if (!statement) return outcome;
@@ -121,8 +120,10 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
     rows.setText(row, common::VoucherNumber, voucherNumber);
     rows.setText(row, common::VoucherLineNumber, texts->text(lines, lineField));
     ++outcome.lineCount;
-    if (lineListed) lineListed(outcome.lineCount);
+    // Told every few dozen lines: the window looks at the clock when told.
+    if (lineListed && outcome.lineCount % 64 == 0) lineListed(outcome.lineCount);
   }
+  if (lineListed && outcome.lineCount % 64 != 0) lineListed(outcome.lineCount);
   rows.flush();
   lines_.close(handle);
   common::AppendVoucherTotals(grid, debit, credit);
