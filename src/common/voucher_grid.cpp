@@ -70,6 +70,7 @@ const QDate& VoucherLineTexts::date(double days) {
     days_ = days;
     date_ = text::DateFromOleDays(days);
     dateText_ = grid_.shareText(text::ShortDateText(date_));
+    voucherPrefix_ = text::VoucherNumberPrefix(date_);
   }
   return date_;
 }

@@ -66,6 +66,8 @@ class VoucherLineTexts {
   // The date of an OLE day number and its text (text::ShortDateText).
   const QDate& date(double days);
   const Shared& dateText() const { return dateText_; }
+  // The date's part of a voucher number (text::VoucherNumberPrefix).
+  const QString& voucherPrefix() const { return voucherPrefix_; }
 
   struct Account {
     Shared code;  // as the line holds it
@@ -88,6 +90,7 @@ class VoucherLineTexts {
   double days_ = 0;
   QDate date_;
   Shared dateText_;
+  QString voucherPrefix_;
   std::vector<Account> accounts_;
   QHash<QByteArray, int> accountByCode_;  // by the code's UTF-8 bytes
   // The last texts met at each of a few places in the result: bytes the

@@ -108,7 +108,8 @@ DurnakVoucherSearchOutcome DurnakVoucherSearch::RunDurnakVoucherQuery(
     if (dated) {
       const std::pair<QDate, qint64> key{date, lines.integer(voucherField)};
       if (voucher != key) {
-        voucherNumber = grid.shareText(text::VoucherNumberText(date, QString::number(key.second)));
+        voucherNumber = grid.shareText(
+            text::VoucherNumberText(texts.voucherPrefix(), QString::number(key.second)));
         voucher = key;
       }
       rows.setText(i, common::VoucherNumber, voucherNumber);

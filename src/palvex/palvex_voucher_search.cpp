@@ -79,6 +79,7 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
   std::optional<QHash<QString, QString>> names;
   std::optional<common::VoucherLineTexts> texts;
   QString amount;
+  QString voucherText;
   double debit = 0;
   double credit = 0;
   // A voucher's lines come together: its number text is made once.
@@ -112,7 +113,8 @@ VoucherSearchOutcome PalvexVoucherSearch::RunPalvexVoucherQuery(
     rows.setText(row, common::VoucherCredit, amount);
     const std::optional<QByteArrayView> id = lines.utf8(voucherField);
     if (!id || !voucherKnown || date != voucherDate || *id != voucherId) {
-      voucherNumber = grid.shareText(text::VoucherNumberText(date, lines.text(voucherField)));
+      lines.readText(voucherField, voucherText);
+      voucherNumber = grid.shareText(text::VoucherNumberText(texts->voucherPrefix(), voucherText));
       voucherKnown = id.has_value();
       voucherId = id.value_or(QByteArrayView());
       voucherDate = date;

@@ -186,14 +186,20 @@ QDate DateFromOleDays(double days) {
 }
 
 QString VoucherNumberText(const QDate& date, const QString& voucherId) {
-  // Built in one piece: listings call this for every line.
-  const QString id = voucherId.right(4);
+  return VoucherNumberText(VoucherNumberPrefix(date), voucherId);
+}
+
+QString VoucherNumberPrefix(const QDate& date) {
+  return QString::number(date.year()) + QLatin1Char('.') + QString::number(date.month()) +
+         QChar(u'：');
+}
+
+QString VoucherNumberText(const QString& prefix, QStringView voucherId) {
+  // Built in one piece: listings call this for every voucher.
+  const QStringView id = voucherId.right(4);
   QString text;
-  text.reserve(12 + id.size());
-  text += QString::number(date.year());
-  text += QLatin1Char('.');
-  text += QString::number(date.month());
-  text += QChar(u'：');
+  text.reserve(prefix.size() + id.size() + 1);
+  text += prefix;
   text += id;
   text += QLatin1Char('#');
   return text;

@@ -65,6 +65,10 @@ QDate DateFromOleDays(double days);
 // "2013.3：0012#": year, month without leading zero, last four characters of
 // the voucher identifier.
 QString VoucherNumberText(const QDate& date, const QString& voucherId);
+// The same from the part the date gives ("2013.3："), made once for a day's
+// vouchers by VoucherNumberPrefix.
+QString VoucherNumberPrefix(const QDate& date);
+QString VoucherNumberText(const QString& prefix, QStringView voucherId);
 
 // An account as "code  name".
 QString AccountText(const QString& code, const QString& name);
