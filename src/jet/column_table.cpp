@@ -648,6 +648,14 @@ const std::vector<std::uint32_t>& ColumnTable::order(int column, std::size_t* nu
 bool ColumnTable::rowsInOrder(const std::vector<int>& keys) {
   const auto known = inOrder_.find(keys);
   if (known != inOrder_.end()) return known->second;
+  // One column of integers (a year's dates, scaled) without NULLs or values
+  // kept aside: its values as held, in one pass.
+  if (keys.size() == 1 && keys[0] > 0) {
+    const Column& c = columns_[std::size_t(keys[0] - 1)];
+    if ((c.kind == Kind::Int || c.scale) && c.aside.empty() &&
+        std::all_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w == 0; }))
+      return inOrder_[keys] = c.ints.ascending();
+  }
   // Numbers held as integers (dates and amounts scaled) compare as held,
   // and repeated texts by their numbers first: the whole table is walked,
   // and reading each value back costs most of it.
