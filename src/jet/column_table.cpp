@@ -664,8 +664,8 @@ bool ColumnTable::rowsInOrder(const std::vector<int>& keys) {
     if (c.dictionary && c.ids[a] == c.ids[b] && isNull(column, a) == isNull(column, b)) return 0;
     if (c.kind == Kind::Int || c.scale) {
       const std::int32_t va = c.ints[a], vb = c.ints[b];
-      if ((c.kind == Kind::Int || (va != kAside && vb != kAside)) &&
-          !isNull(column, a) && !isNull(column, b))
+      if ((c.kind == Kind::Int || (va != kAside && vb != kAside)) && !isNull(column, a) &&
+          !isNull(column, b))
         return sign(va, vb);
     }
     return compareRows(column, a, b);

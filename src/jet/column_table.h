@@ -61,9 +61,7 @@ class NarrowInts {
   // Whether no value is below the one before: one pass over the values as
   // held, each width read by its own loop.
   bool ascending() const {
-    auto holds = [](const auto& values) {
-      return std::is_sorted(values.begin(), values.end());
-    };
+    auto holds = [](const auto& values) { return std::is_sorted(values.begin(), values.end()); };
     switch (width_) {
       case 1:
         return holds(bytes_);

@@ -103,9 +103,9 @@ class ColumnLayoutTest : public ::testing::Test {
       row.push_back(QVariant(QString("2013-%1").arg(r / 50, 4, 10, QChar('0'))));
       // Periods in stored order, NULLs first, a period's letter in either case.
       const int period = r / 1000;
-      row.push_back(r < 30 ? QVariant()
-                           : QVariant(QString("%1%2").arg(r % 3 ? "P" : "p").arg(period, 2, 10,
-                                                                                 QChar('0'))));
+      row.push_back(
+          r < 30 ? QVariant()
+                 : QVariant(QString("%1%2").arg(r % 3 ? "P" : "p").arg(period, 2, 10, QChar('0'))));
       table.rows.push_back(row);
     }
     ASSERT_TRUE(WriteDatabase(path_, {table}));
