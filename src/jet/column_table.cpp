@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 #include "jet/letter_case.h"
 #include "platform/memory.h"
@@ -647,10 +648,32 @@ const std::vector<std::uint32_t>& ColumnTable::order(int column, std::size_t* nu
 bool ColumnTable::rowsInOrder(const std::vector<int>& keys) {
   const auto known = inOrder_.find(keys);
   if (known != inOrder_.end()) return known->second;
+  // One column of integers (a year's dates, scaled) without NULLs or values
+  // kept aside: its values as held, in one pass.
+  if (keys.size() == 1 && keys[0] > 0) {
+    const Column& c = columns_[std::size_t(keys[0] - 1)];
+    if ((c.kind == Kind::Int || c.scale) && c.aside.empty() &&
+        std::all_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w == 0; }))
+      return inOrder_[keys] = c.ints.ascending();
+  }
+  // Numbers held as integers (dates and amounts scaled) compare as held,
+  // and repeated texts by their numbers first: the whole table is walked,
+  // and reading each value back costs most of it.
+  auto compare = [&](int column, std::uint32_t a, std::uint32_t b) {
+    const Column& c = columns_[std::size_t(column)];
+    if (c.dictionary && c.ids[a] == c.ids[b] && isNull(column, a) == isNull(column, b)) return 0;
+    if (c.kind == Kind::Int || c.scale) {
+      const std::int32_t va = c.ints[a], vb = c.ints[b];
+      if ((c.kind == Kind::Int || (va != kAside && vb != kAside)) && !isNull(column, a) &&
+          !isNull(column, b))
+        return sign(va, vb);
+    }
+    return compareRows(column, a, b);
+  };
   bool ordered = true;
   for (std::uint32_t r = 1; r < rows_ && ordered; ++r)
     for (int key : keys) {
-      const int c = compareRows(std::abs(key) - 1, r - 1, r);
+      const int c = compare(std::abs(key) - 1, r - 1, r);
       if (c == 0) continue;
       ordered = key > 0 ? c < 0 : c > 0;
       break;
@@ -742,7 +765,8 @@ struct VTab : sqlite3_vtab {
 struct Cursor : sqlite3_vtab_cursor {
   ColumnTable* table = nullptr;
   // Columns of repeated texts, with whether each of their texts may pass.
-  std::vector<std::pair<int, std::vector<char>>> filters;
+  using Filter = std::pair<int, std::vector<char>>;
+  std::vector<Filter> filters;
   // Numeric columns' bounds from terms the walk does not follow: a row out
   // of them is passed over here instead of being handed to SQLite to reject.
   struct Bounds {
@@ -1328,6 +1352,51 @@ void narrowByStoredOrder(Cursor* c, int column) {
   c->end = c->owned.size();
 }
 
+// Rows as stored, from the first to before the second.
+using Stretch = std::pair<std::uint32_t, std::uint32_t>;
+
+// The stretches of stored rows that hold every row passing an equality or
+// IN list on repeated texts (a year's lines of one month), when the rows
+// are stored in that column's order: each allowed text's rows lie
+// together, found by halving. Texts equal under NOCASE are allowed alike,
+// so each of them gives the same stretch. Nothing when the rows lie
+// otherwise or the list is long.
+std::optional<std::vector<Stretch>> storedStretchesOf(ColumnTable& t, const Cursor::Filter& f) {
+  const auto& [column, allowed] = f;
+  constexpr std::size_t kMostTexts = 16;
+  if (!t.isDictionary(column) || t.kind(column) != ColumnTable::Kind::Text ||
+      std::size_t(std::count(allowed.begin(), allowed.end(), 1)) > kMostTexts ||
+      !t.rowsInOrder({column + 1}))
+    return std::nullopt;
+  const std::uint32_t rows = std::uint32_t(t.rowCount());
+  auto halve = [](std::uint32_t a, std::uint32_t b, const auto& holds) {
+    while (a < b) {
+      const std::uint32_t m = a + (b - a) / 2;
+      if (holds(m))
+        a = m + 1;
+      else
+        b = m;
+    }
+    return a;
+  };
+  std::vector<Stretch> stretches;
+  for (std::uint32_t id = 0; id < allowed.size(); ++id) {
+    if (!allowed[id]) continue;
+    const auto [p, n] = t.dictionaryEntry(column, id);
+    // NULLs lead the stored order, below every text.
+    auto order = [&](std::uint32_t row) {
+      if (t.isNull(column, row)) return -1;
+      const auto [q, k] = t.dictionaryEntry(column, t.dictionaryId(column, row));
+      return compareNoCase(q, k, p, n);
+    };
+    const std::uint32_t from = halve(0, rows, [&](std::uint32_t r) { return order(r) < 0; });
+    stretches.push_back({from, halve(from, rows, [&](std::uint32_t r) { return order(r) <= 0; })});
+  }
+  std::sort(stretches.begin(), stretches.end());
+  stretches.erase(std::unique(stretches.begin(), stretches.end()), stretches.end());
+  return stretches;
+}
+
 // Whether a range plan's terms on `column` can be decided once per distinct
 // text: comparisons and likes on repeated texts whose order is not built.
 bool textRangeOps(const ColumnTable& t, int column, const std::string& ops) {
@@ -1341,8 +1410,10 @@ bool textRangeOps(const ColumnTable& t, int column, const std::string& ops) {
 // order of another bound column (a month's lines of a year by date): each
 // distinct text is tried once against the terms as bounds() would place it,
 // and the rows within the other bounds, found by halving, pass by their
-// text's number. The order a year's codes would need is a list as long as
-// the table, built for a month's few thousand lines. False, with nothing
+// text's number. Rows stored in the order of an equality's texts (a year's
+// lines by month) give the equality's stretches the same way. The order a
+// year's codes would need is a list as long as the table, built for a
+// month's few thousand lines. False, with nothing
 // done, when the walk cannot be so: a term of another type is compared by
 // rules the column's order applies.
 bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
@@ -1355,7 +1426,10 @@ bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
       by = &b;
       break;
     }
-  if (!by) return false;
+  std::optional<std::vector<Stretch>> among;
+  for (std::size_t i = 0; !by && !among && i < c->filters.size(); ++i)
+    if (c->filters[i].first != column) among = storedStretchesOf(t, c->filters[i]);
+  if (!by && !among) return false;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const int type = sqlite3_value_type(values[i]);
     if (type != SQLITE_TEXT && type != SQLITE_NULL) return false;
@@ -1431,13 +1505,19 @@ bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
     }
     return a;
   };
-  const std::uint32_t from = halve(0, std::uint32_t(t.rowCount()), below);
-  const std::uint32_t to = halve(from, std::uint32_t(t.rowCount()), within);
+  std::vector<Stretch> stretches;
+  if (by) {
+    const std::uint32_t from = halve(0, std::uint32_t(t.rowCount()), below);
+    stretches.push_back({from, halve(from, std::uint32_t(t.rowCount()), within)});
+  } else {
+    stretches = std::move(*among);
+  }
   std::vector<std::uint32_t> rows;
-  for (std::uint32_t r = from; r < to; ++r)
-    if (!t.isNull(column, r) && allowed[t.dictionaryId(column, r)] && !t.isDeleted(r) &&
-        passes(c, r))
-      rows.push_back(r);
+  for (const auto& [from, to] : stretches)
+    for (std::uint32_t r = from; r < to; ++r)
+      if (!t.isNull(column, r) && allowed[t.dictionaryId(column, r)] && !t.isDeleted(r) &&
+          passes(c, r))
+        rows.push_back(r);
   c->owned = std::move(rows);
   c->list = c->owned.data();
   c->pos = 0;

@@ -58,6 +58,23 @@ class NarrowInts {
     }
   }
   int width() const { return width_ ? width_ : int(sizeof(T)); }  // bytes a value takes
+  // Whether no value is below the one before: one pass over the values as
+  // held, each width read by its own loop.
+  bool ascending() const {
+    auto holds = [](const auto& values) { return std::is_sorted(values.begin(), values.end()); };
+    switch (width_) {
+      case 1:
+        return holds(bytes_);
+      case 2:
+        return holds(halves_);
+      case 3:
+        for (std::size_t i = 1; i < narrowSize_; ++i)
+          if ((*this)[i] < (*this)[i - 1]) return false;
+        return true;
+      default:
+        return holds(wide_);
+    }
+  }
   T* data() { return wide_.data(); }
   void shrink_to_fit() { wide_.shrink_to_fit(); }
   std::size_t capacity() const { return wide_.capacity(); }

@@ -75,7 +75,8 @@ class ColumnLayoutTest : public ::testing::Test {
                      {"F_FLAG", ColumnType::YesNo},
                      {"F_RATE", ColumnType::Double},
                      {"F_SEQ", ColumnType::Long},
-                     {"F_DAY", ColumnType::Text, 10}},
+                     {"F_DAY", ColumnType::Text, 10},
+                     {"F_QJ", ColumnType::Text, 4}},
                     {}};
     // Enough rows that a mostly distinct column is kept a value per row.
     for (int r = 0; r < 12000; ++r) {
@@ -100,6 +101,11 @@ class ColumnLayoutTest : public ::testing::Test {
       // Stored in their own order, with ties, as vouchers are.
       row.push_back(QVariant(r / 3));
       row.push_back(QVariant(QString("2013-%1").arg(r / 50, 4, 10, QChar('0'))));
+      // Periods in stored order, NULLs first, a period's letter in either case.
+      const int period = r / 1000;
+      row.push_back(
+          r < 30 ? QVariant()
+                 : QVariant(QString("%1%2").arg(r % 3 ? "P" : "p").arg(period, 2, 10, QChar('0'))));
       table.rows.push_back(row);
     }
     ASSERT_TRUE(WriteDatabase(path_, {table}));
@@ -282,10 +288,11 @@ std::vector<std::string> valuesOf(const ResultTable& result, int columns = -1) {
   return rows;
 }
 
-// A range of repeated texts beside bounds on a column stored in order (a
-// code's prefix within a month of a year's lines) is walked by the stored
-// order, each text decided once, before the texts' own order is ever built:
-// run first in a fresh store, with deleted rows, then after the order exists.
+// A range of repeated texts beside bounds on a column stored in order, or
+// beside an equality on repeated texts stored in their order (a code's
+// prefix within a month of a year's lines), is walked by the stored order,
+// each text decided once, before the texts' own order is ever built: run
+// first in a fresh store, with deleted rows, then after the order exists.
 TEST_F(ColumnLayoutTest, TextRangesWithinStoredOrderGiveWhatSqliteTablesGive) {
   std::string error;
   ASSERT_EQ(rowsOf(*columns_, "delete from T where rowid % 97 = 5", &error).size(), 0u);
@@ -297,9 +304,19 @@ TEST_F(ColumnLayoutTest, TextRangesWithinStoredOrderGiveWhatSqliteTablesGive) {
                          "F_TXT > 'Ab' and F_TXT <= 'b'", "F_TXT = 'aB'",
                          "F_TXT like 'ab%' and F_TXT >= 'AB'", "F_TXT like null",
                          "F_TXT >= 10 and F_TXT < 11"};
-  const char* bounds[] = {"F_SEQ between 100 and 3800", "F_SEQ > 10 and F_SEQ <= 3999.5",
-                          "F_SEQ between 4000 and 10"};
+  const char* bounds[] = {"F_SEQ between 100 and 3800",
+                          "F_SEQ > 10 and F_SEQ <= 3999.5",
+                          "F_SEQ between 4000 and 10",
+                          "F_QJ = 'p03'",
+                          "F_QJ = 'P00' and F_NUM > 3",
+                          "F_QJ in ('P01', 'p07', 'P07', 'x')",
+                          "F_QJ = 'P99'",
+                          "F_QJ = null",
+                          "F_QJ = 5",
+                          "F_QJ = 'P05' and F_SEQ between 1600 and 1700"};
   const char* orders[] = {"F_SEQ, rowid", "F_DAY desc, F_SEQ", "rowid", "F_NUM, F_TXT"};
+  expectSame("select * from T where F_TXT like '中%' and F_QJ = 'P04' order by F_SEQ", true);
+  EXPECT_FALSE(columns_->table("T")->columnData->hasOrder(0)) << "the texts' order was built";
   for (int round = 0; round < 2; ++round) {
     for (const char* text : texts)
       for (const char* bound : bounds)
