@@ -72,6 +72,23 @@ void release(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// Merges the runs of `rows` that each start at one of `runs` (the first
+// at 0) and are each in order by `before`, a strict order. Only the part of
+// two runs that interleaves moves: a line entered late moves alone.
+template <typename Before>
+void MergeRuns(std::vector<std::uint32_t>* rows, std::vector<std::size_t> runs, Before before) {
+  runs.push_back(rows->size());
+  for (std::size_t width = 1; width + 1 < runs.size(); width *= 2)
+    for (std::size_t i = 0; i + width + 1 < runs.size(); i += 2 * width) {
+      auto first = rows->begin() + std::ptrdiff_t(runs[i]);
+      auto middle = rows->begin() + std::ptrdiff_t(runs[i + width]);
+      auto last = rows->begin() + std::ptrdiff_t(runs[std::min(i + 2 * width, runs.size() - 1)]);
+      first = std::upper_bound(first, middle, *middle, before);
+      last = std::lower_bound(middle, last, *(middle - 1), before);
+      std::inplace_merge(first, middle, last, before);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -475,21 +492,35 @@ bool ColumnTable::radixOrder(Column& c, int column) {
   return true;
 }
 
-// Rows stored in the column's order (lines by date, vouchers by number)
-// are their own order, found by one pass over them, with the texts' ranks
-// counted along it.
+// Rows stored in the column's order (lines by date, vouchers by number),
+// but for a few entered late, are their own order but for those: the runs
+// of the stored order merged, the texts' ranks counted along it.
 bool ColumnTable::storedOrder(Column& c, int column) {
-  if (!rowsInOrder({column + 1})) return false;
+  const std::vector<int> key{column + 1};
+  auto before = [&](std::uint32_t a, std::uint32_t b) { return compareByKeys(key, a, b) < 0; };
+  const std::size_t fewRuns = 8 + rows_ / 4096;
+  std::vector<std::size_t> runs{0};
+  for (std::uint32_t r = 1; r < rows_; ++r)
+    if (before(r, r - 1)) {
+      runs.push_back(r);
+      if (runs.size() > fewRuns) {
+        inOrder_[key] = false;
+        return false;
+      }
+    }
+  inOrder_[key] = runs.size() == 1;
   c.sorted.resize(rows_);
   std::iota(c.sorted.begin(), c.sorted.end(), 0u);
+  MergeRuns(&c.sorted, std::move(runs), before);
   std::uint32_t nulls = 0;
-  while (nulls < rows_ && isNull(column, nulls)) ++nulls;
+  while (nulls < rows_ && isNull(column, c.sorted[nulls])) ++nulls;
   c.sortedNulls = nulls;
   if (c.dictionary) {
     c.valueRanks.assign(c.ends.size(), 0);
     std::uint32_t distinct = 0;
-    for (std::uint32_t r = nulls; r < rows_; ++r) {
-      if (r == nulls || compareRows(column, r - 1, r) != 0) ++distinct;
+    for (std::uint32_t i = nulls; i < rows_; ++i) {
+      const std::uint32_t r = c.sorted[i], q = i > nulls ? c.sorted[i - 1] : r;
+      if (i == nulls || (c.ids[q] != c.ids[r] && compareRows(column, q, r) != 0)) ++distinct;
       c.valueRanks[c.ids[r]] = distinct;
     }
   }
@@ -669,13 +700,7 @@ bool ColumnTable::rowsInOrder(const std::vector<int>& keys) {
   const auto known = inOrder_.find(keys);
   if (known != inOrder_.end()) return known->second;
   bool ordered = true;
-  for (std::uint32_t r = 1; r < rows_ && ordered; ++r)
-    for (int key : keys) {
-      const int c = compareRows(std::abs(key) - 1, r - 1, r);
-      if (c == 0) continue;
-      ordered = key > 0 ? c < 0 : c > 0;
-      break;
-    }
+  for (std::uint32_t r = 1; r < rows_ && ordered; ++r) ordered = compareByKeys(keys, r - 1, r) < 0;
   inOrder_[keys] = ordered;
   return ordered;
 }
@@ -824,13 +849,7 @@ void ColumnTable::sortRows(const std::vector<int>& keys, std::vector<std::uint32
   for (std::size_t i = 1; i < rows->size() && runs.size() <= fewRuns; ++i)
     if (before((*rows)[i], (*rows)[i - 1])) runs.push_back(i);
   if (runs.size() <= fewRuns) {
-    runs.push_back(rows->size());
-    for (std::size_t width = 1; width + 1 < runs.size(); width *= 2)
-      for (std::size_t i = 0; i + width + 1 < runs.size(); i += 2 * width)
-        std::inplace_merge(rows->begin() + std::ptrdiff_t(runs[i]),
-                           rows->begin() + std::ptrdiff_t(runs[i + width]),
-                           rows->begin() + std::ptrdiff_t(runs[std::min(i + 2 * width, runs.size() - 1)]),
-                           before);
+    MergeRuns(rows, std::move(runs), before);
     return;
   }
   const auto built = places_.find(keys);

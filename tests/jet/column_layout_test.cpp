@@ -106,8 +106,8 @@ class ColumnLayoutTest : public ::testing::Test {
       // Vouchers by number, a voucher's lines by line, mostly stored in that
       // order: now and then a line entered late, or without a number; the
       // number's letter in either case.
-      const int voucher = r % 101 == 0 ? std::max(0, r / 4 - 7) : r / 4;
-      row.push_back(r % 509 == 0 ? QVariant()
+      const int voucher = r % 4001 == 1000 ? r / 4 - 7 : r / 4;
+      row.push_back(r == 0 || r == 6007 ? QVariant()
                                  : QVariant(QString("%1%2").arg(r % 2 ? "v" : "V").arg(
                                        voucher, 5, 10, QChar('0'))));
       row.push_back(r % 211 == 0 ? QVariant() : QVariant(r % 4));
@@ -333,7 +333,8 @@ TEST_F(ColumnLayoutTest, TextRangesWithinStoredOrderGiveWhatSqliteTablesGive) {
 // that order as stored, or out of it throughout; among a few texts of a
 // large dictionary or many of a small one; and many, by the table's order.
 // Run with deleted rows, before and after the columns' own orders exist.
-// Columns stored in their own order (F_SEQ, F_DAY, F_BOOK) take it as they lie.
+// Columns stored in their own order (F_SEQ, F_DAY, F_BOOK), or but for a few
+// rows (F_VCH), take it as they lie.
 TEST_F(ColumnLayoutTest, RangesInTheirOwnOrderGiveWhatSqliteTablesGive) {
   std::string error;
   ASSERT_EQ(rowsOf(*columns_, "delete from T where rowid % 89 = 7", &error).size(), 0u);
