@@ -73,6 +73,23 @@ void release(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
+// Merges the runs of `rows` that each start at one of `runs` (the first
+// at 0) and are each in order by `before`, a strict order. Only the part of
+// two runs that interleaves moves: a line entered late moves alone.
+template <typename Before>
+void MergeRuns(std::vector<std::uint32_t>* rows, std::vector<std::size_t> runs, Before before) {
+  runs.push_back(rows->size());
+  for (std::size_t width = 1; width + 1 < runs.size(); width *= 2)
+    for (std::size_t i = 0; i + width + 1 < runs.size(); i += 2 * width) {
+      auto first = rows->begin() + std::ptrdiff_t(runs[i]);
+      auto middle = rows->begin() + std::ptrdiff_t(runs[i + width]);
+      auto last = rows->begin() + std::ptrdiff_t(runs[std::min(i + 2 * width, runs.size() - 1)]);
+      first = std::upper_bound(first, middle, *middle, before);
+      last = std::lower_bound(middle, last, *(middle - 1), before);
+      std::inplace_merge(first, middle, last, before);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -476,9 +493,44 @@ bool ColumnTable::radixOrder(Column& c, int column) {
   return true;
 }
 
+// Rows stored in the column's order (lines by date, vouchers by number),
+// but for a few entered late, are their own order but for those: the runs
+// of the stored order merged, the texts' ranks counted along it.
+bool ColumnTable::storedOrder(Column& c, int column) {
+  const std::vector<int> key{column + 1};
+  auto before = [&](std::uint32_t a, std::uint32_t b) { return compareByKeys(key, a, b) < 0; };
+  const std::size_t fewRuns = 8 + rows_ / 4096;
+  std::vector<std::size_t> runs{0};
+  for (std::uint32_t r = 1; r < rows_; ++r)
+    if (before(r, r - 1)) {
+      runs.push_back(r);
+      if (runs.size() > fewRuns) {
+        inOrder_[key] = false;
+        return false;
+      }
+    }
+  inOrder_[key] = runs.size() == 1;
+  c.sorted.resize(rows_);
+  std::iota(c.sorted.begin(), c.sorted.end(), 0u);
+  MergeRuns(&c.sorted, std::move(runs), before);
+  std::uint32_t nulls = 0;
+  while (nulls < rows_ && isNull(column, c.sorted[nulls])) ++nulls;
+  c.sortedNulls = nulls;
+  if (c.dictionary) {
+    c.valueRanks.assign(c.ends.size(), 0);
+    std::uint32_t distinct = 0;
+    for (std::uint32_t i = nulls; i < rows_; ++i) {
+      const std::uint32_t r = c.sorted[i], q = i > nulls ? c.sorted[i - 1] : r;
+      if (i == nulls || (c.ids[q] != c.ids[r] && compareRows(column, q, r) != 0)) ++distinct;
+      c.valueRanks[c.ids[r]] = distinct;
+    }
+  }
+  return true;
+}
+
 void ColumnTable::buildOrder(int column) {
   Column& c = columns_[std::size_t(column)];
-  if (radixOrder(c, column)) return;
+  if (storedOrder(c, column) || radixOrder(c, column)) return;
   std::vector<std::uint32_t> rank;
   std::uint32_t distinct = 0;
   // Texts holding a NUL compare oddly under NOCASE: they take the long way.
@@ -722,6 +774,136 @@ const std::vector<std::uint32_t>& ColumnTable::orderPlaces(const std::vector<int
   std::vector<std::uint32_t> place(rows_, 0);
   for (std::size_t i = 0; i < rows.size(); ++i) place[rows[i]] = std::uint32_t(i);
   return places_[keys] = std::move(place);
+}
+
+// Whole numbers rank by their offset from the rows' least when that spans
+// few more places than there are rows (a month's days, a voucher's line
+// numbers): no sort at all. Repeated texts sort just their distinct texts.
+std::vector<std::uint32_t> ColumnTable::ranksAmong(int column,
+                                                   const std::vector<std::uint32_t>& rows) const {
+  const Column& c = columns_[std::size_t(column)];
+  std::vector<std::uint32_t> rank(rows.size(), 0);
+  if (c.dictionary && c.valueRanks.size() == c.ends.size()) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!isNull(column, rows[i])) rank[i] = c.valueRanks[c.ids[rows[i]]];
+    return rank;
+  }
+  const bool whole = c.kind == Kind::Int || (c.scale > 0 && c.aside.empty());
+  if (whole && c.ints.size() == rows_) {
+    std::int64_t least = INT64_MAX, most = INT64_MIN;
+    for (std::uint32_t r : rows)
+      if (!isNull(column, r)) {
+        least = std::min<std::int64_t>(least, c.ints[r]);
+        most = std::max<std::int64_t>(most, c.ints[r]);
+      }
+    if (least > most) return rank;  // every one NULL
+    if (std::uint64_t(most - least) < 4 * rows.size() + 1024) {
+      for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!isNull(column, rows[i])) rank[i] = std::uint32_t(c.ints[rows[i]] - least + 1);
+      return rank;
+    }
+  }
+  // The values to sort: each distinct text once, by a row holding it;
+  // which of them each row holds (1 + its index, 0 for NULL).
+  std::vector<std::uint32_t> held, heldOf(rows.size(), 0);
+  if (c.dictionary && c.ends.size() <= 8 * rows.size()) {
+    std::vector<std::uint32_t> idHeld(c.ends.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (isNull(column, rows[i])) continue;
+      std::uint32_t& k = idHeld[c.ids[rows[i]]];
+      if (k == 0) {
+        held.push_back(rows[i]);
+        k = std::uint32_t(held.size());
+      }
+      heldOf[i] = k;
+    }
+  } else if (c.dictionary) {
+    // A dictionary far larger than the rows: their ids sorted instead.
+    std::vector<std::uint64_t> byId;
+    byId.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!isNull(column, rows[i])) byId.push_back(std::uint64_t(c.ids[rows[i]]) << 32 | i);
+    std::sort(byId.begin(), byId.end());
+    for (std::size_t j = 0; j < byId.size(); ++j) {
+      const std::uint32_t i = std::uint32_t(byId[j]);
+      if (j == 0 || byId[j] >> 32 != byId[j - 1] >> 32) held.push_back(rows[i]);
+      heldOf[i] = std::uint32_t(held.size());
+    }
+  } else {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (!isNull(column, rows[i])) {
+        held.push_back(rows[i]);
+        heldOf[i] = std::uint32_t(held.size());
+      }
+  }
+  std::vector<std::uint32_t> positions(held.size());
+  std::iota(positions.begin(), positions.end(), 0u);
+  sortByValue(column, held, &positions);
+  std::vector<std::uint32_t> heldRank(held.size(), 0);
+  std::uint32_t distinct = 0;
+  for (std::size_t i = 0; i < positions.size(); ++i) {
+    if (i == 0 || !sameValue(column, held[positions[i - 1]], held[positions[i]])) ++distinct;
+    heldRank[positions[i]] = distinct;
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (heldOf[i]) rank[i] = heldRank[heldOf[i] - 1];
+  return rank;
+}
+
+int ColumnTable::compareByKeys(const std::vector<int>& keys, std::uint32_t a,
+                               std::uint32_t b) const {
+  for (int key : keys) {
+    const int column = std::abs(key) - 1;
+    const Column& c = columns_[std::size_t(column)];
+    const bool same = c.dictionary && c.ids[a] == c.ids[b] && !isNull(column, a) &&
+                      !isNull(column, b);
+    const int r = same ? 0 : compareRows(column, a, b);
+    if (r != 0) return key > 0 ? r : -r;
+  }
+  return sign(a, b);
+}
+
+// A range's rows (a month's lines) are few beside the table, and mostly
+// stored in the order asked for already (vouchers by date and number, a
+// line entered late breaking it now and then): their own runs in that
+// order, merged, cost their own count and not the table's, whose orders
+// for every key would each be a list as long as the table. Rows out of
+// order throughout are ranked among themselves, key by key; many rows, or
+// places built already, go by the places.
+void ColumnTable::sortRows(const std::vector<int>& keys, std::vector<std::uint32_t>* rows) {
+  if (!std::is_sorted(rows->begin(), rows->end())) std::sort(rows->begin(), rows->end());
+  auto before = [&](std::uint32_t a, std::uint32_t b) { return compareByKeys(keys, a, b) < 0; };
+  const std::size_t fewRuns = 8 + rows->size() / 256;
+  std::vector<std::size_t> runs{0};  // where each run starts
+  for (std::size_t i = 1; i < rows->size() && runs.size() <= fewRuns; ++i)
+    if (before((*rows)[i], (*rows)[i - 1])) runs.push_back(i);
+  if (runs.size() <= fewRuns) {
+    MergeRuns(rows, std::move(runs), before);
+    return;
+  }
+  const auto built = places_.find(keys);
+  if ((built != places_.end() && built->second.size() == rows_) || rows->size() > rows_ / 8) {
+    const std::vector<std::uint32_t>& place = orderPlaces(keys);
+    std::sort(rows->begin(), rows->end(),
+              [&](std::uint32_t a, std::uint32_t b) { return place[a] < place[b]; });
+    return;
+  }
+  // Stable counting sorts of the rows' positions by each key's ranks, the
+  // last key first, as order(keys) does over the whole table.
+  std::vector<std::uint32_t> at(rows->size()), next(rows->size());
+  std::iota(at.begin(), at.end(), 0u);
+  for (std::size_t k = keys.size(); k-- > 0;) {
+    const std::vector<std::uint32_t> rank = ranksAmong(std::abs(keys[k]) - 1, *rows);
+    const std::uint32_t most = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
+    auto key = [&](std::uint32_t i) { return keys[k] > 0 ? rank[i] : most - rank[i]; };
+    std::vector<std::uint32_t> start(std::size_t(most) + 2, 0);
+    for (std::uint32_t i : at) ++start[key(i) + 1];
+    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (std::uint32_t i : at) next[start[key(i)]++] = i;
+    at.swap(next);
+  }
+  for (std::size_t i = 0; i < at.size(); ++i) next[i] = (*rows)[at[i]];
+  rows->swap(next);
 }
 
 const std::vector<std::uint32_t>& ColumnTable::sample(int column, std::size_t* nullCount,
@@ -1645,13 +1827,10 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       const std::uint32_t row = c->list ? c->list[c->pos] : std::uint32_t(c->pos);
       if (!t.isDeleted(row) && passes(c, row)) rows.push_back(row);
     }
-    if (sortKeys == std::vector<int>{0} || t.rowsInOrder(sortKeys)) {
+    if (sortKeys == std::vector<int>{0} || t.rowsInOrder(sortKeys))
       std::sort(rows.begin(), rows.end());
-    } else {
-      const std::vector<std::uint32_t>& place = t.orderPlaces(sortKeys);
-      std::sort(rows.begin(), rows.end(),
-                [&](std::uint32_t a, std::uint32_t b) { return place[a] < place[b]; });
-    }
+    else
+      t.sortRows(sortKeys, &rows);
     c->owned = std::move(rows);
     c->list = c->owned.data();
     c->pos = 0;

@@ -192,6 +192,8 @@ class ColumnTable {
   const std::vector<std::uint32_t>& order(const std::vector<int>& keys);
   // Each row's place in order(keys).
   const std::vector<std::uint32_t>& orderPlaces(const std::vector<int>& keys);
+  // Puts `rows` in order(keys), ties by row.
+  void sortRows(const std::vector<int>& keys, std::vector<std::uint32_t>* rows);
   // Whether the rows as stored are already in that order (ties by row).
   bool rowsInOrder(const std::vector<int>& keys);
   // An evenly spread sorted sample of the column, for estimates.
@@ -245,9 +247,14 @@ class ColumnTable {
     return {c.bytes.data() + begin, c.ends[i] - begin};
   }
   void buildOrder(int column);
+  bool storedOrder(Column& c, int column);
   bool radixOrder(Column& c, int column);
   // Each row's place among the column's distinct values (NULL 0).
   std::vector<std::uint32_t> rowRanks(int column);
+  // The same for just `rows`, among their own values: no list as long as the table.
+  std::vector<std::uint32_t> ranksAmong(int column, const std::vector<std::uint32_t>& rows) const;
+  // -1, 0, 1 comparing two rows as order(keys) places them.
+  int compareByKeys(const std::vector<int>& keys, std::uint32_t a, std::uint32_t b) const;
   void sortByValue(int column, const std::vector<std::uint32_t>& rows,
                    std::vector<std::uint32_t>* positions) const;
 

@@ -76,7 +76,10 @@ class ColumnLayoutTest : public ::testing::Test {
                      {"F_RATE", ColumnType::Double},
                      {"F_SEQ", ColumnType::Long},
                      {"F_DAY", ColumnType::Text, 10},
-                     {"F_QJ", ColumnType::Text, 4}},
+                     {"F_QJ", ColumnType::Text, 4},
+                     {"F_VCH", ColumnType::Text, 10},
+                     {"F_LINE", ColumnType::Long},
+                     {"F_BOOK", ColumnType::Text, 10}},
                     {}};
     // Enough rows that a mostly distinct column is kept a value per row.
     for (int r = 0; r < 12000; ++r) {
@@ -106,6 +109,18 @@ class ColumnLayoutTest : public ::testing::Test {
       row.push_back(
           r < 30 ? QVariant()
                  : QVariant(QString("%1%2").arg(r % 3 ? "P" : "p").arg(period, 2, 10, QChar('0'))));
+      // Vouchers by number, a voucher's lines by line, mostly stored in that
+      // order: now and then a line entered late, or without a number; the
+      // number's letter in either case.
+      const int voucher = r % 4001 == 1000 ? r / 4 - 7 : r / 4;
+      row.push_back(r == 0 || r == 6007 ? QVariant()
+                                 : QVariant(QString("%1%2").arg(r % 2 ? "v" : "V").arg(
+                                       voucher, 5, 10, QChar('0'))));
+      row.push_back(r % 211 == 0 ? QVariant() : QVariant(r % 4));
+      // Stored in its own order, NULLs first, equal texts in either case.
+      row.push_back(r < 30 ? QVariant()
+                           : QVariant(QString("%1%2").arg(r % 3 ? "b" : "B").arg(
+                                 r / 40, 4, 10, QChar('0'))));
       table.rows.push_back(row);
     }
     ASSERT_TRUE(WriteDatabase(path_, {table}));
@@ -328,6 +343,39 @@ TEST_F(ColumnLayoutTest, TextRangesWithinStoredOrderGiveWhatSqliteTablesGive) {
         }
     // The texts' order built, the same statements walk it instead.
     expectSame("select * from T where F_TXT like 'b%' and F_DATE > 41300 order by F_SEQ", true);
+  }
+}
+
+// A range's rows put in the order asked for by themselves: few, mostly in
+// that order as stored, or out of it throughout; among a few texts of a
+// large dictionary or many of a small one; and many, by the table's order.
+// Run with deleted rows, before and after the columns' own orders exist.
+// Columns stored in their own order (F_SEQ, F_DAY, F_BOOK), or but for a few
+// rows (F_VCH), take it as they lie.
+TEST_F(ColumnLayoutTest, RangesInTheirOwnOrderGiveWhatSqliteTablesGive) {
+  std::string error;
+  ASSERT_EQ(rowsOf(*columns_, "delete from T where rowid % 89 = 7", &error).size(), 0u);
+  ASSERT_EQ(rowsOf(*tables_, "delete from T where rowid % 89 = 7", &error).size(), 0u);
+  ASSERT_EQ(error, "");
+  const char* ranges[] = {"F_SEQ between 100 and 300", "F_SEQ > 1000 and F_SEQ <= 1400",
+                          "F_SEQ between 1000 and 1900", "F_SEQ < 40", "F_SEQ between 4000 and 10",
+                          "F_BOOK >= 'B0100' and F_BOOK < 'b0131'"};
+  const char* orders[] = {"F_VCH, F_LINE",        "F_VCH desc, F_LINE",   "F_LINE, F_VCH, rowid",
+                          "F_DATE, F_VCH",        "F_NUM desc, F_VCH, F_LINE desc",
+                          "F_TXT, F_LINE",        "F_CODE desc",          "F_AMT, F_CODE",
+                          "F_SEQ desc, F_LINE",   "F_BOOK desc, F_VCH",   "F_DAY, F_LINE desc"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* range : ranges)
+      for (const char* order : orders) {
+        expectSame(std::string("select *, rowid from T where ") + range + " order by " + order,
+                   true);
+        if (HasFatalFailure()) return;
+      }
+    for (const char* sql : {"select * from T order by F_BOOK, F_LINE desc",
+                            "select rowid, F_BOOK from T where F_BOOK is null",
+                            "select * from T where F_DAY > '2013-0100' order by F_DAY desc, F_NUM",
+                            "select * from T order by F_VCH, F_LINE"})
+      expectSame(sql, true);
   }
 }
 
