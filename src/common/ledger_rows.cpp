@@ -24,29 +24,8 @@ int LedgerRowWriter::append(int count) {
   return AppendLedgerRows(grid_, count, columns_);
 }
 
-const LedgerRowWriter::Shared& LedgerRowWriter::share(const QString& text) {
-  auto known = words_.constFind(text);
-  if (known != words_.constEnd()) return *known;
-  // Words are few; anything else passing here is kept only until the next.
-  if (words_.size() >= 4096) {
-    loose_ = grid_.shareText(text);
-    return loose_;
-  }
-  return *words_.insert(text, grid_.shareText(text));
-}
-
 const LedgerRowWriter::Shared& LedgerRowWriter::month(int month) {
-  if (month < 0 || month >= int(months_.size())) return share(text::MonthCode(month));
-  std::optional<Shared>& known = months_[std::size_t(month)];
-  if (!known) known = grid_.shareText(text::MonthCode(month));
-  return *known;
-}
-
-const LedgerRowWriter::Shared& LedgerRowWriter::day(int day) {
-  if (day < 0 || day >= int(dayTexts_.size())) return share(QString::number(day));
-  std::optional<Shared>& known = dayTexts_[std::size_t(day)];
-  if (!known) known = grid_.shareText(QString::number(day));
-  return *known;
+  return words_.text(text::MonthCode(month));
 }
 
 const LedgerRowWriter::Date& LedgerRowWriter::date(double days) {

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
-#include <array>
 #include <optional>
 
 #include "common/voucher_grid.h"
@@ -56,12 +54,12 @@ class LedgerRowWriter {
   // A text of few values (a year, a side or category word, a fixed summary),
   // stored the first time it is met. References given are good until the
   // next call: write them at once.
-  const Shared& share(const QString& text);
+  const Shared& share(const QString& text) { return words_.text(text); }
   // A text stored for the lines that follow to share (a voucher's number).
   Shared store(const QString& text) { return grid_.shareText(text); }
   // text::MonthCode(month) and the day's number.
   const Shared& month(int month);
-  const Shared& day(int day);
+  const Shared& day(int day) { return words_.number(day); }
   // The month and day of an OLE day number, as text::DateFromOleDays gives
   // them; lines come in date order, so a date is made once per day.
   struct Date {
@@ -82,10 +80,7 @@ class LedgerRowWriter {
   LedgerColumns columns_;
   grid::GridModel::RowWriter rows_;
   std::optional<VoucherLineTexts> lineTexts_;
-  QHash<QString, Shared> words_;
-  std::array<std::optional<Shared>, 13> months_;  // by month, 0 for an invalid date
-  std::array<std::optional<Shared>, 32> dayTexts_;
-  Shared loose_;
+  SharedWords words_{grid_};
   bool dated_ = false;
   double days_ = 0;
   Date date_;

@@ -117,15 +117,9 @@ const VoucherLineTexts::Shared& VoucherLineTexts::text(const jet::RecordSet& lin
   const std::optional<QByteArrayView> bytes = lines.utf8(field);
   if (!bytes) {
     if (const std::optional<qint64> value = lines.wholeNumber(field)) return number(*value);
-    // Another number or a date: short texts of few values down a listing.
+    // Another number or a date: texts of few values down a listing.
     lines.readText(field, buffer_);
-    auto hit = short_.constFind(buffer_);
-    if (hit != short_.constEnd()) return *hit;
-    if (buffer_.size() > 8 || short_.size() >= 4096) {
-      loose_ = grid_.shareText(buffer_);
-      return loose_;
-    }
-    return *short_.insert(buffer_, grid_.shareText(buffer_));
+    return words_.text(buffer_);
   }
   if (seenTexts_.empty()) seenTexts_.resize(SeenTextSlots);
   Seen& seen = seenTexts_[SeenSlot(bytes->data(), SeenTextSlots)];
@@ -143,8 +137,18 @@ const VoucherLineTexts::Shared& VoucherLineTexts::text(const jet::RecordSet& lin
   return texts_.back();
 }
 
-const VoucherLineTexts::Shared& VoucherLineTexts::number(qint64 value) {
-  if (value < 0 || value >= 4096) {
+const SharedWords::Shared& SharedWords::text(const QString& text) {
+  auto known = texts_.constFind(text);
+  if (known != texts_.constEnd()) return *known;
+  if (texts_.size() >= MostTexts) {
+    loose_ = grid_.shareText(text);
+    return loose_;
+  }
+  return *texts_.insert(text, grid_.shareText(text));
+}
+
+const SharedWords::Shared& SharedWords::number(qint64 value) {
+  if (value < 0 || value >= MostNumbers) {
     loose_ = grid_.shareText(QString::number(value));
     return loose_;
   }

@@ -49,11 +49,33 @@ void AppendVoucherTotals(grid::GridModel& grid);
 // (see text::GroupedLineAmount), added in row order.
 void AppendVoucherTotals(grid::GridModel& grid, double debit, double credit);
 
+// Texts of few values down a listing (words, line and day numbers), each
+// stored in the grid the first time it is met. References given are good
+// until the next call: write them at once.
+class SharedWords {
+ public:
+  using Shared = grid::GridModel::SharedText;
+
+  explicit SharedWords(grid::GridModel& grid) : grid_(grid) {}
+
+  const Shared& text(const QString& text);
+  // QString::number(value).
+  const Shared& number(qint64 value);
+
+ private:
+  // Beyond these, a text is stored for the cell at hand only.
+  static constexpr qsizetype MostTexts = 4096;
+  static constexpr qint64 MostNumbers = 4096;
+  grid::GridModel& grid_;
+  QHash<QString, Shared> texts_;
+  std::vector<std::optional<Shared>> numbers_;  // by value
+  Shared loose_;
+};
+
 // Texts that repeat down a listing of lines, made and stored in the grid once
 // instead of per line: the date (lines come in date order), the account's
-// code and name (a chart's worth of codes over any number of lines) and the
-// line numbers. Valid while the grid is only
-// written through a RowWriter.
+// code and name (a chart's worth of codes over any number of lines), the
+// summaries and the line numbers.
 class VoucherLineTexts {
  public:
   using Shared = grid::GridModel::SharedText;
@@ -61,7 +83,7 @@ class VoucherLineTexts {
   // Names by code folded as the engine folds it (jet::FoldedText); none:
   // every name blank.
   VoucherLineTexts(grid::GridModel& grid, const QHash<QString, QString>* names)
-      : grid_(grid), names_(names) {}
+      : grid_(grid), names_(names), words_(grid) {}
 
   // The date of an OLE day number and its text (text::ShortDateText).
   const QDate& date(double days);
@@ -81,11 +103,12 @@ class VoucherLineTexts {
   // stored once.
   const Shared& text(const jet::RecordSet& lines, int field);
   // A small whole number's text (a line number), made once per value.
-  const Shared& number(qint64 value);
+  const Shared& number(qint64 value) { return words_.number(value); }
 
  private:
   grid::GridModel& grid_;
   const QHash<QString, QString>* names_;
+  SharedWords words_;
   bool dated_ = false;
   double days_ = 0;
   QDate date_;
@@ -107,10 +130,7 @@ class VoucherLineTexts {
   std::vector<Seen> seenAccounts_;
   std::vector<Seen> seenTexts_;
   std::vector<Shared> texts_;
-  QHash<QString, Shared> short_;
-  Shared loose_;
   QString buffer_;
-  std::vector<std::optional<Shared>> numbers_;  // by value, for small ones
 };
 
 }  // namespace common

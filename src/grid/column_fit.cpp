@@ -1,7 +1,6 @@
 #include "grid/column_fit.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace grid {
@@ -16,10 +15,12 @@ void ColumnFit::reset() {
   // again with the header at the next layout.
   if (std::int64_t(model_.rowCount()) * model_.columnCount() <= 4096)
     for (int c = 0; c < model_.columnCount(); ++c)
-      if (model_.columnWidth(c) > 0) {
-        widest_[c] = model_.rowCount() > 0 ? widestIn(c, 0, model_.rowCount() - 1) : 0;
-        stale_[c] = 0;
-      }
+      if (model_.columnWidth(c) > 0) measureWhole(c);
+}
+
+void ColumnFit::measureWhole(int column) {
+  widest_[column] = model_.rowCount() > 0 ? widestIn(column, 0, model_.rowCount() - 1) : 0;
+  stale_[column] = 0;
 }
 
 bool ColumnFit::tracked(int column) {
@@ -124,10 +125,7 @@ std::vector<int> ColumnFit::widths() {
   for (int c = 0; c < columns; ++c) {
     widths[c] = model_.columnWidth(c);
     if (widths[c] <= 0) continue;
-    if (stale_[c]) {
-      widest_[c] = model_.rowCount() > 0 ? widestIn(c, 0, model_.rowCount() - 1) : 0;
-      stale_[c] = 0;
-    }
+    if (stale_[c]) measureWhole(c);
     widths[c] = std::max(widths[c], widest_[c]);
   }
   for (const Block& b : model_.merges()) {

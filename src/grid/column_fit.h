@@ -35,6 +35,8 @@ class ColumnFit {
   // What a cell asks of its column: 0 when empty, merged or holding letters.
   int need(int row, int column);
   bool tracked(int column);
+  // The column's widest measured again over all its cells.
+  void measureWhole(int column);
   // The widest need of the column's cells between these rows.
   int widestIn(int column, int firstRow, int lastRow);
   // Whether any merge covers the column between these rows.

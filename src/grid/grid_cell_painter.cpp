@@ -128,11 +128,7 @@ int GridCellPainter::measure(QStringView text, Font& font) {
   return int(std::ceil(width)) + 2 * kTextPadding + 1;
 }
 
-bool GridCellPainter::IsFitted(QStringView text) {
-  for (QChar ch : text)
-    if (ch.isLetter()) return false;
-  return true;
-}
+bool GridCellPainter::IsFitted(QStringView text) { return !GridModel::HasLetter(text); }
 
 GridCellPainter::Font& GridCellPainter::fontFor(int row, int column) {
   return fontFor(row, column, model_.cellLookNumber(row, column));
@@ -199,7 +195,7 @@ void GridCellPainter::paint(QPainter& painter, const Block& block, const QRect& 
     painter.setPen(ToQColor(model_.cellTextColour(r, c)));
     const QRect area = rect.adjusted(kTextPadding, 0, -kTextPadding, 0);
     const Qt::Alignment align = ToQtAlignment(model_.cellAlignment(r, c));
-    if (keepLaidOut_) {
+    if (screen_) {
       // Placed as drawText places one line in a rectangle, and cut to it.
       const QStaticText& shown = laidOut(font, text);
       const QSizeF size = shown.size();
@@ -228,7 +224,7 @@ void GridCellPainter::paint(QPainter& painter, const Block& block, const QRect& 
   QPen pen(fixed ? colour.darker(130) : colour, width);
   // A one-pixel rule drawn as such rather than stroked as an outline: the
   // same pixels, at a fraction of the cost.
-  if (keepLaidOut_ && width == 1) pen.setCosmetic(true);
+  if (screen_ && width == 1) pen.setCosmetic(true);
   painter.setPen(pen);
   if (fixed || lines == 1 || lines == 3) painter.drawLine(rect.bottomLeft(), rect.bottomRight());
   if (fixed || lines == 2 || lines == 3) painter.drawLine(rect.topRight(), rect.bottomRight());

@@ -27,8 +27,9 @@ class GridCellPainter {
 
   // A painter that lives with a screen view keeps each text laid out between
   // paints, so a repaint (a scroll, a row moved to) draws without laying
-  // texts out again. Not for printing, whose device scales the text.
-  void keepTextsLaidOut() { keepLaidOut_ = true; }
+  // texts out again, and draws one-pixel rules as such. Not for printing,
+  // whose device scales texts and rules.
+  void paintForScreen() { screen_ = true; }
 
   // `rect` covers the whole block whose first cell is given; a valid tint is
   // laid over the background (the view marks the current row with it).
@@ -81,7 +82,7 @@ class GridCellPainter {
   const QStaticText& laidOut(Font& font, const QString& text);
 
   const GridModel& model_;
-  bool keepLaidOut_ = false;
+  bool screen_ = false;
   std::deque<Font> fonts_;
   QHash<QString, Font*> fontIndex_;
   // The last font asked for: neighbouring cells nearly always share it.

@@ -61,16 +61,6 @@ struct Cell {
   }
 };
 
-// Whether a text holds a letter: such a text never widens its column, and
-// knowing it from the cell spares reading the text back.
-bool HasLetter(const QString& text) {
-  for (QChar ch : text) {
-    const char16_t u = ch.unicode();
-    if (u < 128 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : ch.isLetter()) return true;
-  }
-  return false;
-}
-
 // A stored text without a look, as the arena remembers texts to share.
 struct Slice {
   std::uint32_t at = 0;
@@ -105,7 +95,7 @@ class TextArena {
     if (size >= LongSize) {
       const auto at = std::uint32_t(long_.size());
       long_.push_back(text);
-      return Cell::make(at, Cell::LongBit, HasLetter(text), look);
+      return Cell::make(at, Cell::LongBit, GridModel::HasLetter(text), look);
     }
     // A short text stored before shares its characters: stored texts are
     // never written over until a reset or repack, which forget them all.
@@ -170,7 +160,7 @@ class TextArena {
     std::memcpy(chunks_[current_].get() + used_, text.utf16(), size * sizeof(char16_t));
     const std::uint32_t at = (std::uint32_t(current_) << ChunkBits) | used_;
     used_ += size;
-    const bool letters = HasLetter(text);
+    const bool letters = GridModel::HasLetter(text);
     if (seen) *seen = Slice{at, size, tag, letters};
     if (last) *last = Slice{at, size, tag, letters};
     return Cell::make(at, size, letters, look);
@@ -576,6 +566,14 @@ QStringView GridModel::cellTextView(int row, int column) const {
   return d_->texts.view(d_->cell(row, column));
 }
 
+bool GridModel::HasLetter(QStringView text) {
+  for (QChar ch : text) {
+    const char16_t u = ch.unicode();
+    if (u < 128 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : ch.isLetter()) return true;
+  }
+  return false;
+}
+
 GridModel::SharedText GridModel::shareText(const QString& text) {
   if (text.size() >= qsizetype(TextArena::LongSize)) return SharedText{0, 0, false, 0, text};
   const Cell cell = d_->texts.share(text);
@@ -592,9 +590,7 @@ void GridModel::RowWriter::setText(int row, int column, const QString& text) {
   Cell& cell = d.cell(row, column);
   if (cell.size() != 0) d.cellsChanging(Block{row, column, row, column});
   d.setText(cell, column, text);
-  if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
-  lastRow_ = std::max(lastRow_, row);
-  if (lastRow_ - firstRow_ >= BatchRows) flush();
+  written(row);
 }
 
 void GridModel::RowWriter::setText(int row, int column, const SharedText& text) {
@@ -611,6 +607,10 @@ void GridModel::RowWriter::setText(int row, int column, const SharedText& text) 
     d.texts.release(cell);
   }
   cell = d.texts.take(text.at, text.size, text.letters, cell.look());
+  written(row);
+}
+
+void GridModel::RowWriter::written(int row) {
   if (firstRow_ < 0 || row < firstRow_) firstRow_ = row;
   lastRow_ = std::max(lastRow_, row);
   if (lastRow_ - firstRow_ >= BatchRows) flush();

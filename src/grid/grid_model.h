@@ -102,12 +102,19 @@ class GridModel {
     void flush();
 
    private:
+    // Widens the batch to the row, telling a full one.
+    void written(int row);
+
     // Small enough that the view fits what was written while it is in cache.
     static constexpr int BatchRows = 512;
     GridModel& grid_;
     int firstRow_ = -1;  // -1: nothing written since the last flush
     int lastRow_ = -1;
   };
+
+  // Whether a text holds a letter of any script: such a text (a summary, a
+  // name) never widens its column, and its cell says so (CellKey::letters).
+  static bool HasLetter(QStringView text);
 
   // Cells with equal keys hold the same text in the same look, without their
   // characters compared (equal texts may still have different keys). Valid

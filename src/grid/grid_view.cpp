@@ -24,7 +24,7 @@ constexpr int kNarrowestColumn = 8;
 }  // namespace
 
 GridView::GridView(QWidget* parent) : QAbstractScrollArea(parent) {
-  cells_.keepTextsLaidOut();
+  cells_.paintForScreen();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setBackgroundRole(QPalette::Base);

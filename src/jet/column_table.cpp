@@ -1475,6 +1475,57 @@ void narrow(Cursor* c, int column, char op, sqlite3_value* v) {
   }
 }
 
+// The cursor walks these rows, which it holds itself.
+void WalkOwnRows(Cursor* c, std::vector<std::uint32_t> rows) {
+  c->owned = std::move(rows);
+  c->list = c->owned.data();
+  c->pos = 0;
+  c->end = c->owned.size();
+}
+
+// The first of the statement's bounds on a column other than `column` that
+// the rows are stored in the order of, or nullptr.
+const Cursor::Bounds* StoredOrderBound(ColumnTable& t, const Cursor& c, int column) {
+  for (const Cursor::Bounds& b : c.ranges)
+    if (b.column != column && t.rowsInOrder({b.column + 1})) return &b;
+  return nullptr;
+}
+
+// Where a row lies against bounds on a column the rows are stored in the
+// order of. NULLs lead the stored order: below every bound.
+struct AgainstStoredBound {
+  const ColumnTable& t;
+  const Cursor::Bounds& by;
+
+  double value(std::uint32_t row) const {
+    return t.kind(by.column) == ColumnTable::Kind::Int ? double(t.intValue(by.column, row))
+                                                       : t.realValue(by.column, row);
+  }
+  bool below(std::uint32_t row) const {
+    if (t.isNull(by.column, row)) return true;
+    const double v = value(row);
+    return by.loOpen ? v <= by.lo : v < by.lo;
+  }
+  bool within(std::uint32_t row) const {
+    const double v = value(row);
+    return by.hiOpen ? v < by.hi : v <= by.hi;
+  }
+};
+
+// The first row from `first` to before `last` that `holds` is false for,
+// when it holds for all rows before that one and none after.
+template <typename Holds>
+std::uint32_t FirstNotHolding(std::uint32_t first, std::uint32_t last, const Holds& holds) {
+  while (first < last) {
+    const std::uint32_t m = first + (last - first) / 2;
+    if (holds(m))
+      first = m + 1;
+    else
+      last = m;
+  }
+  return first;
+}
+
 // A range walks its column's order, where the rows of each value lie in
 // stored order. When the rows are stored in the order of another column the
 // statement bounds (a year's lines by date), each value's rows hold those
@@ -1482,27 +1533,11 @@ void narrow(Cursor* c, int column, char op, sqlite3_value* v) {
 // within them, not every row of the range.
 void narrowByStoredOrder(Cursor* c, int column) {
   ColumnTable& t = *c->table;
-  const Cursor::Bounds* by = nullptr;
-  for (const Cursor::Bounds& b : c->ranges)
-    if (b.column != column && t.rowsInOrder({b.column + 1})) {
-      by = &b;
-      break;
-    }
+  const Cursor::Bounds* by = StoredOrderBound(t, *c, column);
   if (!by) return;
-  auto value = [&](std::uint32_t row) {
-    return t.kind(by->column) == ColumnTable::Kind::Int ? double(t.intValue(by->column, row))
-                                                        : t.realValue(by->column, row);
-  };
-  // NULLs lead the stored order: below every bound.
-  auto below = [&](std::uint32_t row) {
-    if (t.isNull(by->column, row)) return true;
-    const double v = value(row);
-    return by->loOpen ? v <= by->lo : v < by->lo;
-  };
-  auto within = [&](std::uint32_t row) {
-    const double v = value(row);
-    return by->hiOpen ? v < by->hi : v <= by->hi;
-  };
+  const AgainstStoredBound against{t, *by};
+  auto below = [&](std::uint32_t row) { return against.below(row); };
+  auto within = [&](std::uint32_t row) { return against.within(row); };
   std::vector<std::uint32_t> rows;
   const std::uint32_t* list = c->list;
   for (std::size_t p = c->pos; p < c->end;) {
@@ -1528,10 +1563,7 @@ void narrowByStoredOrder(Cursor* c, int column) {
       if (!t.isDeleted(*r) && passes(c, *r)) rows.push_back(*r);
     p = a;
   }
-  c->owned = std::move(rows);
-  c->list = c->owned.data();
-  c->pos = 0;
-  c->end = c->owned.size();
+  WalkOwnRows(c, std::move(rows));
 }
 
 // Rows as stored, from the first to before the second.
@@ -1551,16 +1583,6 @@ std::optional<std::vector<Stretch>> storedStretchesOf(ColumnTable& t, const Curs
       !t.rowsInOrder({column + 1}))
     return std::nullopt;
   const std::uint32_t rows = std::uint32_t(t.rowCount());
-  auto halve = [](std::uint32_t a, std::uint32_t b, const auto& holds) {
-    while (a < b) {
-      const std::uint32_t m = a + (b - a) / 2;
-      if (holds(m))
-        a = m + 1;
-      else
-        b = m;
-    }
-    return a;
-  };
   std::vector<Stretch> stretches;
   for (std::uint32_t id = 0; id < allowed.size(); ++id) {
     if (!allowed[id]) continue;
@@ -1571,8 +1593,10 @@ std::optional<std::vector<Stretch>> storedStretchesOf(ColumnTable& t, const Curs
       const auto [q, k] = t.dictionaryEntry(column, t.dictionaryId(column, row));
       return compareNoCase(q, k, p, n);
     };
-    const std::uint32_t from = halve(0, rows, [&](std::uint32_t r) { return order(r) < 0; });
-    stretches.push_back({from, halve(from, rows, [&](std::uint32_t r) { return order(r) <= 0; })});
+    const std::uint32_t from =
+        FirstNotHolding(0, rows, [&](std::uint32_t r) { return order(r) < 0; });
+    stretches.push_back(
+        {from, FirstNotHolding(from, rows, [&](std::uint32_t r) { return order(r) <= 0; })});
   }
   std::sort(stretches.begin(), stretches.end());
   stretches.erase(std::unique(stretches.begin(), stretches.end()), stretches.end());
@@ -1602,12 +1626,7 @@ bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
                                 sqlite3_value** values) {
   ColumnTable& t = *c->table;
   if (!textRangeOps(t, column, ops)) return false;
-  const Cursor::Bounds* by = nullptr;
-  for (const Cursor::Bounds& b : c->ranges)
-    if (b.column != column && t.rowsInOrder({b.column + 1})) {
-      by = &b;
-      break;
-    }
+  const Cursor::Bounds* by = StoredOrderBound(t, *c, column);
   std::optional<std::vector<Stretch>> among;
   for (std::size_t i = 0; !by && !among && i < c->filters.size(); ++i)
     if (c->filters[i].first != column) among = storedStretchesOf(t, c->filters[i]);
@@ -1663,34 +1682,14 @@ bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
       }
     }
   }
-  auto value = [&](std::uint32_t row) {
-    return t.kind(by->column) == ColumnTable::Kind::Int ? double(t.intValue(by->column, row))
-                                                        : t.realValue(by->column, row);
-  };
-  // As narrowByStoredOrder: NULLs lead the stored order, below every bound.
-  auto below = [&](std::uint32_t row) {
-    if (t.isNull(by->column, row)) return true;
-    const double v = value(row);
-    return by->loOpen ? v <= by->lo : v < by->lo;
-  };
-  auto within = [&](std::uint32_t row) {
-    const double v = value(row);
-    return by->hiOpen ? v < by->hi : v <= by->hi;
-  };
-  auto halve = [](std::uint32_t a, std::uint32_t b, const auto& holds) {
-    while (a < b) {
-      const std::uint32_t m = a + (b - a) / 2;
-      if (holds(m))
-        a = m + 1;
-      else
-        b = m;
-    }
-    return a;
-  };
   std::vector<Stretch> stretches;
   if (by) {
-    const std::uint32_t from = halve(0, std::uint32_t(t.rowCount()), below);
-    stretches.push_back({from, halve(from, std::uint32_t(t.rowCount()), within)});
+    const AgainstStoredBound against{t, *by};
+    const std::uint32_t rows = std::uint32_t(t.rowCount());
+    const std::uint32_t from =
+        FirstNotHolding(0, rows, [&](std::uint32_t r) { return against.below(r); });
+    stretches.push_back(
+        {from, FirstNotHolding(from, rows, [&](std::uint32_t r) { return against.within(r); })});
   } else {
     stretches = std::move(*among);
   }
@@ -1700,10 +1699,7 @@ bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
       if (!t.isNull(column, r) && allowed[t.dictionaryId(column, r)] && !t.isDeleted(r) &&
           passes(c, r))
         rows.push_back(r);
-  c->owned = std::move(rows);
-  c->list = c->owned.data();
-  c->pos = 0;
-  c->end = c->owned.size();
+  WalkOwnRows(c, std::move(rows));
   return true;
 }
 
@@ -1831,10 +1827,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       std::sort(rows.begin(), rows.end());
     else
       t.sortRows(sortKeys, &rows);
-    c->owned = std::move(rows);
-    c->list = c->owned.data();
-    c->pos = 0;
-    c->end = c->owned.size();
+    WalkOwnRows(c, std::move(rows));
   }
   settle(c);
   return SQLITE_OK;
