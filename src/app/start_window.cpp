@@ -25,6 +25,7 @@
 #include "settings/install_dir_dialog.h"
 #include "settings/install_dir_setting.h"
 #include "ui/ui_services.h"
+#include "ui/window_buffers.h"
 
 namespace app {
 namespace {
@@ -153,6 +154,9 @@ void WarmFonts() {
   for (const QFont& font : {gridFont, QApplication::font(), title}) {
     painter.setFont(font);
     painter.drawText(QPointF(0, 12), QStringLiteral("0123456789,.-:#：年月日合计借贷"));
+    // The grid measures digits one at a time, which loads the font for
+    // them apart from the mixed line drawn above.
+    QFontMetricsF(font).horizontalAdvance(QLatin1Char('0'));
   }
 }
 
@@ -189,6 +193,7 @@ StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
 
   context_.initStartWindow = [this] { InitStartWindow(); };
   InitStartWindow();
+  qApp->installEventFilter(new ui::WindowBufferPrefault(this));
   QTimer::singleShot(0, this, &WarmFonts);
 }
 

@@ -44,8 +44,11 @@ struct Cell {
   static constexpr std::uint32_t LookShift = SizeBits + 1;
   static constexpr std::uint32_t MaxLooks = 1u << (32 - LookShift);
 
-  std::uint32_t at = 0;
-  std::uint32_t bits = 0;  // the size, the letter bit, then the look
+  // No default values: a block of rows is allocated uninitialised and only
+  // the rows in use are written, so a small grid touches a page or two of
+  // its block, not all of it. Cell{} is all zeros.
+  std::uint32_t at;
+  std::uint32_t bits;  // the size, the letter bit, then the look
 
   static Cell make(std::uint32_t at, std::uint32_t size, bool letters, std::uint32_t look) {
     return Cell{at, size | (letters ? LetterBit : 0) | (look << LookShift)};
