@@ -181,9 +181,18 @@ void PalvexLineTexts::write(int row, const jet::RecordSet& lines, const PalvexLi
   rows_.setText(row, columns_.month, date.month);
   rows_.setText(row, columns_.day, date.day);
   if (!voucher_.same(lines, fields.voucher)) {
-    const QString id = lines.text(fields.voucher);
-    category_ = rows_.share(categories_.LookupVoucherCategory(id));
-    number_ = rows_.store(id.right(4));
+    // The id as the result holds it: its last four characters are its last
+    // four bytes when those are ASCII.
+    const std::optional<QByteArrayView> bytes = lines.utf8(fields.voucher);
+    if (bytes && std::all_of(bytes->end() - std::min<qsizetype>(bytes->size(), 4), bytes->end(),
+                             [](char b) { return (b & 0x80) == 0; })) {
+      category_ = rows_.share(categories_.LookupVoucherCategoryUtf8(*bytes));
+      number_ = rows_.store(QString::fromLatin1(bytes->last(std::min<qsizetype>(bytes->size(), 4))));
+    } else {
+      const QString id = lines.text(fields.voucher);
+      category_ = rows_.share(categories_.LookupVoucherCategory(id));
+      number_ = rows_.store(id.right(4));
+    }
   }
   rows_.setText(row, columns_.category, category_);
   rows_.setText(row, columns_.number, number_);
@@ -205,22 +214,47 @@ bool sameFolded(QByteArrayView a, QByteArrayView b) {
 // Past this many vouchers looked up one by one, the year's vouchers are
 // indexed at once: a busy account's year names thousands of them.
 constexpr int kLookupsBeforeBulk = 256;
-// The voucher index keeps the top of each hash beside the row, so that a
-// probe reads a row only when they agree.
-// Eight bits of tag and 24 of row: a year's voucher table is far below 16
+// The voucher index keeps the top of each hash beside the entry, so that a
+// probe compares ids only when they agree.
+// Eight bits of tag and 24 of entry: a year's voucher table is far below 16
 // million rows, and a bigger one is looked up one by one.
 constexpr std::uint32_t kTagBits = 0xFF000000u;
 constexpr int kMostRows = 0xFFFFFE;
 std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32) & kTagBits; }
 
-// The voucher indexes of the years built last, by the version of the voucher
+const QString kVoucherTable = QStringLiteral("T_GAPD");
+
+}  // namespace
+
+// A copy of each voucher's id and its first row's category, apart from the
+// table: a lookup reads one entry beside the hash slot instead of the
+// voucher's row through the result, the table's offsets and its texts.
+struct VoucherCategoryLookup::Index {
+  struct Entry {
+    std::uint32_t begin, size;  // of the id in `ids`
+    std::uint32_t category;     // in `categories`
+  };
+  std::vector<std::uint32_t> hashSlots;  // open addressing: hash tag, 1 + entry
+  std::vector<Entry> entries;
+  std::string ids;
+  std::vector<QString> categories;  // as the category field reads as text
+  int rows = 0;
+  // Whether each voucher's id sorts after the one before, as the package
+  // numbers them: a ledger's vouchers, met in number order, are then found
+  // near the one found last instead of by a probe anywhere in the index.
+  bool ascending = true;
+
+  QByteArrayView idOf(const Entry& e) const { return {ids.data() + e.begin, qsizetype(e.size)}; }
+};
+
+namespace {
+
+// The indexes of the years built last, by the version of the voucher
 // table's rows: a ledger built again (another account over the same years)
-// finds each year's index made. They hold row numbers, not the rows, so a
-// year the store cache lets go is not kept in memory by them.
+// finds each year's index made.
 struct KnownIndex {
   std::uint64_t version = 0;
-  int rows = 0;
-  std::shared_ptr<const std::vector<std::uint32_t>> hashSlots;
+  std::shared_ptr<const VoucherCategoryLookup::Index> index;
 };
 constexpr std::size_t kKnownIndexes = 16;
 std::mutex gKnownIndexesMutex;
@@ -229,94 +263,86 @@ std::deque<KnownIndex>& KnownIndexes() {
   return known;
 }
 
-const QString kVoucherTable = QStringLiteral("T_GAPD");
-
 }  // namespace
-
-bool VoucherCategoryLookup::openAllVouchers() {
-  if (!all_.open(QStringLiteral("select * from T_GAPD"))) return false;
-  idField_ = all_.fieldIndex(QStringLiteral("F_ZH"));
-  categoryField_ = all_.fieldIndex(QStringLiteral("F_ZI"));
-  return idField_ >= 0 && categoryField_ >= 0;
-}
 
 bool VoucherCategoryLookup::adoptKnownIndex() {
   const std::uint64_t version = connection_.tableVersion(kVoucherTable);
   if (version == 0) return false;
-  KnownIndex known;
-  {
-    std::lock_guard<std::mutex> lock(gKnownIndexesMutex);
-    auto& all = KnownIndexes();
-    const auto it = std::find_if(all.begin(), all.end(),
-                                 [&](const KnownIndex& k) { return k.version == version; });
-    if (it == all.end()) return false;
-    known = *it;
-  }
-  // The rows are those the index was made of only while the version holds.
-  if (!openAllVouchers() || all_.recordCount() != known.rows ||
-      connection_.tableVersion(kVoucherTable) != version) {
-    all_.close();
-    return false;
-  }
-  slots_ = std::move(known.hashSlots);
+  std::lock_guard<std::mutex> lock(gKnownIndexesMutex);
+  const auto& all = KnownIndexes();
+  const auto it = std::find_if(all.begin(), all.end(),
+                               [&](const KnownIndex& k) { return k.version == version; });
+  if (it == all.end()) return false;
+  index_ = it->index;
   return true;
 }
 
 bool VoucherCategoryLookup::readAllVouchers() {
   const std::uint64_t version = connection_.tableVersion(kVoucherTable);
-  if (!openAllVouchers()) return false;
-  const int rows = all_.recordCount();
+  jet::RecordSet all(connection_);
+  if (!all.open(QStringLiteral("select * from T_GAPD"))) return false;
+  const int idField = all.fieldIndex(QStringLiteral("F_ZH"));
+  const int categoryField = all.fieldIndex(QStringLiteral("F_ZI"));
+  const int rows = all.recordCount();
+  if (idField < 0 || categoryField < 0 || rows > kMostRows) return false;
+  auto index = std::make_shared<Index>();
+  index->rows = rows;
   std::size_t size = 16;
   while (size * 2 < std::size_t(rows) * 3) size *= 2;  // at most two thirds full
-  if (rows > kMostRows) return false;
-  std::vector<std::uint32_t> index(size, 0);
+  index->hashSlots.assign(size, 0);
+  // A year has a few categories: each is read as text once.
+  QHash<QByteArray, std::uint32_t> textCategories;
+  QHash<QString, std::uint32_t> otherCategories;  // NULL, or a category of another type
+  auto categoryOf = [&]() -> std::uint32_t {
+    if (const std::optional<QByteArrayView> bytes = all.utf8(categoryField)) {
+      const auto known =
+          textCategories.constFind(QByteArray::fromRawData(bytes->data(), bytes->size()));
+      if (known != textCategories.constEnd()) return *known;
+      index->categories.push_back(all.text(categoryField));
+      return textCategories[bytes->toByteArray()] = std::uint32_t(index->categories.size() - 1);
+    }
+    const QString text = all.text(categoryField);
+    const auto known = otherCategories.constFind(text);
+    if (known != otherCategories.constEnd()) return *known;
+    index->categories.push_back(text);
+    return otherCategories[text] = std::uint32_t(index->categories.size() - 1);
+  };
   // Rows in the table's order: the first of a voucher's rows names it, as
   // the first row of its own lookup would.
-  int row = 0;
-  for (all_.first(); !all_.atEnd(); all_.next(), ++row) {
-    const std::optional<QByteArrayView> id = all_.utf8(idField_);
-    if (!id && all_.isNull(idField_)) continue;  // equal to nothing
+  for (all.first(); !all.atEnd(); all.next()) {
+    const std::optional<QByteArrayView> id = all.utf8(idField);
+    if (!id && all.isNull(idField)) continue;  // equal to nothing
     // A number or a text holding a NUL compares by other rules: such tables
     // are looked up one by one.
     if (!id || id->contains('\0')) return false;
     const std::uint64_t h = foldedHash(*id);
     const std::uint32_t tag = tagOf(h);
     for (std::size_t s = h & (size - 1);; s = (s + 1) & (size - 1)) {
-      if (index[s] == 0) {
-        index[s] = tag | (std::uint32_t(row) + 1);
+      std::uint32_t& slot = index->hashSlots[s];
+      if (slot == 0) {
+        if (index->ascending && !index->entries.empty() &&
+            jet::CompareFolded(index->ids.data() + index->entries.back().begin,
+                               index->entries.back().size, id->data(),
+                               std::size_t(id->size())) >= 0)
+          index->ascending = false;
+        index->entries.push_back(
+            {std::uint32_t(index->ids.size()), std::uint32_t(id->size()), categoryOf()});
+        index->ids.append(id->data(), std::size_t(id->size()));
+        slot = tag | std::uint32_t(index->entries.size());
         break;
       }
-      if ((index[s] & kTagBits) != tag) continue;
-      all_.seek(int(index[s] & ~kTagBits) - 1);
-      const bool same = sameFolded(*all_.utf8(idField_), *id);
-      all_.seek(row);
-      if (same) break;
+      if ((slot & kTagBits) != tag) continue;
+      if (sameFolded(index->idOf(index->entries[(slot & ~kTagBits) - 1]), *id)) break;
     }
   }
-  auto hashSlots = std::make_shared<const std::vector<std::uint32_t>>(std::move(index));
-  slots_ = hashSlots;
+  index_ = index;
   if (version != 0 && connection_.tableVersion(kVoucherTable) == version) {
     std::lock_guard<std::mutex> lock(gKnownIndexesMutex);
-    auto& all = KnownIndexes();
-    all.push_front({version, rows, std::move(hashSlots)});
-    if (all.size() > kKnownIndexes) all.pop_back();
+    auto& known = KnownIndexes();
+    known.push_front({version, std::move(index)});
+    if (known.size() > kKnownIndexes) known.pop_back();
   }
   return true;
-}
-
-int VoucherCategoryLookup::voucherRow(QByteArrayView id) {
-  if (!slots_) return -1;
-  const std::vector<std::uint32_t>& hashSlots = *slots_;
-  const std::size_t size = hashSlots.size();
-  if (size == 0) return -1;
-  const std::uint64_t h = foldedHash(id);
-  for (std::size_t s = h & (size - 1); hashSlots[s] != 0; s = (s + 1) & (size - 1)) {
-    if ((hashSlots[s] & kTagBits) != tagOf(h)) continue;
-    const int row = int(hashSlots[s] & ~kTagBits) - 1;
-    all_.seek(row);
-    if (sameFolded(*all_.utf8(idField_), id)) return row;
-  }
-  return -1;
 }
 
 QString VoucherCategoryLookup::categoryWord(const QString& category) {
@@ -344,17 +370,26 @@ QString VoucherCategoryLookup::LookupVoucherCategory(const QString& voucherId) {
   return lastWord_;
 }
 
-QString VoucherCategoryLookup::lookUp(const QString& voucherId) {
+QString VoucherCategoryLookup::LookupVoucherCategoryUtf8(QByteArrayView voucherId) {
+  if (indexed()) return indexedWord(voucherId);
+  return LookupVoucherCategory(QString::fromUtf8(voucherId));
+}
+
+bool VoucherCategoryLookup::indexed() {
   if (!askedForKnownIndex_) {
     askedForKnownIndex_ = true;
     if (adoptKnownIndex()) bulk_ = Bulk::Read;
   }
-  if (bulk_ == Bulk::Read) return indexedWord(voucherId);
+  return bulk_ == Bulk::Read;
+}
+
+QString VoucherCategoryLookup::lookUp(const QString& voucherId) {
+  if (indexed()) return indexedWord(voucherId.toUtf8());
   const auto known = words_.constFind(voucherId);
   if (known != words_.constEnd()) return *known;
   if (bulk_ == Bulk::NotYet && ++misses_ > kLookupsBeforeBulk) {
     bulk_ = readAllVouchers() ? Bulk::Read : Bulk::Refused;
-    if (bulk_ == Bulk::Read) return indexedWord(voucherId);
+    if (bulk_ == Bulk::Read) return indexedWord(voucherId.toUtf8());
   }
   QString word;
   jet::RecordSet records(connection_);
@@ -372,20 +407,70 @@ QString VoucherCategoryLookup::lookUp(const QString& voucherId) {
   return word;
 }
 
-QString VoucherCategoryLookup::indexedWord(const QString& voucherId) {
-  const int row = voucherRow(voucherId.toUtf8());
-  if (row < 0) return {};
-  all_.seek(row);
-  // A year has a few categories: their words are kept by the category's
-  // bytes, which give its text.
-  if (const std::optional<QByteArrayView> category = all_.utf8(categoryField_)) {
-    for (const auto& [bytes, word] : wordsByBytes_)
-      if (bytes == *category) return word;
-    const QString word = categoryWord(all_.text(categoryField_));
-    wordsByBytes_.emplace_back(category->toByteArray(), word);
-    return word;
+QString VoucherCategoryLookup::wordOf(std::uint32_t category) {
+  const Index& index = *index_;
+  if (indexWords_.size() < index.categories.size()) indexWords_.resize(index.categories.size());
+  std::optional<QString>& word = indexWords_[category];
+  if (!word) word = categoryWord(index.categories[category]);
+  return *word;
+}
+
+QString VoucherCategoryLookup::indexedWord(QByteArrayView voucherId) {
+  const Index& index = *index_;
+  if (index.ascending && !index.entries.empty()) {
+    // Galloping from the voucher found last, either way, then halving.
+    const std::size_t count = index.entries.size();
+    auto order = [&](std::size_t i) {
+      const QByteArrayView id = index.idOf(index.entries[i]);
+      return jet::CompareFolded(id.data(), std::size_t(id.size()), voucherId.data(),
+                                std::size_t(voucherId.size()));
+    };
+    std::size_t at = std::min(near_, count - 1);
+    const int here = order(at);
+    std::size_t lo, hi;  // the voucher, if any, is the first of [lo, hi) not below it
+    if (here == 0) {
+      lo = hi = at;
+    } else if (here < 0) {
+      lo = at + 1;
+      hi = lo;
+      for (std::size_t step = 1; hi < count && order(hi) < 0; step *= 2) {
+        lo = hi + 1;
+        hi = std::min(count, hi + step);
+      }
+    } else {
+      hi = at;
+      lo = at;
+      for (std::size_t step = 1; lo > 0;) {
+        const std::size_t probe = lo > step ? lo - step : 0;
+        if (order(probe) < 0) {
+          lo = probe + 1;
+          break;
+        }
+        hi = probe;
+        lo = probe;
+        step *= 2;
+      }
+    }
+    while (lo < hi) {
+      const std::size_t m = lo + (hi - lo) / 2;
+      if (order(m) < 0)
+        lo = m + 1;
+      else
+        hi = m;
+    }
+    if (lo >= count || order(lo) != 0) return {};
+    near_ = lo;
+    return wordOf(index.entries[lo].category);
   }
-  return categoryWord(all_.text(categoryField_));
+  const std::size_t size = index.hashSlots.size();
+  const std::uint64_t h = foldedHash(voucherId);
+  for (std::size_t s = h & (size - 1); index.hashSlots[s] != 0; s = (s + 1) & (size - 1)) {
+    if ((index.hashSlots[s] & kTagBits) != tagOf(h)) continue;
+    const Index::Entry& entry = index.entries[(index.hashSlots[s] & ~kTagBits) - 1];
+    if (!sameFolded(index.idOf(entry), voucherId)) continue;
+    return wordOf(entry.category);
+  }
+  return {};
 }
 
 void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> columns) {

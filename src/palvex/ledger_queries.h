@@ -96,22 +96,26 @@ std::optional<PalvexLineFields> OpenPalvexVoucherLines(jet::RecordSet& lines, co
 // Category words of vouchers, looked up once per voucher within one build.
 class VoucherCategoryLookup {
  public:
-  explicit VoucherCategoryLookup(jet::Connection& connection)
-      : connection_(connection), all_(connection) {}
+  explicit VoucherCategoryLookup(jet::Connection& connection) : connection_(connection) {}
   // "" when the voucher or its selected category has no row.
   QString LookupVoucherCategory(const QString& voucherId);
+  // The same for an id given as its UTF-8 bytes, as a line's field holds it:
+  // looked up without making a text of it once the vouchers are indexed.
+  QString LookupVoucherCategoryUtf8(QByteArrayView voucherId);
+
+  // Every voucher's id and the category of its first row, by the id's hash.
+  struct Index;
 
  private:
-  // Every voucher's row, found in one pass once lookups one by one would
-  // cost more, or taken from an earlier build of the same rows; false when
-  // the table cannot be read so (the lookups then go on one by one).
+  // Every voucher indexed in one pass once lookups one by one would cost
+  // more, or the index of an earlier build of the same rows taken; false
+  // when the table cannot be read so (the lookups then go on one by one).
   bool readAllVouchers();
-  bool openAllVouchers();
   bool adoptKnownIndex();
-  // The row of the voucher in `all_`, -1 when none.
-  int voucherRow(QByteArrayView id);
+  bool indexed();
   QString categoryWord(const QString& category);
-  QString indexedWord(const QString& voucherId);
+  QString indexedWord(QByteArrayView voucherId);
+  QString wordOf(std::uint32_t category);  // by the index's category number
   QString lookUp(const QString& voucherId);
 
   jet::Connection& connection_;
@@ -123,12 +127,10 @@ class VoucherCategoryLookup {
   int misses_ = 0;
   enum class Bulk { NotYet, Read, Refused } bulk_ = Bulk::NotYet;
   bool askedForKnownIndex_ = false;
-  jet::RecordSet all_;  // every voucher's row
-  int idField_ = -1, categoryField_ = -1;
-  std::vector<std::pair<QByteArray, QString>> wordsByBytes_;  // text categories' words
-  // Open addressing: hash tag, 1 + a voucher's first row. Shared with the
-  // index kept for later builds.
-  std::shared_ptr<const std::vector<std::uint32_t>> slots_;
+  // Shared with the index kept for later builds.
+  std::shared_ptr<const Index> index_;
+  std::vector<std::optional<QString>> indexWords_;  // by the index's category number
+  std::size_t near_ = 0;  // the entry found last
 };
 
 // Writes the text cells of the ledgers' voucher lines: month, day, category

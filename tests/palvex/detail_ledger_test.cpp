@@ -117,9 +117,12 @@ TEST(VoucherCategoryLookupTest, ManyLookupsGiveWhatEachLookupGives) {
   // Each looked up alone first: once an index is made, later lookups find it.
   QStringList alone;
   for (const QString& id : ids) alone << VoucherCategoryLookup(connection).LookupVoucherCategory(id);
-  VoucherCategoryLookup many(connection);
-  for (int i = 0; i < ids.size(); ++i)
+  VoucherCategoryLookup many(connection), manyBytes(connection);
+  for (int i = 0; i < ids.size(); ++i) {
     EXPECT_EQ(many.LookupVoucherCategory(ids[i]), alone[i]) << ids[i].toStdString();
+    EXPECT_EQ(manyBytes.LookupVoucherCategoryUtf8(ids[i].toUtf8()), alone[i])
+        << ids[i].toStdString();
+  }
   EXPECT_EQ(many.LookupVoucherCategory("aB0001"), "付");  // its first row's category
   EXPECT_EQ(many.LookupVoucherCategory("éA01"), "付");    // letters of every script folded
   EXPECT_EQ(many.LookupVoucherCategory("\u212AΣ01"), "收");
@@ -138,6 +141,41 @@ TEST(VoucherCategoryLookupTest, ManyLookupsGiveWhatEachLookupGives) {
   EXPECT_EQ(afterDelete.LookupVoucherCategory("Ab0000"), "收");
   EXPECT_EQ(afterDelete.LookupVoucherCategory("aB0001"), "收");  // now its second row's
   EXPECT_EQ(afterDelete.LookupVoucherCategory("Ab0005"), "付");
+}
+
+// Vouchers numbered in the order they are stored are found near the one
+// found last: met in any order, before the first, past the last or between
+// two, each gives what a lookup of it alone gives.
+TEST(VoucherCategoryLookupTest, VouchersInNumberOrderFoundInAnyOrder) {
+  PalvexInstall install;
+  install.addAccountSet("001", "机关");
+  auto& year = install.addYear("001", 2012);
+  year.account("101", "现金", "借", 0.0).category("01", "收").category("02", "付");
+  const char* categories[] = {"01", "02", "09"};
+  const auto number = [](int i) { return QString("Ab%1").arg(i, 4, 10, QChar('0')); };
+  for (int i = 0; i < 300; ++i)
+    year.voucher(Voucher{QDate(2012, 1 + i % 12, 1), "v", {{"101", 1, 0}}, categories[i % 3],
+                         std::nullopt, number(2 * i)});
+  // A number met again keeps its first row's category.
+  year.voucher(Voucher{QDate(2012, 5, 1), "again", {{"101", 1, 0}}, "02", std::nullopt, "Ab0000"});
+  ASSERT_TRUE(install.write());
+  jet::Connection connection;
+  ASSERT_TRUE(connection.open(install.root() + "/TZ001/ZW2012.MDB", "QWZP"));
+
+  QStringList ids;
+  for (int i = 0; i < 600; ++i) ids << number(i);  // every other one missing
+  for (int i = 599; i >= 0; i -= 7) ids << number(i);
+  for (int i = 0; i < 600; ++i) ids << number(i * 277 % 600);
+  ids << "Aa9999" << "aB0598" << "Ab0598 " << "Ab9999" << "" << "AB0000" << "Ab0300";
+  QHash<QString, QString> alone;
+  for (const QString& id : ids)
+    if (!alone.contains(id)) alone[id] = VoucherCategoryLookup(connection).LookupVoucherCategory(id);
+  EXPECT_EQ(alone["AB0000"], "收");
+  EXPECT_EQ(alone["Ab0002"], "付");
+  EXPECT_EQ(alone["Ab0004"], "");  // a category without a row
+  VoucherCategoryLookup many(connection);
+  for (const QString& id : ids)
+    EXPECT_EQ(many.LookupVoucherCategoryUtf8(id.toUtf8()), alone[id]) << id.toStdString();
 }
 
 TEST_F(DetailLedgerTest, BalanceCrossesToTheOtherSide) {
