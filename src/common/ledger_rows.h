@@ -47,6 +47,7 @@ class LedgerRowWriter {
   void flush() { rows_.flush(); }
 
   void setText(int row, int column, const QString& text) { rows_.setText(row, column, text); }
+  void setText(int row, int column, QStringView text) { rows_.setText(row, column, text); }
   void setText(int row, int column, const Shared& text) { rows_.setText(row, column, text); }
   // Reads back what a cell holds.
   QString cellText(int row, int column) const { return grid_.cellText(row, column); }

@@ -22,8 +22,8 @@ QString prefixPattern(const QString& code) {
   return QLatin1Char('\'') + text::likeLiteral(code) + QStringLiteral("%'");
 }
 
-QString lineAmount(double x) {
-  return text::IsZeroAmount(x) ? QString() : text::GroupedAmountText(x);
+QStringView lineAmount(double x, text::AmountRoom& room) {
+  return text::IsZeroAmount(x) ? QStringView() : text::GroupedAmountText(x, room);
 }
 
 }  // namespace
@@ -122,6 +122,7 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
   const bool credit = word == QStringLiteral("贷");
   const double opening = readOpeningBalance(code);
   const grid::GridModel::SharedText yearCell = rows.share(yearText);
+  text::AmountRoom room;
 
   int row = rows.append(1);
   rows.setText(row, Year, yearCell);
@@ -131,8 +132,8 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
   if (!word.isEmpty()) {
     const double balance = credit ? -opening : opening;
     rows.setText(row, Side, rows.share(text::BalanceDirection(opening, QStringLiteral("借"))));
-    rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
-    rows.setText(row, Signed, text::GroupedAmountText(balance));
+    rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance), room));
+    rows.setText(row, Signed, text::GroupedAmountText(balance, room));
     shownBalance = text::ShownAmount(balance);
   }
 
@@ -168,8 +169,8 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
         if (!voucher.same(lines, numberField)) number = rows.store(lines.text(numberField).right(4));
         rows.setText(row, Number, number);
         rows.setText(row, Summary, rows.text(lines, summaryField));
-        rows.setText(row, Debit, lineAmount(debit));
-        rows.setText(row, Credit, lineAmount(creditAmount));
+        rows.setText(row, Debit, lineAmount(debit, room));
+        rows.setText(row, Credit, lineAmount(creditAmount, room));
         monthDebit += debit;
         monthCredit += creditAmount;
         // The balance runs on from the cells above, as the grid shows them.
@@ -181,8 +182,8 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
           const double balance =
               credit ? before + shownCredit - shownDebit : before + shownDebit - shownCredit;
           rows.setText(row, Side, rows.share(text::BalanceDirection(balance, word)));
-          rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
-          rows.setText(row, Signed, text::AmountText(balance));
+          rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance), room));
+          rows.setText(row, Signed, text::AmountText(balance, room));
           shownBalance = text::ShownAmount(balance);
         }
       }
@@ -204,13 +205,13 @@ void DurnakCrossYearLedger::appendYear(int year, const QString& code, const QStr
       rows.setText(row, Year, yearCell);
       rows.setText(row, Month, rows.cellText(above, Month));
       rows.setText(row, Summary, rows.share(QString::fromUtf8(total.summary)));
-      rows.setText(row, Debit, text::GroupedAmountText(total.debit));
-      rows.setText(row, Credit, text::GroupedAmountText(total.credit));
+      rows.setText(row, Debit, text::GroupedAmountText(total.debit, room));
+      rows.setText(row, Credit, text::GroupedAmountText(total.credit, room));
       rows.setText(row, Side, rows.cellText(above, Side));
       if (!word.isEmpty()) {
         const double balance = shownBalance;
-        rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance)));
-        rows.setText(row, Signed, text::AmountText(balance));
+        rows.setText(row, Balance, text::GroupedAmountText(std::fabs(balance), room));
+        rows.setText(row, Signed, text::AmountText(balance, room));
       }
     }
   }

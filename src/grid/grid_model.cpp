@@ -91,13 +91,16 @@ class TextArena {
 
   // `column` names the cell's column: a text like the last one stored for
   // it shares that one's characters without being hashed.
-  Cell store(const QString& text, std::uint32_t look, std::size_t column) {
+  // `whole`, when given, is the text as a QString: a long text keeps it
+  // without copying its characters.
+  Cell store(QStringView text, std::uint32_t look, std::size_t column,
+             const QString* whole = nullptr) {
     const auto size = std::uint32_t(text.size());
     if (size == 0) return Cell::make(0, 0, false, look);
     live_ += size;
     if (size >= LongSize) {
       const auto at = std::uint32_t(long_.size());
-      long_.push_back(text);
+      long_.push_back(whole ? *whole : text.toString());
       return Cell::make(at, Cell::LongBit, GridModel::HasLetter(text), look);
     }
     // A short text stored before shares its characters: stored texts are
@@ -172,7 +175,7 @@ class TextArena {
   // A short text stored for any number of cells to share; nothing is counted
   // live until a cell takes it.
   Cell share(const QString& text) {
-    Cell cell = store(text, 0, LastColumns);
+    Cell cell = store(text, 0, LastColumns, &text);
     live_ -= text.size();
     return cell;
   }
@@ -329,7 +332,8 @@ struct GridModel::Data {
       for (int r = 0; r < count; ++r)
         for (std::size_t c = 0; c < width; ++c) {
           Cell& cell = rowCells(r)[c];
-          cell = texts.store(kept[std::size_t(r) * width + c], cell.look(), c);
+          const QString& text = kept[std::size_t(r) * width + c];
+          cell = texts.store(text, cell.look(), c, &text);
         }
     } else {
       for (int r = count; r < old; ++r)
@@ -346,9 +350,9 @@ struct GridModel::Data {
 
   const Look& lookAt(int r, int c) const { return looks[cell(r, c).look()]; }
 
-  void setText(Cell& target, int column, const QString& text) {
+  void setText(Cell& target, int column, QStringView text, const QString* whole = nullptr) {
     texts.release(target);
-    target = texts.store(text, target.look(), std::size_t(column));
+    target = texts.store(text, target.look(), std::size_t(column), whole);
   }
 
   void repackIfWasteful() {
@@ -356,8 +360,10 @@ struct GridModel::Data {
     TextArena fresh;
     for (int r = 0; r < rowCount(); ++r) {
       Cell* row = rowCells(r);
-      for (std::size_t c = 0; c < columns.size(); ++c)
-        row[c] = fresh.store(texts.text(row[c]), row[c].look(), c);
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        const QString text = texts.text(row[c]);
+        row[c] = fresh.store(text, row[c].look(), c, &text);
+      }
     }
     texts = std::move(fresh);
   }
@@ -553,7 +559,7 @@ void GridModel::setCellText(int row, int column, const QString& text) {
   Cell& cell = d_->cell(row, column);
   const Block at{row, column, row, column};
   if (cell.size() != 0) d_->cellsChanging(at);
-  d_->setText(cell, column, text);
+  d_->setText(cell, column, text, &text);
   d_->repackIfWasteful();
   if (!text.isEmpty()) d_->cellsChanged(at);
   d_->notify();
@@ -588,11 +594,19 @@ GridModel::RowWriter::RowWriter(GridModel& grid) : grid_(grid) {}
 GridModel::RowWriter::~RowWriter() { flush(); }
 
 void GridModel::RowWriter::setText(int row, int column, const QString& text) {
+  write(row, column, text, &text);
+}
+
+void GridModel::RowWriter::setText(int row, int column, QStringView text) {
+  write(row, column, text, nullptr);
+}
+
+void GridModel::RowWriter::write(int row, int column, QStringView text, const QString* whole) {
   Data& d = *grid_.d_;
   if (!d.inGrid(row, column)) return;
   Cell& cell = d.cell(row, column);
   if (cell.size() != 0) d.cellsChanging(Block{row, column, row, column});
-  d.setText(cell, column, text);
+  d.setText(cell, column, text, whole);
   written(row);
 }
 
@@ -664,7 +678,7 @@ void GridModel::insertRow(const QString& text, int row) {
   if (!text.isEmpty()) {
     const QStringList parts = text.split(QLatin1Char('\t'));
     for (int c = 0; c < columnCount() && c < parts.size(); ++c)
-      d_->setText(d_->cell(row, c), c, parts[c]);
+      d_->setText(d_->cell(row, c), c, parts[c], &parts[c]);
   }
   for (Block& b : d_->merges) {
     if (b.firstRow >= row) {

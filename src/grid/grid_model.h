@@ -98,10 +98,14 @@ class GridModel {
     RowWriter& operator=(const RowWriter&) = delete;
 
     void setText(int row, int column, const QString& text);
+    // Characters made where they were needed (an amount written into a
+    // buffer): stored without a QString of their own.
+    void setText(int row, int column, QStringView text);
     void setText(int row, int column, const SharedText& text);
     void flush();
 
    private:
+    void write(int row, int column, QStringView text, const QString* whole);
     // Widens the batch to the row, telling a full one.
     void written(int row);
 

@@ -70,11 +70,12 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
   VoucherCategoryLookup categories(connection_);
   common::LedgerRowWriter rows(grid, kLineColumns);
   PalvexLineTexts lineTexts(rows, categories, kLineTexts);
+  text::AmountRoom room;
 
   int row = rows.append(1);
   rows.setText(row, Month, rows.month(1));
   rows.setText(row, Summary, rows.share(QStringLiteral("上年结转")));
-  rows.setText(row, Balance, GroupedAmountCell(totals.openingBalance));
+  rows.setText(row, Balance, GroupedAmountCell(totals.openingBalance, room));
   rows.setText(row, Side, rows.share(text::BalanceDirection(totals.openingBalance, word)));
   double balance = totals.openingBalance;
 
@@ -92,11 +93,11 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
         const double debit = lines.number(fields->debit), credit = lines.number(fields->credit);
         ++row;
         lineTexts.write(row, lines, *fields);
-        rows.setText(row, Debit, GroupedLineCell(debit));
-        rows.setText(row, Credit, GroupedLineCell(credit));
+        rows.setText(row, Debit, GroupedLineCell(debit, room));
+        rows.setText(row, Credit, GroupedLineCell(credit, room));
         lineBalance = moved(lineBalance, debit, credit, word);
         rows.setText(row, Side, rows.share(text::BalanceDirection(lineBalance, word)));
-        rows.setText(row, Balance, GroupedAmountCell(std::fabs(lineBalance)));
+        rows.setText(row, Balance, GroupedAmountCell(std::fabs(lineBalance), room));
       }
     }
     lines.close();
@@ -105,12 +106,12 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
     ++row;
     rows.setText(row, Month, rows.month(m));
     rows.setText(row, Summary, rows.share(QStringLiteral("本月合计")));
-    rows.setText(row, Debit, GroupedLineCell(debit));
-    rows.setText(row, Credit, GroupedLineCell(credit));
+    rows.setText(row, Debit, GroupedLineCell(debit, room));
+    rows.setText(row, Credit, GroupedLineCell(credit, room));
     balance = moved(balance, debit, credit, word);
     const QString side = text::BalanceDirection(balance, word);
     rows.setText(row, Side, rows.share(side));
-    rows.setText(row, Balance, GroupedAmountCell(std::fabs(balance)));
+    rows.setText(row, Balance, GroupedAmountCell(std::fabs(balance), room));
 
     // Amounts are written grouped at once, and the months to date come from
     // the account's row already read.
@@ -118,10 +119,10 @@ void DetailLedger::BuildDetailLedger(const QString& code, const QString& yearTex
     ++row;
     rows.setText(row, Month, rows.month(m));
     rows.setText(row, Summary, rows.share(QStringLiteral("本月止累计")));
-    rows.setText(row, Debit, GroupedLineCell(cumulative.debit));
-    rows.setText(row, Credit, GroupedLineCell(cumulative.credit));
+    rows.setText(row, Debit, GroupedLineCell(cumulative.debit, room));
+    rows.setText(row, Credit, GroupedLineCell(cumulative.credit, room));
     rows.setText(row, Side, rows.share(side));
-    rows.setText(row, Balance, GroupedAmountCell(std::fabs(balance)));
+    rows.setText(row, Balance, GroupedAmountCell(std::fabs(balance), room));
   }
 }
 

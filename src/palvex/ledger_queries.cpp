@@ -494,6 +494,16 @@ QString GroupedLineCell(double x) {
   return text::IsZeroAmount(x) ? QString() : GroupedAmountCell(x);
 }
 
+QStringView GroupedAmountCell(double x, text::AmountRoom& room) {
+  if (std::fabs(x) < 1e13) return text::GroupedAmountText(x, room);
+  room.big = GroupedAmountCell(x);
+  return room.big;
+}
+
+QStringView GroupedLineCell(double x, text::AmountRoom& room) {
+  return text::IsZeroAmount(x) ? QStringView() : GroupedAmountCell(x, room);
+}
+
 void SetLedgerStripes(grid::GridModel& grid) {
   grid.setRowStripes(1, grid::White, grid::StripeGreen);
 }

@@ -17,6 +17,7 @@
 #include "common/ledger_rows.h"
 #include "grid/grid_model.h"
 #include "jet/connection.h"
+#include "text/ledger_text.h"
 
 namespace jet {
 class Connection;
@@ -163,6 +164,9 @@ void FormatAmountColumns(grid::GridModel& grid, std::initializer_list<int> colum
 // text::LineAmountText(x), for cells written grouped at once.
 QString GroupedAmountCell(double x);
 QString GroupedLineCell(double x);
+// The same written in `room`, for a cell written at once.
+QStringView GroupedAmountCell(double x, text::AmountRoom& room);
+QStringView GroupedLineCell(double x, text::AmountRoom& room);
 
 // Result rows alternate white and light green.
 void SetLedgerStripes(grid::GridModel& grid);

@@ -93,6 +93,7 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code,
   const QString opposite = text::OppositeDirection(word);
   VoucherCategoryLookup categories(connection_);
   PalvexLineTexts lineTexts(rows, categories, kLineTexts);
+  text::AmountRoom room;
   const grid::GridModel::SharedText yearCell = rows.share(yearText);
 
   // The side and amount the last row shows: lines continue from them, read
@@ -103,7 +104,7 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code,
     side = newSide;
     shown = std::fabs(text::ShownAmount(balance));
     rows.setText(row, Side, rows.share(side));
-    rows.setText(row, Balance, GroupedAmountCell(balance));
+    rows.setText(row, Balance, GroupedAmountCell(balance, room));
   };
 
   int row = rows.append(1);
@@ -135,8 +136,8 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code,
         ++row;
         rows.setText(row, Year, yearCell);
         lineTexts.write(row, lines, *fields);
-        rows.setText(row, Debit, GroupedLineCell(lineDebit));
-        rows.setText(row, Credit, GroupedLineCell(lineCredit));
+        rows.setText(row, Debit, GroupedLineCell(lineDebit, room));
+        rows.setText(row, Credit, GroupedLineCell(lineCredit, room));
         show(row, text::BalanceDirection(lineBalance, word), std::fabs(lineBalance));
       }
     }
@@ -147,8 +148,8 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code,
       rows.setText(row, Year, yearCell);
       rows.setText(row, Month, rows.month(m));
       rows.setText(row, Summary, rows.share(QStringLiteral("本月合计")));
-      rows.setText(row, Debit, GroupedLineCell(debit));
-      rows.setText(row, Credit, GroupedLineCell(credit));
+      rows.setText(row, Debit, GroupedLineCell(debit, room));
+      rows.setText(row, Credit, GroupedLineCell(credit, room));
       if (word == debitWord) monthBalance += debit - credit;
       if (word == creditWord) monthBalance += credit - debit;
       show(row, text::BalanceDirection(monthBalance, word), std::fabs(monthBalance));
@@ -159,8 +160,8 @@ void PalvexCrossYearLedger::appendYear(int year, const QString& code,
       rows.setText(row, Year, yearCell);
       rows.setText(row, Month, rows.month(m));
       rows.setText(row, Summary, rows.share(QStringLiteral("本月止累计")));
-      rows.setText(row, Debit, GroupedLineCell(cumulative.debit));
-      rows.setText(row, Credit, GroupedLineCell(cumulative.credit));
+      rows.setText(row, Debit, GroupedLineCell(cumulative.debit, room));
+      rows.setText(row, Credit, GroupedLineCell(cumulative.credit, room));
       show(row, knownSide ? side : QString(), std::fabs(monthBalance));
     }
     rows.flush();

@@ -54,7 +54,26 @@ QString twoDecimals(double x, bool grouped) {
   return negative ? QLatin1Char('-') + digits : digits;
 }
 
+// twoDecimals written in `room`, where it fits.
+QStringView twoDecimals(double x, bool grouped, AmountRoom& room) {
+  static const char16_t zero[] = u"0.00";
+  if (!std::isfinite(x)) return QStringView(zero, 4);
+  const double cents = std::round(x * 100.0);
+  if (cents == 0.0) return QStringView(zero, 4);
+  if (std::fabs(cents) < kExactCents) {
+    char16_t* end = room.chars + std::size(room.chars);
+    const char16_t* from =
+        writeCents(static_cast<std::uint64_t>(std::fabs(cents)), cents < 0, grouped, end);
+    return QStringView(from, end);
+  }
+  room.big = twoDecimals(x, grouped);
+  return room.big;
+}
+
 }  // namespace
+
+QStringView AmountText(double x, AmountRoom& room) { return twoDecimals(x, false, room); }
+QStringView GroupedAmountText(double x, AmountRoom& room) { return twoDecimals(x, true, room); }
 
 int AmountSign(double x) {
   if (!std::isfinite(x)) return 0;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringView>
 
 namespace text {
 
@@ -30,6 +31,17 @@ double ParseAmountText(const QString& text);
 // An amount as its text reads back: ParseAmountText(AmountText(x)), without
 // the text (x rounded to cents, as a running balance carries it on).
 double ShownAmount(double x);
+// Room to write an amount's text in where it is stored at once (a grid
+// cell): the ledgers write a few a line, without a heap block for each.
+struct AmountRoom {
+  char16_t chars[32];
+  QString big;  // amounts of 1e13 and more, and what is not made in `chars`
+};
+// As AmountText and GroupedAmountText, the text written in `room`: good
+// until the room is written again.
+QStringView AmountText(double x, AmountRoom& room);
+QStringView GroupedAmountText(double x, AmountRoom& room);
+
 // A line's debit or credit cell with separators: `cell` becomes "" when the
 // amount counts as zero, else GroupedAmountText. Returns what the cell reads
 // back as (ParseAmountText), so a listing totals its lines as shown without

@@ -64,8 +64,8 @@ QString PrintedAmount(double x, bool grouped) {
 
 // The listings' fast line cell must give the very text and read-back value of
 // the slow path, or a total would move by a cent; and the texts written digit
-// by digit must be those printing gives.
-TEST(LedgerText, GroupedLineAmountMatchesTextAndReadBack) {
+// by digit, into a string or a room, must be those printing gives.
+TEST(LedgerText, FastAmountTextsMatchPrintingAndReadBack) {
   std::vector<double> values = {0.0,     1e-8,    -0.004,     0.005,        0.01,   -0.015,
                                 12.5,    -500,    999.999,    1234567.891,  0.1 + 0.2,
                                 1e13,    -9.99e12, 9999999999999.995, 1e15, -3.7e17,
@@ -78,10 +78,13 @@ TEST(LedgerText, GroupedLineAmountMatchesTextAndReadBack) {
     values.push_back((double(seed >> 11) / double(1ull << 53) - 0.3) * scale);
   }
   QString cell = QStringLiteral("stale");
+  AmountRoom room;  // written again and again, as a listing does
   for (double x : values) {
     SCOPED_TRACE(x);
     ASSERT_EQ(AmountText(x), PrintedAmount(x, false));
     ASSERT_EQ(GroupedAmountText(x), PrintedAmount(x, true));
+    ASSERT_EQ(AmountText(x, room), PrintedAmount(x, false));
+    ASSERT_EQ(GroupedAmountText(x, room), PrintedAmount(x, true));
     const double value = GroupedLineAmount(x, cell);
     const QString expected = IsZeroAmount(x) ? QString() : GroupedAmountText(x);
     ASSERT_EQ(cell, expected);
