@@ -156,6 +156,11 @@ TEST(VoucherCategoryLookupTest, VouchersInNumberOrderFoundInAnyOrder) {
   for (int i = 0; i < 300; ++i)
     year.voucher(Voucher{QDate(2012, 1 + i % 12, 1), "v", {{"101", 1, 0}}, categories[i % 3],
                          std::nullopt, number(2 * i)});
+  // Numbers alike in their first sixteen characters.
+  year.voucher(Voucher{QDate(2012, 12, 1), "long", {{"101", 1, 0}}, "02", std::nullopt,
+                       "Ab9999-long-number-1"});
+  year.voucher(Voucher{QDate(2012, 12, 1), "long", {{"101", 1, 0}}, "01", std::nullopt,
+                       "Ab9999-long-number-3"});
   // A number met again keeps its first row's category.
   year.voucher(Voucher{QDate(2012, 5, 1), "again", {{"101", 1, 0}}, "02", std::nullopt, "Ab0000"});
   ASSERT_TRUE(install.write());
@@ -166,13 +171,17 @@ TEST(VoucherCategoryLookupTest, VouchersInNumberOrderFoundInAnyOrder) {
   for (int i = 0; i < 600; ++i) ids << number(i);  // every other one missing
   for (int i = 599; i >= 0; i -= 7) ids << number(i);
   for (int i = 0; i < 600; ++i) ids << number(i * 277 % 600);
-  ids << "Aa9999" << "aB0598" << "Ab0598 " << "Ab9999" << "" << "AB0000" << "Ab0300";
+  ids << "Aa9999" << "aB0598" << "Ab0598 " << "Ab9999" << "" << "AB0000" << "Ab0300"
+      << "Ab9999-long-number-3" << "Ab9999-long-number-2" << "ab9999-LONG-number-1"
+      << "Ab9999-long-number-" << "Ab9999-long-number-30";
   QHash<QString, QString> alone;
   for (const QString& id : ids)
     if (!alone.contains(id)) alone[id] = VoucherCategoryLookup(connection).LookupVoucherCategory(id);
   EXPECT_EQ(alone["AB0000"], "收");
   EXPECT_EQ(alone["Ab0002"], "付");
   EXPECT_EQ(alone["Ab0004"], "");  // a category without a row
+  EXPECT_EQ(alone["ab9999-LONG-number-1"], "付");
+  EXPECT_EQ(alone["Ab9999-long-number-3"], "收");
   VoucherCategoryLookup many(connection);
   for (const QString& id : ids)
     EXPECT_EQ(many.LookupVoucherCategoryUtf8(id.toUtf8()), alone[id]) << id.toStdString();
