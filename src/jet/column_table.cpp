@@ -1693,12 +1693,16 @@ bool walkTextRangeInStoredOrder(Cursor* c, int column, const std::string& ops,
   } else {
     stretches = std::move(*among);
   }
+  // The few rows of allowed texts are found in one pass over the ids, then
+  // told from NULLs (which hold id 0), deleted rows and the other terms.
   std::vector<std::uint32_t> rows;
-  for (const auto& [from, to] : stretches)
-    for (std::uint32_t r = from; r < to; ++r)
-      if (!t.isNull(column, r) && allowed[t.dictionaryId(column, r)] && !t.isDeleted(r) &&
-          passes(c, r))
-        rows.push_back(r);
+  if (!allowed.empty())
+    for (const auto& [from, to] : stretches) t.appendAllowedRows(column, from, to, allowed, &rows);
+  rows.erase(std::remove_if(rows.begin(), rows.end(),
+                            [&](std::uint32_t r) {
+                              return t.isNull(column, r) || t.isDeleted(r) || !passes(c, r);
+                            }),
+             rows.end());
   WalkOwnRows(c, std::move(rows));
   return true;
 }

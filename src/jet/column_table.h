@@ -75,6 +75,24 @@ class NarrowInts {
         return holds(wide_);
     }
   }
+  // Calls `each(i, value)` for i from `from` to before `to`, the width
+  // decided once rather than for every value.
+  template <typename Each>
+  void forEach(std::size_t from, std::size_t to, Each&& each) const {
+    switch (width_) {
+      case 1:
+        for (std::size_t i = from; i < to; ++i) each(i, T(least_ + std::int64_t(bytes_[i])));
+        break;
+      case 2:
+        for (std::size_t i = from; i < to; ++i) each(i, T(least_ + std::int64_t(halves_[i])));
+        break;
+      case 3:
+        for (std::size_t i = from; i < to; ++i) each(i, (*this)[i]);
+        break;
+      default:
+        for (std::size_t i = from; i < to; ++i) each(i, wide_[i]);
+    }
+  }
   T* data() { return wide_.data(); }
   void shrink_to_fit() { wide_.shrink_to_fit(); }
   std::size_t capacity() const { return wide_.capacity(); }
@@ -166,6 +184,16 @@ class ColumnTable {
   }
   std::uint32_t dictionaryId(int column, std::uint32_t row) const {
     return columns_[std::size_t(column)].ids[row];
+  }
+  // Appends the rows from `from` to before `to` whose dictionary id is
+  // allowed: a month's stretch of a year's lines read in one tight pass over
+  // the ids. NULL and deleted rows are among them, to be told apart after.
+  void appendAllowedRows(int column, std::uint32_t from, std::uint32_t to,
+                         const std::vector<char>& allowed, std::vector<std::uint32_t>* out) const {
+    const char* allow = allowed.data();
+    columns_[std::size_t(column)].ids.forEach(from, to, [&](std::size_t row, std::uint32_t id) {
+      if (allow[id]) out->push_back(std::uint32_t(row));
+    });
   }
 
   // Deleted rows stay in place (row numbers index the file's row places)
