@@ -100,8 +100,7 @@ int GridCellPainter::fittedWidth(int row, int column, QStringView text, std::uin
     const char16_t u = ch.unicode();
     if (u >= 128 || u < 32) return IsFitted(text) ? measure(text, font) : 0;
     if ((u | 0x20) >= 'a' && (u | 0x20) <= 'z') return 0;
-    const qreal known = font.ascii[u];
-    width += known >= 0 ? known : font.asciiWidth(u);
+    width += font.asciiWidth(u);
   }
   return int(std::ceil(width)) + 2 * kTextPadding + 1;
 }

@@ -644,10 +644,17 @@ void GridModel::RowWriter::flush() {
   d.notify();
 }
 
+namespace {
+
+GridModel::CellKey KeyOf(const Cell& cell) {
+  return GridModel::CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look(),
+                            cell.letters()};
+}
+
+}  // namespace
+
 GridModel::CellKey GridModel::cellKey(int row, int column) const {
-  if (!d_->inGrid(row, column)) return {};
-  const Cell& cell = d_->cell(row, column);
-  return CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look(), cell.letters()};
+  return d_->inGrid(row, column) ? KeyOf(d_->cell(row, column)) : CellKey{};
 }
 
 void GridModel::cellKeys(int column, int firstRow, int lastRow,
@@ -656,11 +663,7 @@ void GridModel::cellKeys(int column, int firstRow, int lastRow,
   if (column < 0 || column >= columnCount()) return;
   firstRow = std::max(firstRow, 0);
   lastRow = std::min(lastRow, rowCount() - 1);
-  for (int r = firstRow; r <= lastRow; ++r) {
-    const Cell& cell = d_->cell(r, column);
-    keys->push_back(
-        CellKey{(std::uint64_t(cell.at) << 32) | cell.size(), cell.look(), cell.letters()});
-  }
+  for (int r = firstRow; r <= lastRow; ++r) keys->push_back(KeyOf(d_->cell(r, column)));
 }
 
 std::uint64_t GridModel::lookStamp() const { return d_->lookStamp; }

@@ -90,6 +90,19 @@ void MergeRuns(std::vector<std::uint32_t>* rows, std::vector<std::size_t> runs, 
     }
 }
 
+// One stable counting sort of `items` by `rank[item]` (reversed when
+// `descending`), through `next`, which must hold as many.
+void SortByRanks(std::vector<std::uint32_t>* items, std::vector<std::uint32_t>* next,
+                 const std::vector<std::uint32_t>& rank, bool descending) {
+  const std::uint32_t most = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
+  auto key = [&](std::uint32_t i) { return descending ? most - rank[i] : rank[i]; };
+  std::vector<std::uint32_t> start(std::size_t(most) + 2, 0);
+  for (std::uint32_t i : *items) ++start[key(i) + 1];
+  for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+  for (std::uint32_t i : *items) (*next)[start[key(i)]++] = i;
+  items->swap(*next);
+}
+
 }  // namespace
 
 namespace {
@@ -708,24 +721,11 @@ bool ColumnTable::rowsInOrder(const std::vector<int>& keys) {
         std::all_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w == 0; }))
       return inOrder_[keys] = c.ints.ascending();
   }
-  // Numbers held as integers (dates and amounts scaled) compare as held,
-  // and repeated texts by their numbers first: the whole table is walked,
-  // and reading each value back costs most of it.
-  auto compare = [&](int column, std::uint32_t a, std::uint32_t b) {
-    const Column& c = columns_[std::size_t(column)];
-    if (c.dictionary && c.ids[a] == c.ids[b] && isNull(column, a) == isNull(column, b)) return 0;
-    if (c.kind == Kind::Int || c.scale) {
-      const std::int32_t va = c.ints[a], vb = c.ints[b];
-      if ((c.kind == Kind::Int || (va != kAside && vb != kAside)) && !isNull(column, a) &&
-          !isNull(column, b))
-        return sign(va, vb);
-    }
-    return compareRows(column, a, b);
-  };
+  // The whole table is walked: values compared as held.
   bool ordered = true;
   for (std::uint32_t r = 1; r < rows_ && ordered; ++r)
     for (int key : keys) {
-      const int c = compare(std::abs(key) - 1, r - 1, r);
+      const int c = compareHeld(std::abs(key) - 1, r - 1, r);
       if (c == 0) continue;
       ordered = key > 0 ? c < 0 : c > 0;
       break;
@@ -752,16 +752,8 @@ const std::vector<std::uint32_t>& ColumnTable::order(const std::vector<int>& key
   // end in the keys' order, ties in row order.
   std::vector<std::uint32_t> rows(rows_), next(rows_);
   std::iota(rows.begin(), rows.end(), 0u);
-  for (std::size_t k = keys.size(); k-- > 0;) {
-    const std::vector<std::uint32_t> rank = rowRanks(std::abs(keys[k]) - 1);
-    const std::uint32_t most = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
-    auto key = [&](std::uint32_t r) { return keys[k] > 0 ? rank[r] : most - rank[r]; };
-    std::vector<std::uint32_t> start(std::size_t(most) + 2, 0);
-    for (std::uint32_t r : rows) ++start[key(r) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (std::uint32_t r : rows) next[start[key(r)]++] = r;
-    rows.swap(next);
-  }
+  for (std::size_t k = keys.size(); k-- > 0;)
+    SortByRanks(&rows, &next, rowRanks(std::abs(keys[k]) - 1), keys[k] < 0);
   release(next);
   for (int column : unordered) release(columns_[std::size_t(column)].sorted);
   return orders_[keys] = std::move(rows);
@@ -850,14 +842,25 @@ std::vector<std::uint32_t> ColumnTable::ranksAmong(int column,
   return rank;
 }
 
+// Numbers held as integers (dates and amounts scaled) compare as held, and
+// repeated texts by their numbers first: reading each value back costs most
+// of a comparison.
+int ColumnTable::compareHeld(int column, std::uint32_t a, std::uint32_t b) const {
+  const Column& c = columns_[std::size_t(column)];
+  if (c.dictionary && c.ids[a] == c.ids[b] && isNull(column, a) == isNull(column, b)) return 0;
+  if (c.kind == Kind::Int || c.scale) {
+    const std::int32_t va = c.ints[a], vb = c.ints[b];
+    if ((c.kind == Kind::Int || (va != kAside && vb != kAside)) && !isNull(column, a) &&
+        !isNull(column, b))
+      return sign(va, vb);
+  }
+  return compareRows(column, a, b);
+}
+
 int ColumnTable::compareByKeys(const std::vector<int>& keys, std::uint32_t a,
                                std::uint32_t b) const {
   for (int key : keys) {
-    const int column = std::abs(key) - 1;
-    const Column& c = columns_[std::size_t(column)];
-    const bool same = c.dictionary && c.ids[a] == c.ids[b] && !isNull(column, a) &&
-                      !isNull(column, b);
-    const int r = same ? 0 : compareRows(column, a, b);
+    const int r = compareHeld(std::abs(key) - 1, a, b);
     if (r != 0) return key > 0 ? r : -r;
   }
   return sign(a, b);
@@ -892,16 +895,8 @@ void ColumnTable::sortRows(const std::vector<int>& keys, std::vector<std::uint32
   // last key first, as order(keys) does over the whole table.
   std::vector<std::uint32_t> at(rows->size()), next(rows->size());
   std::iota(at.begin(), at.end(), 0u);
-  for (std::size_t k = keys.size(); k-- > 0;) {
-    const std::vector<std::uint32_t> rank = ranksAmong(std::abs(keys[k]) - 1, *rows);
-    const std::uint32_t most = rank.empty() ? 0 : *std::max_element(rank.begin(), rank.end());
-    auto key = [&](std::uint32_t i) { return keys[k] > 0 ? rank[i] : most - rank[i]; };
-    std::vector<std::uint32_t> start(std::size_t(most) + 2, 0);
-    for (std::uint32_t i : at) ++start[key(i) + 1];
-    for (std::size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    for (std::uint32_t i : at) next[start[key(i)]++] = i;
-    at.swap(next);
-  }
+  for (std::size_t k = keys.size(); k-- > 0;)
+    SortByRanks(&at, &next, ranksAmong(std::abs(keys[k]) - 1, *rows), keys[k] < 0);
   for (std::size_t i = 0; i < at.size(); ++i) next[i] = (*rows)[at[i]];
   rows->swap(next);
 }
@@ -1718,6 +1713,15 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   c->ranges.clear();
   std::vector<int> sortKeys;  // a range's rows to be put in this order
   std::string deferredOps;      // a range left until the filters are known
+  // The range's rows as its column's order holds them, between its bounds.
+  auto walkInColumnOrder = [&](int column, const std::string& ops) {
+    std::size_t nulls = 0, lo = 0, hi = 0;
+    const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
+    bounds(t, column, sorted, nulls, ops.c_str(), argv, int(ops.size()), &lo, &hi);
+    c->list = sorted.data();
+    c->pos = lo;
+    c->end = hi;
+  };
   // The plan's own part, then after ';' the filters, each taking the next
   // argument.
   const std::string text = idxStr ? idxStr : "";
@@ -1753,12 +1757,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       deferredOps = ops;
       next = int(ops.size());
     } else if (int(ops.size()) <= argc) {
-      std::size_t nulls = 0, lo = 0, hi = 0;
-      const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
-      bounds(t, column, sorted, nulls, ops.c_str(), argv, int(ops.size()), &lo, &hi);
-      c->list = sorted.data();
-      c->pos = lo;
-      c->end = hi;
+      walkInColumnOrder(column, ops);
       next = int(ops.size());
     }
   } else if (idxNum == kNulls) {
@@ -1809,15 +1808,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   }
   const bool walked =
       !deferredOps.empty() && walkTextRangeInStoredOrder(c, std::atoi(own.c_str()), deferredOps, argv);
-  if (!deferredOps.empty() && !walked) {
-    const int column = std::atoi(own.c_str());
-    std::size_t nulls = 0, lo = 0, hi = 0;
-    const std::vector<std::uint32_t>& sorted = t.order(column, &nulls);
-    bounds(t, column, sorted, nulls, deferredOps.c_str(), argv, int(deferredOps.size()), &lo, &hi);
-    c->list = sorted.data();
-    c->pos = lo;
-    c->end = hi;
-  }
+  if (!deferredOps.empty() && !walked) walkInColumnOrder(std::atoi(own.c_str()), deferredOps);
   if (idxNum == kRange && c->list && c->end - c->pos > 64 && !walked)
     narrowByStoredOrder(c, std::atoi(own.c_str()));
   // A range's rows in the order asked for, unless the range's own order is it.

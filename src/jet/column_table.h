@@ -281,6 +281,8 @@ class ColumnTable {
   std::vector<std::uint32_t> rowRanks(int column);
   // The same for just `rows`, among their own values: no list as long as the table.
   std::vector<std::uint32_t> ranksAmong(int column, const std::vector<std::uint32_t>& rows) const;
+  // -1, 0, 1 comparing two rows' values in the column, as compareRows.
+  int compareHeld(int column, std::uint32_t a, std::uint32_t b) const;
   // -1, 0, 1 comparing two rows as order(keys) places them.
   int compareByKeys(const std::vector<int>& keys, std::uint32_t a, std::uint32_t b) const;
   void sortByValue(int column, const std::vector<std::uint32_t>& rows,

@@ -184,10 +184,10 @@ void PalvexLineTexts::write(int row, const jet::RecordSet& lines, const PalvexLi
     // The id as the result holds it: its last four characters are its last
     // four bytes when those are ASCII.
     const std::optional<QByteArrayView> bytes = lines.utf8(fields.voucher);
-    if (bytes && std::all_of(bytes->end() - std::min<qsizetype>(bytes->size(), 4), bytes->end(),
-                             [](char b) { return (b & 0x80) == 0; })) {
+    const QByteArrayView tail = bytes ? bytes->last(std::min<qsizetype>(bytes->size(), 4)) : "";
+    if (bytes && std::all_of(tail.begin(), tail.end(), [](char b) { return (b & 0x80) == 0; })) {
       category_ = rows_.share(categories_.LookupVoucherCategoryUtf8(*bytes));
-      number_ = rows_.store(QString::fromLatin1(bytes->last(std::min<qsizetype>(bytes->size(), 4))));
+      number_ = rows_.store(QString::fromLatin1(tail));
     } else {
       const QString id = lines.text(fields.voucher);
       category_ = rows_.share(categories_.LookupVoucherCategory(id));
@@ -238,7 +238,6 @@ struct VoucherCategoryLookup::Index {
   std::vector<Entry> entries;
   std::string ids;
   std::vector<QString> categories;  // as the category field reads as text
-  int rows = 0;
   // Whether each voucher's id sorts after the one before, as the package
   // numbers them: a ledger's vouchers, met in number order, are then found
   // near the one found last instead of by a probe anywhere in the index.
@@ -286,7 +285,6 @@ bool VoucherCategoryLookup::readAllVouchers() {
   const int rows = all.recordCount();
   if (idField < 0 || categoryField < 0 || rows > kMostRows) return false;
   auto index = std::make_shared<Index>();
-  index->rows = rows;
   std::size_t size = 16;
   while (size * 2 < std::size_t(rows) * 3) size *= 2;  // at most two thirds full
   index->hashSlots.assign(size, 0);
