@@ -1,25 +1,36 @@
 #include "app/start_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include "app/hint_scroller.h"
 #include "app/window_registry.h"
 #include "common/app_context.h"
+#include "common/ledger_window_parts.h"
 #include "grid/grid_model.h"
+#include "grid/grid_view.h"
 #include "jet/connection.h"
 #include "memlib/embedded_skin.h"
 #include "settings/install_dir_dialog.h"
@@ -160,6 +171,55 @@ void WarmFonts() {
   }
 }
 
+// The first tool window of a run builds, styles and paints kinds of widget
+// the start window has none of, which costs it a few milliseconds of first
+// use (code, style rules, fonts). Doing that once while the start window
+// waits for a click keeps those costs out of the window the user opens.
+void WarmWindowParts() {
+  grid::GridModel model;  // outlives the view that shows it
+  model.setColumnCount(2);
+  model.setFixedRows(1);
+  model.setRowCount(2);
+  model.setCellText(0, 0, QStringLiteral("日期"));
+  model.setCellText(1, 0, QStringLiteral("2013-01-01"));
+  model.setCellText(1, 1, QStringLiteral("1,234.56"));
+  QDialog parts;
+  parts.resize(640, 320);
+  QFrame* toolbar = common::AddToolbar(&parts);
+  common::AddButton(toolbar, QStringLiteral("按钮"), QStringLiteral("查询"), QRect(10, 5, 90, 30));
+  common::AddSeparator(toolbar, QStringLiteral("分"), 105);
+  common::AddTitle(&parts, QStringLiteral("标题"), QStringLiteral("账簿"), QRect(0, 42, 640, 36));
+  common::AddLabel(&parts, QStringLiteral("标签"), QStringLiteral("年度："),
+                   QRect(235, 82, 70, 22));
+  common::AddEdit(&parts, QStringLiteral("文本框"), QRect(310, 110, 90, 24));
+  auto* tree = new QTreeWidget(&parts);
+  tree->setHeaderHidden(true);
+  tree->setGeometry(5, 82, 220, 230);
+  auto* root = new QTreeWidgetItem(tree, {QStringLiteral("所有账套")});
+  new QTreeWidgetItem(root, {QStringLiteral("001")});
+  root->setExpanded(true);
+  tree->setCurrentItem(root->child(0));
+  auto* box = new QComboBox(&parts);
+  box->addItem(QStringLiteral("2013"));
+  box->setGeometry(310, 80, 90, 24);
+  auto* group = new QGroupBox(QStringLiteral("范围"), &parts);
+  group->setGeometry(410, 80, 220, 90);
+  (new QRadioButton(QStringLiteral("月份"), group))->setGeometry(10, 20, 80, 20);
+  (new QCheckBox(QStringLiteral("明细"), group))->setGeometry(100, 20, 80, 20);
+  (new QDateEdit(QDate(2013, 1, 1), group))->setGeometry(10, 50, 110, 24);
+  auto* progress = new QProgressBar(&parts);
+  progress->setGeometry(410, 180, 220, 16);
+  progress->setValue(50);
+  auto* view = new grid::GridView(&parts);
+  view->setModel(model);
+  view->setGeometry(235, 200, 400, 110);
+  QMenu menu(&parts);
+  menu.addAction(QStringLiteral("删除"));
+  menu.ensurePolished();
+  QImage canvas(parts.size(), QImage::Format_ARGB32_Premultiplied);
+  parts.render(&canvas);
+}
+
 }  // namespace
 
 StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
@@ -194,7 +254,10 @@ StartWindow::StartWindow(common::AppContext& context, QWidget* parent)
   context_.initStartWindow = [this] { InitStartWindow(); };
   InitStartWindow();
   qApp->installEventFilter(new ui::WindowBufferPrefault(this));
-  QTimer::singleShot(0, this, &WarmFonts);
+  QTimer::singleShot(0, this, [] {
+    WarmFonts();
+    WarmWindowParts();
+  });
 }
 
 StartWindow::~StartWindow() { context_.initStartWindow = nullptr; }
