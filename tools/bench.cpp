@@ -411,7 +411,7 @@ bool WriteToolDatabase(const Books& b, const fixtures::Books* books, QString* er
 // Generates the timing books once per directory and size.
 bool MakeBooks(const Books& b, int lines, QString* error) {
   const QString stamp = b.root + "/books.txt";
-  const QByteArray want = QByteArray::number(lines) + " lines, 3\n";
+  const QByteArray want = QByteArray::number(lines) + " lines, 4\n";
   {
     QFile f(stamp);
     if (f.open(QIODevice::ReadOnly) && f.readAll() == want) return true;

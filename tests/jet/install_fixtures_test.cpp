@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "support/fixtures.h"
 
@@ -206,6 +207,28 @@ TEST(DemoBooks, VouchersBalanceTotalsAgreeAndBalancesCarryOver) {
       ASSERT_NEAR(row[2 + m].toDouble(), fromLines[row[0].toString()][m], 0.005)
           << qPrintable(row[0].toString()) << " month " << m;
   }
+}
+
+// The package numbers a month's vouchers in four digits: books of more lines
+// than that many vouchers hold gather transactions into longer vouchers.
+TEST(DemoBooks, BusyMonthsKeepFourDigitVoucherNumbers) {
+  BookOptions options;
+  options.years = 1;
+  options.accounts = 80;
+  options.linesPerYear = 12 * 30000;
+  const Books books = GenerateBooks(options);
+  ASSERT_EQ(books.years.size(), 1u);
+  std::set<QString> ids;
+  std::size_t lines = 0;
+  for (const Voucher& v : books.years[0].vouchers) {
+    ASSERT_EQ(v.id.size(), 10) << qPrintable(v.id);
+    ASSERT_TRUE(ids.insert(v.id).second) << qPrintable(v.id);
+    double d = 0, c = 0;
+    for (const Line& l : v.lines) d += l.debit, c += l.credit;
+    ASSERT_NEAR(d, c, 0.001) << qPrintable(v.id);
+    lines += v.lines.size();
+  }
+  EXPECT_GE(lines, std::size_t(options.linesPerYear));
 }
 
 TEST(MakeDemo, WritesBothInstallsAndGbkSettingsPointingAtThem) {

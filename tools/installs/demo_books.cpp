@@ -3,6 +3,7 @@
 #include "installs/demo_books.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <algorithm>
 #include <cstdint>
@@ -189,6 +190,13 @@ class YearGenerator {
       if (it.value() != 0) out.openings[it.key()] = Yuan(it.value());
     year_ = &out;
     const int perMonthLines = options_.linesPerYear / 12;
+    // The package numbers a month's vouchers in four digits. A month of more
+    // lines than a few thousand vouchers of two or three lines hold gathers
+    // each day's transactions of one word into longer vouchers instead.
+    constexpr int kVouchersAtMost = 8000;
+    joinedLines_ = perMonthLines > 3 * kVouchersAtMost
+                       ? (perMonthLines + kVouchersAtMost - 1) / kVouchersAtMost
+                       : 0;
     for (int month = 1; month <= 12; ++month) {
       number_ = 0;
       lines_ = 0;
@@ -218,6 +226,27 @@ class YearGenerator {
   void post(const QDate& date, const QString& word, const QString& summary,
             const std::vector<std::pair<QString, Cents>>& debits,
             const std::vector<std::pair<QString, Cents>>& credits) {
+    if (joining_ && date != openDate_) {
+      openDate_ = date;
+      open_.clear();
+    }
+    if (joining_ && open_.contains(word)) {
+      Voucher& open = year_->vouchers[std::size_t(open_.value(word))];
+      if (int(open.lines.size()) < joinedLines_ || number_ >= 9999) {
+        posted_ = open_.value(word);
+        const QString own = summary == open.summary ? QString() : summary;
+        for (const auto& [code, c] : debits) {
+          open.lines.push_back({code, Yuan(c), 0, own});
+          balances_[code] += c;
+        }
+        for (const auto& [code, c] : credits) {
+          open.lines.push_back({code, 0, Yuan(c), own});
+          balances_[code] -= c;
+        }
+        lines_ += int(debits.size() + credits.size());
+        return;
+      }
+    }
     Voucher v;
     v.date = date;
     v.summary = summary;
@@ -237,6 +266,8 @@ class YearGenerator {
     }
     lines_ += int(v.lines.size());
     year_->vouchers.push_back(std::move(v));
+    posted_ = int(year_->vouchers.size()) - 1;
+    if (joining_) open_.insert(word, posted_);
   }
 
   // Splits `total` into one part per account, each at least a yuan.
@@ -266,6 +297,9 @@ class YearGenerator {
   }
 
   void ordinary(const QDate& date) {
+    // Ordinary transactions may share a voucher; the year-end closing never does.
+    joining_ = joinedLines_ > 0;
+    const auto stop = qScopeGuard([this] { joining_ = false; });
     const int kind = int(random_.between(0, 99));
     const QString& unit = random_.pick(UnitNames());
     const QString monthText = QString::number(date.month()) + "月";
@@ -352,7 +386,7 @@ class YearGenerator {
     a.unit = unit;
     a.purpose = purpose;
     a.amount = Yuan(total);
-    if (!random_.chance(8)) a.other = year_->vouchers.back().id;
+    if (!random_.chance(8)) a.other = year_->vouchers[std::size_t(posted_)].id;
     year_->appropriations.push_back(a);
   }
 
@@ -414,6 +448,12 @@ class YearGenerator {
   QHash<QString, Cents> balances_;
   int number_ = 0;
   int lines_ = 0;
+  int joinedLines_ = 0;  // a shared voucher's fewest lines; 0: one voucher a transaction
+  bool joining_ = false;
+  // The voucher of the day that each word's transactions gather into.
+  QHash<QString, int> open_;
+  QDate openDate_;
+  int posted_ = -1;  // the voucher the last transaction went into
 };
 
 QHash<QString, Cents> FirstOpenings(const Roles& r, double scale) {
