@@ -77,6 +77,15 @@ int compare(const char* a, std::size_t na, const char* b, std::size_t nb) {
   const Byte* const ye = y + nb;
   for (;;) {
     const Byte* const run = x;
+    // Eight bytes at a time first: codes and ids share long heads.
+    while (xe - x >= 8 && ye - y >= 8) {
+      std::uint64_t wx, wy;
+      std::memcpy(&wx, x, 8);
+      std::memcpy(&wy, y, 8);
+      if (wx != wy) break;
+      x += 8;
+      y += 8;
+    }
     while (x < xe && y < ye && *x == *y) {
       ++x;
       ++y;

@@ -53,6 +53,12 @@ TEST(LetterCaseTest, FoldingIsUnicodeSimpleCaseFolding) {
       {"", "", 0},
       {"abc", "ABCD", -1},
       {"a\xC3", "a\xC3\xA9", 1},  // a cut sequence reads as U+FFFD
+      // Heads of eight bytes and more are passed over a word at a time.
+      {"2013010001", "2013010002", -1},
+      {"20130100011", "2013010001", 1},
+      {"工资管理费用A", "工资管理费用a", 0},
+      {"abcdefg中", "abcdefg丰", -1},   // differing inside the character the word cuts
+      {"abcdefgÉxyz", "abcdefgéxyz", 0},
   };
   for (const auto& c : cases) {
     const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
