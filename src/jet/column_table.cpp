@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numeric>
 #include <optional>
+#include <type_traits>
 
 #include "jet/letter_case.h"
 #include "platform/memory.h"
@@ -1033,6 +1034,20 @@ std::string likePrefix(const char* pattern, std::size_t size) {
   return prefix;
 }
 
+// The first position from `first` to before `last` that `holds` is false
+// for, when it holds for all positions before that one and none after.
+template <typename Index, typename Holds>
+Index FirstNotHolding(std::type_identity_t<Index> first, Index last, const Holds& holds) {
+  while (first < last) {
+    const Index m = first + (last - first) / 2;
+    if (holds(m))
+      first = m + 1;
+    else
+      last = m;
+  }
+  return first;
+}
+
 // Positions [lo, hi) in `sorted` (after its `nulls`) of the rows meeting
 // every term. A term whose value cannot bound the column (a type the column
 // does not hold, a like without a prefix) is passed over: SQLite checks it.
@@ -1045,17 +1060,11 @@ void bounds(ColumnTable& t, int column, const std::vector<std::uint32_t>& sorted
   // one, as NOCASE compares them; `folded`: the given text is folded already.
   auto firstText = [&](const char* p, std::size_t n, bool after, std::size_t from,
                        bool folded = false) {
-    std::size_t a = from, b = sorted.size();
-    while (a < b) {
-      const std::size_t m = a + (b - a) / 2;
+    return FirstNotHolding(from, sorted.size(), [&](std::size_t m) {
       const auto [q, k] = t.bytesValue(column, sorted[m]);
       const int r = folded ? CompareWithFolded(q, k, p, n) : compareNoCase(q, k, p, n);
-      if (after ? r <= 0 : r < 0)
-        a = m + 1;
-      else
-        b = m;
-    }
-    return a;
+      return after ? r <= 0 : r < 0;
+    });
   };
   auto first = [&](sqlite3_value* v, bool after, std::size_t* at, std::size_t from) {
     // The first position from `from` whose row is > v (after) or >= v.
@@ -1507,20 +1516,6 @@ struct AgainstStoredBound {
   }
 };
 
-// The first row from `first` to before `last` that `holds` is false for,
-// when it holds for all rows before that one and none after.
-template <typename Holds>
-std::uint32_t FirstNotHolding(std::uint32_t first, std::uint32_t last, const Holds& holds) {
-  while (first < last) {
-    const std::uint32_t m = first + (last - first) / 2;
-    if (holds(m))
-      first = m + 1;
-    else
-      last = m;
-  }
-  return first;
-}
-
 // A range walks its column's order, where the rows of each value lie in
 // stored order. When the rows are stored in the order of another column the
 // statement bounds (a year's lines by date), each value's rows hold those
@@ -1544,14 +1539,7 @@ void narrowByStoredOrder(Cursor* c, int column) {
       a = b + 1;
       b += step;
     }
-    b = std::min(b, c->end);
-    while (a < b) {
-      const std::size_t m = a + (b - a) / 2;
-      if (same(m))
-        a = m + 1;
-      else
-        b = m;
-    }
+    a = FirstNotHolding(a, std::min(b, c->end), same);
     const std::uint32_t* from = std::partition_point(list + p, list + a, below);
     const std::uint32_t* to = std::partition_point(from, list + a, within);
     for (const std::uint32_t* r = from; r < to; ++r)
@@ -1712,7 +1700,7 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
   c->filters.clear();
   c->ranges.clear();
   std::vector<int> sortKeys;  // a range's rows to be put in this order
-  std::string deferredOps;      // a range left until the filters are known
+  std::string deferredOps;    // a range left until the filters are known
   // The range's rows as its column's order holds them, between its bounds.
   auto walkInColumnOrder = [&](int column, const std::string& ops) {
     std::size_t nulls = 0, lo = 0, hi = 0;
@@ -1806,8 +1794,8 @@ int filter(sqlite3_vtab_cursor* cur, int idxNum, const char* idxStr, int argc,
       if (*p == ',') ++p;
     }
   }
-  const bool walked =
-      !deferredOps.empty() && walkTextRangeInStoredOrder(c, std::atoi(own.c_str()), deferredOps, argv);
+  const bool walked = !deferredOps.empty() &&
+                      walkTextRangeInStoredOrder(c, std::atoi(own.c_str()), deferredOps, argv);
   if (!deferredOps.empty() && !walked) walkInColumnOrder(std::atoi(own.c_str()), deferredOps);
   if (idxNum == kRange && c->list && c->end - c->pos > 64 && !walked)
     narrowByStoredOrder(c, std::atoi(own.c_str()));
